@@ -1,0 +1,47 @@
+// The library's exported functions: thin C wrappers over the pipeline
+// operations on the engine's one static record.
+#define VOXKILN_BUILDING
+#include "voxkiln.h"
+
+#include "engine_state.h"
+#include "pipeline.h"
+#include "platform/module_entry.h"
+
+namespace voxkiln {
+namespace {
+// All zero at load but for the default volume.
+EngineState engine;
+}  // namespace
+
+void record_module_handle(void* handle) { engine.module_handle = handle; }
+}  // namespace voxkiln
+
+using voxkiln::engine;
+
+extern "C" {
+
+int32_t VOXKILN_CALL DLLStartUp(void) { return engine.module_handle != nullptr ? 1 : 0; }
+
+void VOXKILN_CALL set_filter(int32_t hp_sections, float hp_cut, int32_t lp_sections, float lp_cut) {
+  voxkiln::engine_set_filter(engine, hp_sections, hp_cut, lp_sections, lp_cut);
+}
+
+void VOXKILN_CALL set_vol(float factor) { voxkiln::engine_set_vol(engine, factor); }
+
+void VOXKILN_CALL set_freq(int32_t src_rate, int32_t dst_rate) {
+  voxkiln::engine_set_freq(engine, src_rate, dst_rate);
+}
+
+void VOXKILN_CALL initM6258(void) { voxkiln::engine_init_m6258(engine); }
+
+int32_t VOXKILN_CALL cvpcm(const int16_t* src, uint8_t* out, int32_t count) {
+  return voxkiln::engine_cvpcm(engine, src, out, count);
+}
+
+int32_t VOXKILN_CALL cvpcmFin(uint8_t* out) { return voxkiln::engine_cvpcm_fin(engine, out); }
+
+int32_t VOXKILN_CALL adpcm2pcm(const uint8_t* src, int16_t* dst, int32_t count) {
+  return voxkiln::engine_adpcm2pcm(engine, src, dst, count);
+}
+
+}  // extern "C"

@@ -1,0 +1,35 @@
+// The engine's operations behind its exports: pre-filter control, rates,
+// volume, and the per-sample pipeline that turns 16-bit input into MSM6258
+// bytes (low-pass, high-pass, volume, rate conversion, rounding to 16 bits,
+// pair-wise encoding). Each works on the record it is given; see voxkiln.h for
+// the contract of the matching export.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_state.h"
+
+namespace voxkiln {
+
+// The largest destination/source rate ratio the converter is set up for: one
+// push then appends at most about 2 x 64 outputs. set_freq sets up a
+// converter that emits nothing for rates beyond it, or of 0 or below.
+inline constexpr int64_t kMaxRateRatio = 64;
+
+// Samples rounded to 16 bits and encoded per block of the drain.
+inline constexpr int kDrainBlock = 128;
+
+void engine_set_filter(EngineState& engine, int32_t hp_sections, float hp_cut,
+                       int32_t lp_sections, float lp_cut);
+void engine_set_vol(EngineState& engine, float factor);
+void engine_set_freq(EngineState& engine, int32_t src_rate, int32_t dst_rate);
+void engine_init_m6258(EngineState& engine);
+int32_t engine_cvpcm(EngineState& engine, const int16_t* src, uint8_t* out, int32_t count);
+int32_t engine_cvpcm_fin(EngineState& engine, uint8_t* out);
+int32_t engine_adpcm2pcm(EngineState& engine, const uint8_t* src, int16_t* dst, int32_t count);
+
+// A converted sample as the encoder takes it: rounded to the nearest integer,
+// ties to even, saturated to -32768..32767; not-a-number gives 0.
+int16_t round_to_int16(float value);
+
+}  // namespace voxkiln
