@@ -1,0 +1,99 @@
+// The operating-system services the front end needs: a message box, files,
+// and loading a library at run time. Each platform supplies them in a back end
+// of its own (posix_*.cpp here); everything above this header is the same on
+// every platform.
+#ifndef VOXKILNWIN_PLATFORM_PLATFORM_H
+#define VOXKILNWIN_PLATFORM_PLATFORM_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The calling convention of functions exported by a library that the program
+// loads: the platform's standard one (__stdcall on Windows, the C convention
+// elsewhere).
+#if defined(_WIN32)
+#define VOXKILNWIN_STDCALL __stdcall
+#else
+#define VOXKILNWIN_STDCALL
+#endif
+
+namespace voxkilnwin::platform {
+
+// A failed operating-system call. what() is the system's own reason, such as
+// "No such file or directory"; the caller names the file it concerns.
+class EPlatformError : public std::runtime_error {
+ public:
+  explicit EPlatformError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// Shows text to the user and returns once it has been seen. Lines are joined
+// by CR LF. POSIX: written to standard error, each line ended by LF.
+void ShowMessageBox(const std::string& text);
+
+// Whether a file of that name exists (anything but a directory).
+bool FileExists(const std::string& path);
+
+// A file opened for reading, shared with any other opener. Closed when the
+// object goes, or by Close.
+class TFileStream {
+ public:
+  TFileStream() = default;
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // Opens path for reading. False when it cannot be opened; ErrorText() then
+  // says why. Opening never waits (a pipe without a writer opens at once).
+  bool Open(const std::string& path);
+  const std::string& ErrorText() const { return error_text_; }
+  void Close();
+
+  // Size in bytes; 0 for anything that is not a regular file (pipes, devices),
+  // whose content is never read.
+  int64_t Size() const { return size_; }
+
+  // Reads up to count bytes from offset into buffer and returns how many were
+  // read: fewer than count only at the end of the file, 0 for count <= 0 or an
+  // offset at or past the end. Throws EPlatformError on a read error.
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+
+ private:
+  int handle_ = -1;
+  int64_t size_ = 0;
+  std::string error_text_;
+};
+
+// Makes path a file that holds exactly the count bytes at bytes, creating it
+// or replacing an existing one (through a symbolic link, its target). The
+// bytes go to a temporary file in the same folder, which is renamed into place
+// once it is complete, so a reader sees the old file or the new one and never
+// a part. An existing file keeps its permission bits; a new one gets the
+// process's default. Throws EPlatformError when any step fails; the temporary
+// is then removed and path left as it was.
+void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count);
+
+// Handle of a library loaded at run time; nullptr for none.
+using LibraryHandle = void*;
+
+// Loads a library by its bare Windows file name ("voxkiln.dll"). POSIX: the
+// name becomes "libvoxkiln.so", looked for beside the program first, then
+// through the system's search (the program's run path, LD_LIBRARY_PATH, the
+// system folders). Returns nullptr on failure and puts the loader's reason in
+// reason.
+LibraryHandle OpenLibrary(const std::string& name, std::string& reason);
+
+// Address of the export called name in library, or nullptr (with the loader's
+// reason in reason) when it has none.
+void* FindExport(LibraryHandle library, const char* name, std::string& reason);
+
+// Releases a library from OpenLibrary; nullptr is ignored.
+void CloseLibrary(LibraryHandle library);
+
+// Shows the main form's window for the moment between its creation and the
+// end of the message loop, at the given position. POSIX: there is no window.
+void ShowFormWindow(const std::string& caption, int left, int top, int width, int height);
+
+}  // namespace voxkilnwin::platform
+
+#endif  // VOXKILNWIN_PLATFORM_PLATFORM_H

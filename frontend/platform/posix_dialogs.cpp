@@ -1,0 +1,24 @@
+// POSIX back end of the message box and the form window: the program runs
+// without a window, and what the box would show goes to standard error.
+#include <cstdio>
+#include <string>
+
+#include "platform.h"
+
+namespace voxkilnwin::platform {
+
+void ShowMessageBox(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
+}
+
+void ShowFormWindow(const std::string&, int, int, int, int) {}
+
+}  // namespace voxkilnwin::platform

@@ -1,0 +1,142 @@
+// POSIX back end of the file services.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+
+namespace voxkilnwin::platform {
+namespace {
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+// The folder part of path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Where the bytes of path really go: through a symbolic link to its target,
+// as opening in create mode would write.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat link_info;
+  if (lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+// Permission bits for the new file: those of the file it replaces, else what
+// creating a file would give under the process's umask.
+mode_t ReplacementMode(const std::string& target) {
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+void WriteAll(int fd, const void* bytes, int64_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const size_t chunk = count > (int64_t{1} << 30) ? size_t{1} << 30 : static_cast<size_t>(count);
+    const ssize_t written = write(fd, next, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw EPlatformError(SystemReason(errno));
+    }
+    next += written;
+    count -= written;
+  }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+TFileStream::~TFileStream() { Close(); }
+
+bool TFileStream::Open(const std::string& path) {
+  Close();
+  // Non-blocking so that a pipe without a writer does not hold the program;
+  // it has no effect on regular files.
+  handle_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (handle_ < 0) {
+    error_text_ = SystemReason(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(handle_, &info) != 0) {
+    error_text_ = SystemReason(errno);
+    Close();
+    return false;
+  }
+  size_ = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+  return true;
+}
+
+void TFileStream::Close() {
+  if (handle_ >= 0) close(handle_);
+  handle_ = -1;
+  size_ = 0;
+}
+
+int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
+  if (handle_ < 0 || count <= 0 || offset < 0 || offset >= size_) return 0;
+  char* next = static_cast<char*>(buffer);
+  int64_t total = 0;
+  while (total < count) {
+    const int64_t wanted = count - total;
+    const size_t chunk = wanted > (int64_t{1} << 30) ? size_t{1} << 30 : static_cast<size_t>(wanted);
+    const ssize_t got = pread(handle_, next + total, chunk, static_cast<off_t>(offset + total));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw EPlatformError(SystemReason(errno));
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count) {
+  const std::string target = ResolvedTarget(path);
+  const mode_t mode = ReplacementMode(target);
+  // A short fixed name, so that a long destination name cannot make the
+  // temporary's name too long.
+  std::string temporary = FolderOf(target) + "/.voxkilnwin-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw EPlatformError(SystemReason(errno));
+  try {
+    if (fchmod(fd, mode) != 0) throw EPlatformError(SystemReason(errno));
+    WriteAll(fd, bytes, count);
+    if (fsync(fd) != 0) throw EPlatformError(SystemReason(errno));
+  } catch (...) {
+    close(fd);
+    unlink(temporary.c_str());
+    throw;
+  }
+  if (close(fd) != 0) {
+    const int close_error = errno;
+    unlink(temporary.c_str());
+    throw EPlatformError(SystemReason(close_error));
+  }
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    const int rename_error = errno;
+    unlink(temporary.c_str());
+    throw EPlatformError(SystemReason(rename_error));
+  }
+}
+
+}  // namespace voxkilnwin::platform

@@ -1,0 +1,182 @@
+#include "voxkilnwin_MainWin.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "platform/platform.h"
+#include "platform/sysutils.h"
+#include "voxkilnwin_WaveFile.h"
+#include "voxkilnwin_interface.h"
+
+namespace voxkilnwin {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kUsage =
+    "Wave to MSM6258(X68k) ADPCM converter.\r\n"
+    "Params: voxkilnwin.exe SrcFN DstFN DstFreq(Hz) Volume(100%=256)";
+constexpr const char* kIllegalFreq = "Illigal convert freq. [";
+constexpr const char* kIllegalVolume = "Illigal volume. 100%=256 [";
+constexpr const char* kCannotLoadEngine = "Can not load voxkiln.dll";
+constexpr const char* kNotFound = "Not found source file. [";
+constexpr const char* kEmpty = "This file is empty. [";
+constexpr const char* kNotSupported = "Not support format. [";
+constexpr const char* kStereo = "Not support stereo format. [";
+constexpr const char* k8Bits = "Not support 8bits format. [";
+constexpr const char* kTooLarge = "Source data too large. [";
+constexpr const char* kCannotConvert = "Can not convert: output too large. [";
+constexpr const char* kCannotRead = "Can not read source file. [";
+constexpr const char* kCannotWrite = "Can not write destination file. [";
+constexpr const char* kOutOfMemory = "Not enough memory. [";
+constexpr const char* kUnexpected = "Unexpected error; nothing was written.";
+
+constexpr int kExitFailure = 1;
+// Both the parse default for text that is no number and a value refused.
+constexpr int32_t kParseDefault = -1;
+constexpr int32_t kVolumeUnity = 256;
+
+// "prefix" + argument as typed + "]".
+std::string Bracketed(const char* prefix, const std::string& argument) {
+  return prefix + argument + "]";
+}
+
+// A message with the system's reason for a platform error on its second line.
+std::string WithReason(const std::string& message, const std::exception& error) {
+  return message + kCrLf + error.what();
+}
+
+// The command-line volume (256 = 100 %) as the engine's factor: divided in
+// double precision, then stored once in single precision.
+float VolumeFactor(int32_t volume) {
+  return static_cast<float>(static_cast<double>(volume) / static_cast<double>(kVolumeUnity));
+}
+
+}  // namespace
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1() {
+  Left = -488;
+  Top = 465;
+  Width = 350;
+  Height = 228;
+  Caption = "Form1";
+  Color = platform::clBtnFace;
+  Font.Charset = platform::SHIFTJIS_CHARSET;
+  Font.Height = -12;
+  Font.Name = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ Ｐゴシック
+  Font.Color = platform::clWindowText;
+  PixelsPerInch = 96;
+  TextHeight = 12;
+  OnCreate = [this](platform::TObject* Sender) { FormCreate(Sender); };
+}
+
+void TForm1::FormCreate(platform::TObject*) {
+  try {
+    ConvertFromCommandLine();
+  } catch (...) {
+    // Failures that concern a file are reported where they arise, naming it;
+    // this only keeps anything else from escaping the handler.
+    try {
+      Fail(kUnexpected);
+    } catch (...) {
+      platform::Application->ExitCode = kExitFailure;
+    }
+  }
+  platform::Application->Terminate();
+}
+
+void TForm1::Fail(const std::string& message) {
+  platform::Application->ExitCode = kExitFailure;
+  platform::ShowMessageBox(message);
+}
+
+void TForm1::ConvertFromCommandLine() {
+  using platform::ParamStr;
+  if (platform::ParamCount() <= 3) return Fail(kUsage);
+
+  const std::string source_name = ParamStr(1);
+  const std::string destination_name = ParamStr(2);
+  const std::string freq_text = ParamStr(3);
+  const int32_t dst_rate = platform::StrToIntDef(freq_text, kParseDefault);
+  // No rate of 0 or below can be converted to; -1 is also what unparsable
+  // text gives.
+  if (dst_rate <= 0) return Fail(Bracketed(kIllegalFreq, freq_text));
+  const std::string volume_text = ParamStr(4);
+  const int32_t volume = platform::StrToIntDef(volume_text, kParseDefault);
+  if (volume == kParseDefault) return Fail(Bracketed(kIllegalVolume, volume_text));
+
+  // Bound before the source is looked at: an ADPCM source is decoded through
+  // the engine while it loads.
+  if (!LoadEngine()) {
+    std::string message = kCannotLoadEngine;
+    if (!EngineLoadError().empty()) message += kCrLf + EngineLoadError();
+    return Fail(message);
+  }
+
+  std::unique_ptr<TWaveFile> wave;
+  try {
+    wave = std::make_unique<TWaveFile>();
+    switch (wave->Load(source_name)) {
+      case kLoadOk:
+        break;
+      case kLoadNotFound:
+        return Fail(Bracketed(kNotFound, source_name));
+      case kLoadEmpty:
+        return Fail(Bracketed(kEmpty, source_name));
+      case kLoadTooLarge:
+        return Fail(Bracketed(kTooLarge, source_name));
+      default:
+        return Fail(Bracketed(kNotSupported, source_name));
+    }
+    if (wave->Format.nChannels == 2) return Fail(Bracketed(kStereo, source_name));
+    if (wave->Format.wBitsPerSample == 8) return Fail(Bracketed(k8Bits, source_name));
+    // The estimate divides by the source rate, which the engine takes as a
+    // signed 32-bit value.
+    const uint32_t src_rate = wave->Format.nSamplesPerSec;
+    if (src_rate == 0 || src_rate > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+      return Fail(Bracketed(kNotSupported, source_name));
+    }
+    if (!wave->Convert(wave->Data.data(), wave->DataSize, static_cast<int32_t>(src_rate), dst_rate,
+                       VolumeFactor(volume))) {
+      return Fail(Bracketed(kCannotConvert, source_name));
+    }
+  } catch (const platform::EPlatformError& error) {
+    return Fail(WithReason(Bracketed(kCannotRead, source_name), error));
+  } catch (const std::bad_alloc&) {
+    return Fail(Bracketed(kOutOfMemory, source_name));
+  }
+
+  try {
+    platform::WriteFileReplacing(destination_name, wave->OutData.data(), wave->OutSize);
+  } catch (const platform::EPlatformError& error) {
+    return Fail(WithReason(Bracketed(kCannotWrite, destination_name), error));
+  } catch (const std::bad_alloc&) {
+    return Fail(Bracketed(kOutOfMemory, destination_name));
+  }
+
+  wave.reset();
+  FreeEngine();
+  Top = -ClientWidth();
+  Left = -ClientHeight();
+}
+
+}  // namespace voxkilnwin
+
+int main(int argc, char** argv) {
+  using voxkilnwin::platform::Application;
+  try {
+    Application->Initialize(argc, argv);
+    Application->CreateForm(voxkilnwin::Form1);
+    Application->Run();
+  } catch (...) {
+    try {
+      voxkilnwin::platform::ShowMessageBox("Unexpected error.");
+    } catch (...) {
+    }
+    return 1;
+  }
+  return Application->ExitCode;
+}

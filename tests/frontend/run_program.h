@@ -1,0 +1,91 @@
+// Runs a program as a child process and collects what it printed and how it
+// ended, for the tests of the program as a whole.
+#ifndef VOXKILNWIN_TESTS_RUN_PROGRAM_H
+#define VOXKILNWIN_TESTS_RUN_PROGRAM_H
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_files.h"
+
+extern char** environ;
+
+namespace run_program {
+
+struct ProgramRun {
+  int exit_code = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// Variables left out of the child's environment, so that nothing but what a
+// test sets decides where the library comes from or what the double does.
+inline bool Inherited(const std::string& entry) {
+  return entry.rfind("LD_LIBRARY_PATH=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0 &&
+         entry.rfind("VOXKILN_DOUBLE_", 0) != 0;
+}
+
+// Runs program with arguments in folder, its output captured through files
+// in capture_folder, the environment being the test's own (less the
+// variables above) plus extra ("NAME=value"). A child still running after
+// 60 s is killed.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& folder, const std::string& capture_folder,
+                             const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (Inherited(*entry)) environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_text{program};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argv_text) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string out_path = capture_folder + "/stdout";
+  const std::string err_path = capture_folder + "/stderr";
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  if (child < 0) return run;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = test_files::ReadText(out_path);
+  run.err = test_files::ReadText(err_path);
+  return run;
+}
+
+}  // namespace run_program
+
+#endif  // VOXKILNWIN_TESTS_RUN_PROGRAM_H
