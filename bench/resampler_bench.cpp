@@ -1,10 +1,12 @@
 // Cost of the converter per input sample: kernel 10 (the engine's) at the
-// engine's common rates, and the Lagrange and linear kernels beside it.
+// engine's common rates, and the Lagrange, linear and filter-bank kernels
+// beside it; and the cost of designing the filter bank for a new rate.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "filter_bank.h"
 #include "resampler.h"
 
 namespace {
@@ -53,6 +55,21 @@ BENCHMARK(BM_PushPerSample)
     ->Args({9, 44100, 15625})
     ->Args({9, 15625, 15625})
     ->Args({8, 44100, 15625})
-    ->Args({8, 15625, 15625});
+    ->Args({8, 15625, 15625})
+    ->Args({11, 44100, 15625})   // one-section low-pass (entry 6)
+    ->Args({11, 15625, 15625})
+    ->Args({11, 44100, 8000});   // no design at 8000 Hz: linear fallback
+
+// One design of the whole bank, as the first run after a change of
+// destination rate does it; arg: destination rate.
+void BM_DesignBank(benchmark::State& bench) {
+  const auto dst = static_cast<float>(bench.range(0));
+  for (auto _ : bench) {
+    voxkiln::design_bank(dst);
+    benchmark::DoNotOptimize(voxkiln::bank_coeffs);
+  }
+}
+
+BENCHMARK(BM_DesignBank)->ArgName("dst")->Arg(15625)->Arg(48001);
 
 }  // namespace

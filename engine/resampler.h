@@ -84,9 +84,8 @@ inline constexpr NodeTables kNodeTables = init_node_tables();
 inline constexpr const float (&node_spacing)[kNodeCount] = kNodeTables.spacing;
 inline constexpr const float (&node_position)[kNodeCount] = kNodeTables.position;
 
-// The push operations by kernel index. The filter-bank entries 3, 7, 11 and
-// 15 are empty (nullptr) until those kernels exist; the set-up refuses an
-// empty entry.
+// The push operations by kernel index; the filter-bank entries 3, 7, 11 and
+// 15 are in filter_bank.h. The set-up refuses an empty (nullptr) entry.
 extern const ResamplerPush kernel_table[kKernelCount];
 
 // Starts a new stream on `state` with kernel `index`.
@@ -103,7 +102,8 @@ extern const ResamplerPush kernel_table[kKernelCount];
 //               7 and below give 8. The linear kernels always have span 1.
 //   stage_type: the stage filter type, set up with the float routines and an
 //               initial cell value of 0 (see stage.h for its range).
-// The window is emptied (`count` = 0) and `position` = 0.
+// The window is emptied (`count` = 0) and `position` = 0. For the filter-bank
+// indices the running values in `bank_delay` are cleared as well.
 void resampler_setup(int32_t index, ResamplerState& state, std::span<float, kResampleOutSlots> out_area,
                      int32_t src_rate, int32_t dst_rate, int32_t window, int32_t stage_type);
 

@@ -1,6 +1,7 @@
 // Set-up of the sample-rate converter.
 #include <algorithm>
 
+#include "filter_bank.h"
 #include "kernel_output.h"
 #include "resampler.h"
 
@@ -38,6 +39,9 @@ void resampler_setup(int32_t index, ResamplerState& state, std::span<float, kRes
   state.write_end = out_area.data() + out_area.size();
   state.position = 0.0f;
   state.step = rates_valid ? to_single(static_cast<double>(src_rate) / dst_rate) : 0.0f;
+  // The filter-bank kernels' running values start a new stream from zero;
+  // every other family leaves them as they are.
+  if (family == kFamilyFilterBank) clear_bank_delay(state);
 
   stage_filter_setup(state.stage, 0, stage_type, 1);
 }

@@ -410,7 +410,7 @@ TEST(ResamplerWindow, ParameterSetsSpanEvaluationAndSlide) {
 // Refused set-ups.
 
 TEST(ResamplerSetup, RefusedIndexLeavesTheRunningKernelUntouched) {
-  const int32_t refused[] = {-1, 16, 3, 7, 11, 15, INT_MIN, INT_MAX};
+  const int32_t refused[] = {-1, 16, INT_MIN, INT_MAX};
   const std::vector<float> input = noise(400, 3, 25000.0f);
   Converter reference;
   reference.setup(10, 44100, 15625);
