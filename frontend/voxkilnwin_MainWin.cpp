@@ -36,6 +36,9 @@ constexpr int kExitFailure = 1;
 // Both the parse default for text that is no number and a value refused.
 constexpr int32_t kParseDefault = -1;
 constexpr int32_t kVolumeUnity = 256;
+// The engine converts up to 64 destination samples per source sample; above
+// that it emits nothing, so such a rate is refused like an illegal one.
+constexpr int64_t kMaxRateRatio = 64;
 
 // "prefix" + argument as typed + "]".
 std::string Bracketed(const char* prefix, const std::string& argument) {
@@ -138,6 +141,9 @@ void TForm1::ConvertFromCommandLine() {
     const uint32_t src_rate = wave->Format.nSamplesPerSec;
     if (src_rate == 0 || src_rate > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
       return Fail(Bracketed(kNotSupported, source_name));
+    }
+    if (int64_t{dst_rate} > kMaxRateRatio * int64_t{src_rate}) {
+      return Fail(Bracketed(kIllegalFreq, freq_text));
     }
     if (!wave->Convert(wave->Data.data(), wave->DataSize, static_cast<int32_t>(src_rate), dst_rate,
                        VolumeFactor(volume))) {
