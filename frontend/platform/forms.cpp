@@ -15,17 +15,28 @@ void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
+int TForm::ClientWidth() const {
+  int frame_width = 0;
+  int frame_height = 0;
+  FormFrameSize(frame_width, frame_height);
+  return Width - frame_width;
+}
+
+int TForm::ClientHeight() const {
+  int frame_width = 0;
+  int frame_height = 0;
+  FormFrameSize(frame_width, frame_height);
+  return Height - frame_height;
+}
+
 void TApplication::Initialize(int argc, char** argv) {
   arguments_.assign(argv, argv + argc);
 }
 
 void TApplication::Run() {
-  if (MainForm != nullptr) {
-    ShowFormWindow(MainForm->Caption, MainForm->Left, MainForm->Top, MainForm->Width,
-                   MainForm->Height);
-  }
-  // There are no messages to wait for: the program's work is done by the
-  // main form's creation event, which also requests termination.
+  // The program's work is done by the main form's creation event, which also
+  // requests termination: the loop has nothing to wait for.
+  if (MainForm != nullptr) ShowFormWindow(*MainForm);
 }
 
 int TApplication::ParamCount() const {

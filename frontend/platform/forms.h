@@ -52,8 +52,8 @@ class TForm : public TObject {
 
   // The inside of the window, frame and caption bar excluded. Without a
   // window frame (POSIX) it is the whole form.
-  int ClientWidth() const { return Width; }
-  int ClientHeight() const { return Height; }
+  int ClientWidth() const;
+  int ClientHeight() const;
 
   // Fires OnCreate with the form as sender.
   void DoCreate();

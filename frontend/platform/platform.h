@@ -1,7 +1,7 @@
 // The operating-system services the front end needs: a message box, files,
-// and loading a library at run time. Each platform supplies them in a back end
-// of its own (posix_*.cpp here); everything above this header is the same on
-// every platform.
+// loading a library at run time, and the main form's window. Each platform
+// supplies them in a back end of its own (posix_*.cpp, win32_*.cpp);
+// everything above this header is the same on every platform.
 #ifndef VOXKILNWIN_PLATFORM_PLATFORM_H
 #define VOXKILNWIN_PLATFORM_PLATFORM_H
 
@@ -20,6 +20,8 @@
 
 namespace voxkilnwin::platform {
 
+class TForm;
+
 // A failed operating-system call. what() is the system's own reason, such as
 // "No such file or directory"; the caller names the file it concerns.
 class EPlatformError : public std::runtime_error {
@@ -28,7 +30,11 @@ class EPlatformError : public std::runtime_error {
 };
 
 // Shows text to the user and returns once it has been seen. Lines are joined
-// by CR LF. POSIX: written to standard error, each line ended by LF.
+// by CR LF. POSIX: written to standard error, each line ended by LF. Windows:
+// a modal message box with one OK button, titled with the program's name;
+// the text, ended by CR LF, also goes to standard error when the process has
+// one (redirected, or a pipe), else to the console the program was started
+// from, if any.
 void ShowMessageBox(const std::string& text);
 
 // Whether a file of that name exists (anything but a directory).
@@ -59,7 +65,7 @@ class TFileStream {
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
 
  private:
-  int handle_ = -1;
+  intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE; -1 for none
   int64_t size_ = 0;
   std::string error_text_;
 };
@@ -70,7 +76,10 @@ class TFileStream {
 // once it is complete, so a reader sees the old file or the new one and never
 // a part. An existing file keeps its permission bits; a new one gets the
 // process's default. Throws EPlatformError when any step fails; the temporary
-// is then removed and path left as it was.
+// is then removed and path left as it was. POSIX: a path that names a device
+// or a named pipe (/dev/null, /dev/full) is written into, never replaced; a
+// pipe without a reader, or a device that refuses the bytes ("No space left
+// on device"), throws. Windows: likewise for a device (NUL, COM1) or a pipe.
 void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count);
 
 // Handle of a library loaded at run time; nullptr for none.
@@ -79,8 +88,9 @@ using LibraryHandle = void*;
 // Loads a library by its bare Windows file name ("voxkiln.dll"). POSIX: the
 // name becomes "libvoxkiln.so", looked for beside the program first, then
 // through the system's search (the program's run path, LD_LIBRARY_PATH, the
-// system folders). Returns nullptr on failure and puts the loader's reason in
-// reason.
+// system folders). Windows: LoadLibraryA with the name as it is, so the
+// system's search order applies (the program's folder first). Returns nullptr
+// on failure and puts the loader's reason in reason.
 LibraryHandle OpenLibrary(const std::string& name, std::string& reason);
 
 // Address of the export called name in library, or nullptr (with the loader's
@@ -90,9 +100,16 @@ void* FindExport(LibraryHandle library, const char* name, std::string& reason);
 // Releases a library from OpenLibrary; nullptr is ignored.
 void CloseLibrary(LibraryHandle library);
 
-// Shows the main form's window for the moment between its creation and the
-// end of the message loop, at the given position. POSIX: there is no window.
-void ShowFormWindow(const std::string& caption, int left, int top, int width, int height);
+// Shows the main form's window, at the form's position and size, with its
+// caption and colour, and runs the message loop. The program's work is done
+// by the main form's creation event, which always requests termination, so
+// the loop ends at once and the window goes with it. POSIX: there is no
+// window and nothing to run.
+void ShowFormWindow(const TForm& form);
+
+// The width and height a form's window frame and caption bar add to its
+// inside (the client area). POSIX: 0 and 0, there being no window.
+void FormFrameSize(int& width, int& height);
 
 }  // namespace voxkilnwin::platform
 

@@ -19,6 +19,11 @@ void ShowMessageBox(const std::string& text) {
   std::fflush(stderr);
 }
 
-void ShowFormWindow(const std::string&, int, int, int, int) {}
+void ShowFormWindow(const TForm&) {}
+
+void FormFrameSize(int& width, int& height) {
+  width = 0;
+  height = 0;
+}
 
 }  // namespace voxkilnwin::platform
