@@ -58,6 +58,34 @@ void WriteAll(int fd, const void* bytes, int64_t count) {
   }
 }
 
+// Writes into a destination that exists and is no regular file: a device
+// such as /dev/null or /dev/full, or a named pipe. Such a file cannot be
+// replaced without destroying it, so the bytes go into it as opening in
+// create mode would send them. Opening does not wait for a pipe's reader (a
+// pipe without one is reported), the writes then wait as usual.
+void WriteIntoDeviceOrPipe(const std::string& target, const void* bytes, int64_t count) {
+  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw EPlatformError(SystemReason(errno));
+  try {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      throw EPlatformError(SystemReason(errno));
+    }
+    WriteAll(fd, bytes, count);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) throw EPlatformError(SystemReason(errno));
+}
+
+// Whether path names something that exists and is neither a regular file
+// nor a folder (a folder is refused by the rename into place).
+bool IsDeviceOrPipe(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -112,6 +140,7 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
 
 void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count) {
   const std::string target = ResolvedTarget(path);
+  if (IsDeviceOrPipe(target)) return WriteIntoDeviceOrPipe(target, bytes, count);
   const mode_t mode = ReplacementMode(target);
   // A short fixed name, so that a long destination name cannot make the
   // temporary's name too long.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Writes the seed corpus of the fuzz targets into fuzz/corpus/. The seeds are
+# kept in the repository; run this again only to change them.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Bytes from hex pairs ("0a ff 00") to standard output.
+hex() { for b in "$@"; do printf "\\x$b"; done; }
+# A 32-bit little-endian value as hex pairs.
+le32() { printf '%02x %02x %02x %02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+le16() { printf '%02x %02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
+
+# --- engine_calls: scripts of engine calls (fuzz/call_script.h) -------------
+# Operation bytes: 0 set_freq, 1 set_vol, 2 set_filter, 3 initM6258, 4 cvpcm,
+# 5 cvpcmFin, 6 adpcm2pcm. Selectors index the tables of call_script.h;
+# ff is followed by a raw 32-bit value.
+dir=corpus/engine_calls
+rm -rf "$dir" && mkdir -p "$dir"
+# The program's own encode: 44100 -> 15625 Hz, volume 1.0, the default
+# filters, 4096 samples of a triangle, then the flush.
+hex 00 09 06  01 05  02 00 08 02 07  03  04 0f 04 $(le32 200)  05 > "$dir/encode_44100_to_15625"
+# Up-sampling at the ratio limit, 8000 -> 512000 Hz, a square wave, split in
+# an odd and an even stretch.
+hex 00 ff $(le32 8000) ff $(le32 512000)  01 05  02 00 08 02 07  03 \
+    04 0a 01 $(le32 10)  04 0e 01 $(le32 10)  05 > "$dir/encode_ratio_64"
+# Stretches of 9, 1, 2, 3 and 1 samples at the ratio limit: the first fills
+# the converter's window, the next ones drain its largest bursts.
+hex 00 ff $(le32 7) ff $(le32 448)  01 05  02 00 08 02 07  03 \
+    04 07 04 $(le32 40)  04 01 04 $(le32 40)  04 02 04 $(le32 40)  04 03 04 $(le32 40) \
+    04 01 04 $(le32 40)  05 > "$dir/encode_short_stretches"
+# Down-sampling by a large factor with both cascades and full-scale noise.
+hex 00 0d 04  01 05  02 02 0a 05 07  03  04 ff $(le16 3000) 03 $(le32 7) 05 > "$dir/encode_downsample"
+# Silence at NaN volume, then at infinite volume after a new stream.
+hex 00 09 06  01 00  02 00 08 02 07  03  04 0e 02 $(le32 0)  05 \
+    00 09 06  01 01  03  04 0e 03 $(le32 1)  05 > "$dir/volume_not_finite"
+# Rates of 0 and below, then a ratio beyond the limit; every cvpcm must
+# write nothing.
+hex 00 00 06  02 00 08 02 07  04 08 03 $(le32 3)  05 \
+    00 02 0c  04 08 03 $(le32 3)  05 \
+    00 01 0c  04 08 03 $(le32 3)  05 > "$dir/rates_out_of_range"
+# Filter arguments out of range: section counts beyond five and negative,
+# NaN and infinite cut-offs.
+hex 00 0a 08  02 06 00 08 01  03  04 0c 04 $(le32 90)  02 0c 0e 0d 02  04 0c 01 $(le32 9)  05 > "$dir/filter_arguments"
+# Decoding: codes that drive the accumulator to both clamps, then noise.
+hex 03  06 0f 01 $(le32 0)  06 0f 02 $(le32 0)  06 0e 03 $(le32 5) > "$dir/decode"
+# Calls before any set_freq, and negative counts.
+hex 04 0c 03 $(le32 1)  05  04 0b 00 00  06 0c 00 00  04 0d 00 00  06 0d 00 00 > "$dir/before_set_freq"
+
+# --- source_file: files as the program reads them ---------------------------
+dir=corpus/source_file
+rm -rf "$dir" && mkdir -p "$dir"
+# A chunk: four-character code, 32-bit size, then the data as hex pairs; an
+# odd size gets its pad byte. chunk_declaring writes a size of its own.
+chunk() { local id=$1; shift; chunk_declaring "$id" $# "$@"; [ $(($# % 2)) -eq 1 ] && printf '\x00'; return 0; }
+chunk_declaring() { local id=$1 size=$2; shift 2; printf '%s' "$id"; hex $(le32 "$size") "$@"; }
+# A RIFF WAVE form around the chunks read from standard input.
+riff() { local body; body=$(cat | od -An -v -tx1); printf 'RIFF'; hex $(le32 $(($(wc -w <<<"$body") + 4))); printf 'WAVE'; hex $body; }
+# "fmt " data: tag, channels, rate, bits, then extra hex pairs.
+fmt() { local tag=$1 ch=$2 rate=$3 bits=$4; shift 4
+  echo $(le16 "$tag") $(le16 "$ch") $(le32 "$rate") $(le32 $((rate * ch * bits / 8))) \
+       $(le16 $((ch * bits / 8))) $(le16 "$bits") "$@"; }
+# n 16-bit samples of a ramp with wrap-around, as hex pairs.
+samples() { local i; for ((i = 0; i < $1; i++)); do le16 $(((i * 2311 - 30000) & 0xFFFF)); echo; done; }
+
+{ chunk 'fmt ' $(fmt 1 1 44100 16); chunk data $(samples 300); } | riff > "$dir/mono16_44100.wav"
+{ chunk 'fmt ' $(fmt 1 1 22050 16 00 00); chunk data $(samples 100); } | riff > "$dir/fmt18_22050.wav"
+{ chunk 'fmt ' $(fmt 65534 1 48000 16 16 00 10 00 04 00 00 00 01 00 00 00 00 00 10 00 80 00 00 aa 00 38 9b 71);
+  chunk data $(samples 64); } | riff > "$dir/fmt40_extensible.wav"
+{ chunk 'fmt ' $(fmt 1 1 8000 16); chunk LIST 49 4e 46 4f 61; chunk data $(samples 33) 7f; } | riff > "$dir/odd_chunks.wav"
+{ chunk 'fmt ' $(fmt 1 1 11025 16); chunk 'fmt ' $(fmt 1 2 44100 8); chunk data $(samples 20); chunk data $(samples 40); } \
+  | riff > "$dir/several_fmt_and_data.wav"
+{ chunk 'fmt ' $(fmt 1 2 44100 16); chunk data $(samples 40); } | riff > "$dir/stereo.wav"
+{ chunk 'fmt ' $(fmt 1 1 8000 8); chunk data $(samples 40); } | riff > "$dir/mono8.wav"
+{ chunk 'fmt ' $(fmt 3 1 96000 16); chunk_declaring data 100000 $(samples 10); } | riff > "$dir/data_beyond_file.wav"
+# The largest "data" size the loader accepts, in a file of 48 bytes: 2 GiB of
+# zero samples.
+{ chunk 'fmt ' $(fmt 1 1 44100 16); chunk_declaring data 2147483647 01 02 03 04; } | riff > "$dir/data_2gib_in_48_bytes.wav"
+{ chunk data $(samples 10); chunk 'fmt ' $(fmt 1 1 44100 16); } | riff > "$dir/data_before_fmt.wav"
+{ chunk 'fmt ' $(fmt 1 1 44100 16); printf 'dat'; } | riff > "$dir/truncated_header.wav"
+# Headerless MSM6258 ADPCM: codes that climb to the accumulator's clamps.
+hex $(for ((i = 0; i < 96; i++)); do printf '%02x ' $(((i * 37 + 0x77) & 255)); done) > "$dir/adpcm_bytes.pcm"
