@@ -1,5 +1,6 @@
 // POSIX back end of the file services.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,9 @@ void WriteAll(int fd, const void* bytes, int64_t count) {
 // create mode would send them. Opening does not wait for a pipe's reader (a
 // pipe without one is reported), the writes then wait as usual.
 void WriteIntoDeviceOrPipe(const std::string& target, const void* bytes, int64_t count) {
+  // A pipe whose reader has gone must fail the write with EPIPE, reported
+  // like any other write error, instead of ending the program without a word.
+  signal(SIGPIPE, SIG_IGN);
   const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw EPlatformError(SystemReason(errno));
   try {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_program.h"
@@ -402,6 +404,28 @@ TEST_F(UserFaultTest, DeviceOrPipeDestinationIsWrittenIntoNotReplaced) {
   run = Run("src.wav", destination);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(fs::is_character_file(destination == "null" ? node : destination));
+}
+
+// A pipe whose reader goes away while the program is still writing: the
+// write fails and is reported, instead of the program ending on the signal.
+TEST_F(UserFaultTest, PipeReaderLeavingMidWriteIsReported) {
+  // Ten seconds at 44100 Hz give about 78 KB of output, more than a pipe
+  // holds, so the program is still writing when the reader leaves.
+  std::vector<int16_t> long_sound(441000);
+  for (size_t i = 0; i < long_sound.size(); ++i) long_sound[i] = int16_t((i * 977) % 20000 - 10000);
+  Write("long.wav", riff_builder::SimpleWave(44100, long_sound));
+  ASSERT_EQ(mkfifo((work_.path() / "pipe.pcm").c_str(), 0666), 0);
+  // Close-on-exec, so that the program does not hold the reading end itself.
+  const int reader = open((work_.path() / "pipe.pcm").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  child_program::Run run;
+  std::thread program([&] { run = Run("long.wav", "pipe.pcm"); });
+  pollfd ready{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the program never wrote";
+  close(reader);
+  program.join();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "Can not write destination file. [pipe.pcm]\nBroken pipe\n");
 }
 
 }  // namespace
