@@ -1,7 +1,10 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "pipeline_stretch.h"
 
 namespace voxkiln {
 namespace {
@@ -48,7 +51,7 @@ uint8_t* encode_pending(EngineState& engine, const float* samples, int32_t count
   int16_t scratch[kDrainBlock];
   while (count > 0) {
     const int32_t block = count < kDrainBlock ? count : kDrainBlock;
-    for (int32_t i = 0; i < block; ++i) scratch[i] = round_to_int16(samples[i]);
+    round_block_to_int16(samples, scratch, block, engine.batch_path);
     encode_block(out, scratch, block, engine.encoder);
     out += block / 2;
     samples += block;
@@ -69,10 +72,39 @@ uint8_t* drain(EngineState& engine, uint8_t* out) {
   return out;
 }
 
-// The volume stage: a single-precision product. The product of two floats is
-// exact in double, so rounding it once to float gives the float product.
-float apply_volume(int32_t sample, float volume) {
-  return static_cast<float>(double{static_cast<float>(sample)} * double{volume});
+// The pipeline sample by sample: pre-filters, drain, volume and push.
+uint8_t* convert_one_at_a_time(EngineState& engine, const int16_t* src, int32_t count, uint8_t* out) {
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t sample = src[i];
+    if (engine.lowpass.enabled) sample = prefilter_run(engine.lowpass, sample);
+    if (engine.highpass.enabled) sample = prefilter_run(engine.highpass, sample);
+    // The outputs of the previous push are encoded before this one is made.
+    out = drain(engine, out);
+    resampler_push(engine.resampler, apply_volume(sample, engine.volume));
+  }
+  return out;
+}
+
+// The pipeline a stretch at a time: the stretch's samples through the
+// pre-filters and the volume, the windows of its emitting runs solved side
+// by side, then its pushes in order. A drain before every push only moves whole pairs on to
+// the encoder, so leaving drains out changes nothing as long as the area has
+// room and the call's last push is still preceded by one: the same samples
+// reach the encoder in the same pairs, and the same ones stay pending.
+uint8_t* convert_in_stretches(EngineState& engine, const int16_t* src, int32_t count, uint8_t* out) {
+  SplineStretch& stretch = engine.stretch;
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(count - done, kStretchSamples);
+    prepare_stretch(engine, src + done, n);
+    done += n;
+    const int32_t last = done == count ? n - 1 : n;  // the push a drain must precede
+    for (int32_t i = 0; i < n;) {
+      if (i == last) out = drain(engine, out);
+      i = spline_stretch_push(engine.resampler, stretch, i < last ? last : n, engine.batch_path);
+      if (i < last) out = drain(engine, out);  // stopped for room
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -135,13 +167,10 @@ void engine_init_m6258(EngineState& engine) {
 int32_t engine_cvpcm(EngineState& engine, const int16_t* src, uint8_t* out, int32_t count) {
   if (count <= 0 || engine.resampler.write_pos == nullptr) return 0;
   uint8_t* const start = out;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t sample = src[i];
-    if (engine.lowpass.enabled) sample = prefilter_run(engine.lowpass, sample);
-    if (engine.highpass.enabled) sample = prefilter_run(engine.highpass, sample);
-    // The outputs of the previous push are encoded before this one is made.
-    out = drain(engine, out);
-    resampler_push(engine.resampler, apply_volume(sample, engine.volume));
+  if (engine.batch_path != BatchPath::kOneAtATime && spline_stretch_applies(engine.resampler)) {
+    out = convert_in_stretches(engine, src, count, out);
+  } else {
+    out = convert_one_at_a_time(engine, src, count, out);
   }
   return static_cast<int32_t>(out - start);
 }

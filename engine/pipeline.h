@@ -24,6 +24,8 @@ void engine_set_filter(EngineState& engine, int32_t hp_sections, float hp_cut,
 void engine_set_vol(EngineState& engine, float factor);
 void engine_set_freq(EngineState& engine, int32_t src_rate, int32_t dst_rate);
 void engine_init_m6258(EngineState& engine);
+// On the code path engine.batch_path (batch_path.h); every path writes the
+// same bytes and leaves the stream in the same state.
 int32_t engine_cvpcm(EngineState& engine, const int16_t* src, uint8_t* out, int32_t count);
 int32_t engine_cvpcm_fin(EngineState& engine, uint8_t* out);
 int32_t engine_adpcm2pcm(EngineState& engine, const uint8_t* src, int16_t* dst, int32_t count);
@@ -31,5 +33,9 @@ int32_t engine_adpcm2pcm(EngineState& engine, const uint8_t* src, int16_t* dst, 
 // A converted sample as the encoder takes it: rounded to the nearest integer,
 // ties to even, saturated to -32768..32767; not-a-number gives 0.
 int16_t round_to_int16(float value);
+
+// out[i] = round_to_int16(values[i]) for 0 <= i < count, four at a time on
+// the SIMD paths (kSse2, kAvx2), one at a time on the others.
+void round_block_to_int16(const float* values, int16_t* out, int32_t count, BatchPath path);
 
 }  // namespace voxkiln
