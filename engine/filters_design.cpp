@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "filters.h"
+#include "portable_math.h"
 
 namespace voxkiln {
 namespace {
@@ -29,9 +30,9 @@ bool parameters_accepted(const FilterDesign& design, int32_t order, double sampl
 // Chebyshev: the hyperbolic shift of the Butterworth poles that gives a
 // pass-band ripple of `ripple_db`.
 double chebyshev_pole_shift(double ripple_db, int32_t order) {
-  const double epsilon = std::sqrt(std::pow(10.0, ripple_db * 0.1) - 1.0);
+  const double epsilon = portable_sqrt(portable_pow(10.0, ripple_db * 0.1) - 1.0);
   const double q = 1.0 / epsilon;
-  return std::log(q + std::sqrt(q * q + 1.0)) / order;
+  return portable_log(q + portable_sqrt(q * q + 1.0)) / order;
 }
 
 void compute_sections(FilterDesign& d) {
@@ -39,7 +40,7 @@ void compute_sections(FilterDesign& d) {
   const int32_t n = d.order;
   const bool chebyshev = d.family == kFamilyChebyshev;
   const double v = chebyshev ? chebyshev_pole_shift(d.ripple_db, n) : 0.0;
-  const double prewarped = std::tan(kPi * d.design_cutoff / d.sample_rate);
+  const double prewarped = portable_tan(kPi * d.design_cutoff / d.sample_rate);
 
   // Pole angles measured from the negative real axis: (2i+1)π/2N for an even
   // order, (2i+2)π/2N for an odd one, whose real pole takes the place of i = -1.
@@ -47,12 +48,12 @@ void compute_sections(FilterDesign& d) {
   for (int32_t i = 0; i < n / 2; ++i) {
     const double theta = m * (kPi / 2.0) / n;
     double radius = 1.0;             // pole magnitude
-    double damping = std::cos(theta);  // cosine of the pole angle
+    double damping = portable_cos(theta);  // cosine of the pole angle
     if (chebyshev) {
-      const double re = std::sinh(v) * std::cos(theta);
-      const double im = std::cosh(v) * std::sin(theta);
-      radius = std::sqrt(re * re + im * im);
-      damping = std::sinh(v) * std::cos(theta) / radius;
+      const double re = portable_sinh(v) * portable_cos(theta);
+      const double im = portable_cosh(v) * portable_sin(theta);
+      radius = portable_sqrt(re * re + im * im);
+      damping = portable_sinh(v) * portable_cos(theta) / radius;
     }
     const double k = radius * prewarped;
     const double denom = k * k + 2.0 * k * damping + 1.0;
@@ -68,7 +69,7 @@ void compute_sections(FilterDesign& d) {
   // Each section above has unity gain at its pass-band reference; an even
   // Chebyshev must sit -ripple_db below the ripple peak there.
   if (chebyshev && n % 2 == 0) {
-    const double g = std::pow(1.0 / std::pow(10.0, d.ripple_db * 0.05), 1.0 / (n / 2));
+    const double g = portable_pow(1.0 / portable_pow(10.0, d.ripple_db * 0.05), 1.0 / (n / 2));
     for (int32_t i = 0; i < n / 2; ++i) {
       d.b0[i] *= g;
       d.b1[i] *= g;
@@ -78,7 +79,7 @@ void compute_sections(FilterDesign& d) {
 
   if (n % 2 != 0) {
     const int32_t i = n / 2;
-    const double k = chebyshev ? std::sinh(v) * prewarped : prewarped;
+    const double k = chebyshev ? portable_sinh(v) * prewarped : prewarped;
     const double denom = k + 1.0;
     d.a0[i] = 1.0;
     d.fb1[i] = -s * (k - 1.0) / denom;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "stage.h"
+#include "portable_math.h"
 #include "stage_numeric.h"
 
 namespace voxkiln {
@@ -81,7 +82,7 @@ void set_parameters(StageFilter& f, int32_t type, int32_t slot) {
   } else if (slot == kFirstOrderSlot) {
     const FirstOrderSet& set = kFirstOrderSets[type - kFirstFirstOrderType];
     store_double(f.cells, kStageSectionB, set.gain * set.k);
-    store_double(f.cells, kStageSectionC, std::exp(-set.k));
+    store_double(f.cells, kStageSectionC, portable_exp(-set.k));
     store_double(f.cells, kStageSectionE, set.e);
   }
 }
