@@ -4,6 +4,7 @@
 #define VOXKILNWIN_TESTS_RUN_PROGRAM_H
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +21,13 @@ extern char** environ;
 
 namespace run_program {
 
+// The exit status a child gives when it could not give up root's rights:
+// the test that asked for it cannot run here.
+constexpr int kCannotDropPrivileges = 125;
+
 struct ProgramRun {
   int exit_code = -1;  // the exit status, or 128 + the signal that ended it
+  bool timed_out = false;
   std::string out;     // standard output
   std::string err;     // standard error
 };
@@ -35,11 +41,12 @@ inline bool Inherited(const std::string& entry) {
 
 // Runs program with arguments in folder, its output captured through files
 // in capture_folder, the environment being the test's own (less the
-// variables above) plus extra ("NAME=value"). A child still running after
-// 60 s is killed.
+// variables above) plus extra ("NAME=value"). With unprivileged set, a child
+// started by root runs as the user and group "nobody" (65534), for whom file
+// permissions hold. A child still running after 60 s is killed.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& folder, const std::string& capture_folder,
-                             const std::vector<std::string>& extra) {
+                             const std::vector<std::string>& extra = {}, bool unprivileged = false) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (Inherited(*entry)) environment.emplace_back(*entry);
@@ -65,6 +72,12 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (unprivileged && geteuid() == 0) {
+      const gid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+        _exit(kCannotDropPrivileges);
+      }
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -74,6 +87,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       break;

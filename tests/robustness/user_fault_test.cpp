@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_program.h"
 #include "riff_builder.h"
+#include "run_program.h"
 #include "test_files.h"
 
 namespace {
@@ -119,9 +119,9 @@ class UserFaultTest : public testing::Test {
     installation_ = std::make_unique<Installation>();
     TempFolder folder;
     test_files::WriteBytes(folder / "plain.wav", PlainWave());
-    const child_program::Run run = child_program::RunProgram(
+    const run_program::ProgramRun run = run_program::RunProgram(
         installation_->program(), {"plain.wav", "plain.pcm", "15625", "256"}, folder.path().string(),
-        folder / "messages");
+        folder.path().string());
     ASSERT_EQ(run.exit_code, 0) << run.err;
     reference_ = test_files::ReadBytes(folder / "plain.pcm");
   }
@@ -133,10 +133,10 @@ class UserFaultTest : public testing::Test {
   }
   void TearDown() override { MakeWritable(work_.path()); }
 
-  child_program::Run Run(const std::string& source, const std::string& destination,
+  run_program::ProgramRun Run(const std::string& source, const std::string& destination,
                          bool unprivileged = false) {
-    return child_program::RunProgram(installation_->program(), {source, destination, "15625", "256"},
-                                     work_.path().string(), captures_ / "messages", unprivileged);
+    return run_program::RunProgram(installation_->program(), {source, destination, "15625", "256"},
+                                   work_.path().string(), captures_.path().string(), {}, unprivileged);
   }
 
   void Write(const std::string& name, const Bytes& bytes) { test_files::WriteBytes(work_ / name, bytes); }
@@ -230,7 +230,7 @@ TEST_P(SourceLayoutTest, RefusedWithItsMessageOrConvertedLikeThePlainFile) {
   Write("src.wav", c.file);
   auto expected = Snapshot(work_.path());
 
-  const child_program::Run run = Run("src.wav", "out.pcm");
+  const run_program::ProgramRun run = Run("src.wav", "out.pcm");
 
   ASSERT_FALSE(run.timed_out);
   if (c.message == nullptr) {
@@ -365,9 +365,9 @@ TEST_P(PlaceTest, RefusedWithItsMessageAndNothingChanged) {
   const auto& [source, destination] = *arguments;
   const auto before = Snapshot(work_.path());
 
-  const child_program::Run run = Run(source, destination, c.unprivileged);
+  const run_program::ProgramRun run = Run(source, destination, c.unprivileged);
 
-  if (run.exit_code == child_program::kCannotDropPrivileges) GTEST_SKIP() << "cannot run as another user";
+  if (run.exit_code == run_program::kCannotDropPrivileges) GTEST_SKIP() << "cannot run as another user";
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, WithDestination(c.message, destination));
@@ -389,7 +389,7 @@ TEST_F(UserFaultTest, DeviceOrPipeDestinationIsWrittenIntoNotReplaced) {
   // wait until the program has ended.
   const int reader = open((work_.path() / "pipe.pcm").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  child_program::Run run = Run("src.wav", "pipe.pcm");
+  run_program::ProgramRun run = Run("src.wav", "pipe.pcm");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   Bytes received(reference_.size() + 1);
   const ssize_t got = read(reader, received.data(), received.size());
@@ -418,7 +418,7 @@ TEST_F(UserFaultTest, PipeReaderLeavingMidWriteIsReported) {
   // Close-on-exec, so that the program does not hold the reading end itself.
   const int reader = open((work_.path() / "pipe.pcm").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  child_program::Run run;
+  run_program::ProgramRun run;
   std::thread program([&] { run = Run("long.wav", "pipe.pcm"); });
   pollfd ready{reader, POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the program never wrote";
