@@ -16,73 +16,16 @@
 #include <vector>
 
 #include "filter_bank.h"
+#include "converter_fixture.h"
 #include "filters.h"
 #include "resampler.h"
 
 namespace voxkiln {
 namespace {
 
-constexpr int kGuardCells = 64;
-constexpr float kGuardValue = -12345.25f;
-
 using Outputs = std::vector<double>;
-
-// A converter with its output area, followed by guard cells that show any
-// write past the area.
-class Converter {
- public:
-  Converter() { std::fill(std::begin(storage_.guard), std::end(storage_.guard), kGuardValue); }
-
-  void setup(int32_t index, int32_t src, int32_t dst) {
-    float_slots_ = index >= 8;
-    resampler_setup(index, state_, storage_.area, src, dst, 6, 0);
-  }
-
-  // One push; returns its outputs widened to double and drains the area.
-  Outputs push(float sample) {
-    resampler_push(state_, sample);
-    const auto* base = reinterpret_cast<const unsigned char*>(storage_.area);
-    const auto bytes = static_cast<const unsigned char*>(state_.write_pos) - base;
-    const std::ptrdiff_t slot = float_slots_ ? sizeof(float) : sizeof(int16_t);
-    Outputs out;
-    for (std::ptrdiff_t at = 0; at < bytes; at += slot) {
-      if (float_slots_) {
-        float v;
-        std::memcpy(&v, base + at, sizeof v);
-        out.push_back(v);
-      } else {
-        int16_t v;
-        std::memcpy(&v, base + at, sizeof v);
-        out.push_back(v);
-      }
-    }
-    state_.write_pos = storage_.area;
-    return out;
-  }
-
-  // The outputs of every push, one list per push.
-  std::vector<Outputs> run(const std::vector<float>& input) {
-    std::vector<Outputs> out;
-    for (float x : input) out.push_back(push(x));
-    return out;
-  }
-
-  bool guard_intact() const {
-    return std::all_of(std::begin(storage_.guard), std::end(storage_.guard),
-                       [](float g) { return std::memcmp(&g, &kGuardValue, sizeof g) == 0; });
-  }
-
-  ResamplerState& state() { return state_; }
-
- private:
-  struct Storage {
-    float area[kResampleOutSlots];
-    float guard[kGuardCells];
-  };
-  ResamplerState state_{};
-  Storage storage_{};
-  bool float_slots_ = true;
-};
+using testing_support::Converter;
+using testing_support::noise;
 
 Outputs flatten(const std::vector<Outputs>& per_push) {
   Outputs out;
@@ -90,16 +33,6 @@ Outputs flatten(const std::vector<Outputs>& per_push) {
   return out;
 }
 
-// Deterministic whole-number noise in [-amplitude, amplitude].
-std::vector<float> noise(size_t n, uint32_t seed, float amplitude) {
-  std::vector<float> out(n);
-  for (float& v : out) {
-    seed = seed * 1664525u + 1013904223u;
-    const double unit = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);  // [0, 1)
-    v = std::nearbyint(static_cast<float>((2.0 * unit - 1.0) * amplitude));
-  }
-  return out;
-}
 
 // The one-section design every selectable entry (6..10) holds: a Chebyshev
 // type I low-pass, 0.05 dB ripple, ripple edge at 3400 Hz, designed here
@@ -251,7 +184,7 @@ TEST_P(BankSelection, OutputsFollowTheSelectedEntry) {
 
   Converter linear;
   linear.setup(8, c.src, c.dst);
-  const std::vector<Outputs> linear_out = linear.run(input);
+  const std::vector<Outputs> linear_out = linear.per_push(input);
 
   std::vector<Outputs> expected = linear_out;
   ASSERT_TRUE(expected[0].empty());
@@ -266,7 +199,7 @@ TEST_P(BankSelection, OutputsFollowTheSelectedEntry) {
   for (int32_t index : {3, 7, 11, 15}) {
     Converter conv;
     conv.setup(index, c.src, c.dst);
-    got[index] = conv.run(input);
+    got[index] = conv.per_push(input);
     ASSERT_TRUE(conv.guard_intact());
   }
   EXPECT_EQ(bank_select(c.src), c.entry);
@@ -299,7 +232,7 @@ TEST_F(FilterBank, OutputsPerPushFilterTheHeldSample) {
     Converter conv;
     conv.setup(11, c.src, c.dst);
     ReferenceLowpass reference(c.dst);
-    const std::vector<Outputs> out = conv.run(input);
+    const std::vector<Outputs> out = conv.per_push(input);
     EXPECT_TRUE(out[0].empty());
     for (size_t i = 1; i < out.size(); ++i) {
       ASSERT_EQ(out[i].size(), c.per_push) << "push " << i;
@@ -325,7 +258,7 @@ TEST_F(FilterBank, DesignedOncePerDestinationRate) {
   // The first run after loading designs the bank.
   Converter conv;
   conv.setup(11, 44100, 15625);
-  conv.run(input);
+  conv.per_push(input);
   EXPECT_EQ(bank_design_rate, 15625);
   EXPECT_TRUE(same_section(bank_coeffs[6][0], ReferenceLowpass(15625).coeffs()));
 
@@ -334,7 +267,7 @@ TEST_F(FilterBank, DesignedOncePerDestinationRate) {
   make_entry6_pass_through();
   Converter again;
   again.setup(3, 22050, 15625);
-  const std::vector<Outputs> out = again.run(input);
+  const std::vector<Outputs> out = again.per_push(input);
   for (size_t i = 1; i < input.size(); ++i) {
     for (double v : out[i]) ASSERT_EQ(v, input[i - 1]) << "push " << i;
   }
@@ -342,7 +275,7 @@ TEST_F(FilterBank, DesignedOncePerDestinationRate) {
 
   // Another destination rate designs again.
   conv.setup(11, 44100, 16000);
-  conv.run(input);
+  conv.per_push(input);
   EXPECT_EQ(bank_design_rate, 16000);
   EXPECT_TRUE(same_section(bank_coeffs[6][0], ReferenceLowpass(16000).coeffs()));
 }
@@ -353,9 +286,9 @@ TEST_F(FilterBank, InterleavedDestinationRatesKeepTheirOwnDesign) {
   const std::vector<float> input = noise(200, 21, 20000.0f);
   Converter alone_a, alone_b;
   alone_a.setup(11, 44100, 15625);
-  const std::vector<Outputs> expected_a = alone_a.run(input);
+  const std::vector<Outputs> expected_a = alone_a.per_push(input);
   alone_b.setup(11, 44100, 31250);
-  const std::vector<Outputs> expected_b = alone_b.run(input);
+  const std::vector<Outputs> expected_b = alone_b.per_push(input);
 
   Converter a, b;
   a.setup(11, 44100, 15625);
@@ -376,9 +309,9 @@ TEST_F(FilterBank, SetUpClearsTheRunningValues) {
   const std::vector<float> input = noise(80, 3, 30000.0f);
   Converter conv;
   conv.setup(11, 44100, 15625);
-  const std::vector<Outputs> first = conv.run(input);
+  const std::vector<Outputs> first = conv.per_push(input);
   conv.setup(15, 44100, 15625);
-  EXPECT_EQ(conv.run(input), first);
+  EXPECT_EQ(conv.per_push(input), first);
 
   float* const delay = conv.state().bank_delay;
   std::fill(delay, delay + kBankDelayCells, 7.0f);
@@ -421,8 +354,8 @@ TEST_F(FilterBank, SixteenBitOutputsWrap) {
     Converter as_float, as_int16;
     as_float.setup(11, c.src, c.dst);
     as_int16.setup(3, c.src, c.dst);
-    const Outputs f = flatten(as_float.run(input));
-    const Outputs s = flatten(as_int16.run(input));
+    const Outputs f = flatten(as_float.per_push(input));
+    const Outputs s = flatten(as_int16.per_push(input));
     ASSERT_EQ(f.size(), input.size() - 1);
     ASSERT_EQ(s.size(), f.size());
     bool wrapped = false;
