@@ -239,7 +239,7 @@ TEST_P(StretchPushes, MatchPushesOneAtATime) {
   for (const Rates& r : rates) {
     for (Stream kind : {Stream::kAudio, Stream::kWithSpecials}) {
       const std::string where = std::to_string(r.src) + " -> " + std::to_string(r.dst) + ", " + stream_name(kind);
-      const auto input = make_stream(kind, r.dst > 100 * r.src ? 3000 : 40000, 5);
+      const auto input = make_stream(kind, int64_t{r.dst} > 100 * int64_t{r.src} ? 3000 : 40000, 5);
       auto one = std::make_unique<Converter>(r.src, r.dst);
       auto batched = std::make_unique<Converter>(r.src, r.dst);
       ASSERT_TRUE(spline_stretch_applies(batched->state)) << where;
