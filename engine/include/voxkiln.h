@@ -78,18 +78,21 @@ VOXKILN_API void VOXKILN_CALL initM6258(void);
 
 /*
  * Encodes count samples from src. Writes ADPCM bytes at out and returns how
- * many. The caller provides room for about count x dst/src / 2 bytes plus 64;
- * at most count x 33 bytes are ever written. count <= 0 writes nothing and
- * returns 0.
+ * many: about count x dst_rate / src_rate / 2. The caller provides room for
+ * count x dst_rate / src_rate / 2 + 66 bytes. The outputs of the last sample
+ * stay pending for the next call or for cvpcmFin. count <= 0 writes nothing
+ * and returns 0; so does a call before any set_freq.
  */
 VOXKILN_API int32_t VOXKILN_CALL cvpcm(const int16_t* src, uint8_t* out, int32_t count);
 
-/* Encodes the converted samples still pending (at most 513 bytes, usually
- * fewer than 64) at out and returns the byte count. Nothing pending: 0. */
+/* Encodes the converted samples still pending at out (at most 65 bytes; an
+ * odd last sample is paired with half of itself) and returns the byte count.
+ * Input still in the converter's window produces nothing. Nothing pending: 0. */
 VOXKILN_API int32_t VOXKILN_CALL cvpcmFin(uint8_t* out);
 
 /* Decodes count ADPCM bytes into 2 x count samples at dst, continuing the
- * decoder's stream. Returns count x 4 (bytes of samples); count <= 0: 0. */
+ * decoder's stream. Returns count x 4 (bytes of samples). count <= 0, or a
+ * count above 536870911 whose result would not fit, decodes nothing: 0. */
 VOXKILN_API int32_t VOXKILN_CALL adpcm2pcm(const uint8_t* src, int16_t* dst, int32_t count);
 
 #ifdef __cplusplus
