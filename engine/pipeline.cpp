@@ -87,10 +87,11 @@ uint8_t* convert_one_at_a_time(EngineState& engine, const int16_t* src, int32_t 
 
 // The pipeline a stretch at a time: the stretch's samples through the
 // pre-filters and the volume, the windows of its emitting runs solved side
-// by side, then its pushes in order. A drain before every push only moves whole pairs on to
-// the encoder, so leaving drains out changes nothing as long as the area has
-// room and the call's last push is still preceded by one: the same samples
-// reach the encoder in the same pairs, and the same ones stay pending.
+// by side, then its pushes in order. A drain before every push only moves
+// whole pairs on to the encoder, so leaving drains out changes nothing as
+// long as the area has room and the call's last push is still preceded by
+// one: the same samples reach the encoder in the same pairs, and the same
+// ones stay pending.
 uint8_t* convert_in_stretches(EngineState& engine, const int16_t* src, int32_t count, uint8_t* out) {
   SplineStretch& stretch = engine.stretch;
   for (int32_t done = 0; done < count;) {
