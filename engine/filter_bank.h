@@ -99,7 +99,7 @@ void clear_bank_delay(ResamplerState& state);
 // remainder is taken exactly in double, so every finite float wraps correctly
 // however large (beyond 2^24 a float is already an integer) and no conversion
 // can overflow. NaN and the infinities have no integer value and store 0.
-inline int16_t wrap_to_int16(float v) {
+inline int16_t round_and_wrap_to_int16(float v) {
   if (!std::isfinite(v)) return 0;
   const double whole = std::nearbyint(static_cast<double>(v));  // default mode: ties to even
   const double low = std::fmod(whole, 65536.0);                   // exact, within (-65536, 65536)

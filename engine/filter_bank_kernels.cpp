@@ -14,7 +14,7 @@ constexpr KernelShape kFilterBankShape{0.0, 0.0, 1};
 // The 16-bit slot wraps instead of limiting; the float slot is the value.
 struct BankInt16Output {
   using Slot = int16_t;
-  static Slot make(StageFilter&, double v) { return wrap_to_int16(to_single(v)); }
+  static Slot make(StageFilter&, double v) { return round_and_wrap_to_int16(to_single(v)); }
 };
 
 using BankFloatOutput = FloatOutput;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "numeric.h"
+
 namespace voxkiln {
 
 // The five coefficients of one second-order section. Its transfer function is
@@ -101,20 +103,17 @@ struct PreFilterCascade {
 void design_lowpass(PreFilterCascade& cascade, double sample_rate, double reference);
 void design_highpass(PreFilterCascade& cascade, double sample_rate, double reference);
 
-// Rounds a double-precision intermediate to the 32-bit float that is stored.
-inline float store_single(double value) { return static_cast<float>(value); }
-
 // One sample through one section (direct form II), on caller-owned values:
 // `w`, `w1`, `w2` are the section's current intermediate value and its two
 // previous ones, updated in place. Returns the section's output. Each line is
 // one single-precision store; the coefficients stay in double.
 inline float section_step(double fb1, double fb2, double b0, double b1, double b2, float input,
                           float& w, float& w1, float& w2) {
-  w = store_single(fb1 * w1);
-  w = store_single((fb2 * w2 + input) + w);
-  float y = store_single(b0 * w);
-  y = store_single(b1 * w1 + y);
-  y = store_single(b2 * w2 + y);
+  w = to_single(fb1 * w1);
+  w = to_single((fb2 * w2 + input) + w);
+  float y = to_single(b0 * w);
+  y = to_single(b1 * w1 + y);
+  y = to_single(b2 * w2 + y);
   w2 = w1;
   w1 = w;
   return y;

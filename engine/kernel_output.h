@@ -6,13 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric.h"
 #include "stage.h"
 
 namespace voxkiln {
-
-// A value kept between steps is single precision: the one place a double
-// result is rounded to float.
-inline float to_single(double v) { return static_cast<float>(v); }
 
 // Float to integer, nearest with ties to even (the default rounding mode).
 // `v` must lie in the int32 range.

@@ -23,22 +23,19 @@ struct EliminatedDiagonal {
   float last[kNodeCount];  // last[n]: row n - 2 of a span-n system, 8 <= n <= 128
 };
 
-// The same single-precision store as to_single, usable at compile time.
-constexpr float store_at_compile_time(double v) { return static_cast<float>(v); }
-
 // The elimination pass of spline_fit on the diagonal alone, with the same
 // operations in the same order.
 constexpr EliminatedDiagonal eliminate_diagonal() {
   EliminatedDiagonal e{};
   const float* const h = kNodeTables.spacing;
-  e.row[1] = store_at_compile_time(2.0 * h[1] + 2.5 * h[0]);
+  e.row[1] = to_single(2.0 * h[1] + 2.5 * h[0]);
   for (int i = 2; i < kNodeCount - 1; ++i) {
-    const float d = store_at_compile_time(2.0 * (static_cast<double>(h[i - 1]) + h[i]));
-    e.row[i] = store_at_compile_time(d - static_cast<double>(h[i - 1]) * h[i - 1] / e.row[i - 1]);
+    const float d = to_single(2.0 * (static_cast<double>(h[i - 1]) + h[i]));
+    e.row[i] = to_single(d - static_cast<double>(h[i - 1]) * h[i - 1] / e.row[i - 1]);
   }
   for (int n = 8; n <= kMaxSpan; ++n) {
-    const float d = store_at_compile_time(2.0 * h[n - 3] + 2.5 * h[n - 2]);
-    e.last[n] = store_at_compile_time(d - static_cast<double>(h[n - 3]) * h[n - 3] / e.row[n - 3]);
+    const float d = to_single(2.0 * h[n - 3] + 2.5 * h[n - 2]);
+    e.last[n] = to_single(d - static_cast<double>(h[n - 3]) * h[n - 3] / e.row[n - 3]);
   }
   return e;
 }

@@ -10,8 +10,6 @@
 namespace voxkiln {
 namespace {
 
-// The end of the interval [0, 2) that a span-8 run evaluates (8 - 6).
-constexpr float kSpan8Limit = 2.0f;
 
 // The most outputs one run can append at this step, with a margin for the
 // rounding of the position sums; at least the whole area when a run could

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "batch_path.h"
+#include "kernel_contract.h"
 #include "kernel_output.h"
 #include "kernel_spline.h"
 #include "resampler.h"
@@ -96,6 +97,12 @@ inline int32_t spline_stretch_runs(const SplineStretch& stretch) {
 // positions do not depend on the samples, so the plan can be made while the
 // input is still being prepared, a run at a time. Inline: it is meant to run
 // beside other work.
+// A span-8 run evaluates [0, 2) and slides by one sample: the spline family's
+// limit and slide at x = 8, as the one-at-a-time kernel derives them.
+inline constexpr float kSpan8Limit = static_cast<float>(kEngineSplineSpan - kSplineShape.limit_below_x);
+inline constexpr float kSpan8Slide = static_cast<float>(kEngineSplineSpan - kSplineShape.slide_below_x);
+static_assert(kSpan8Limit == 2.0f && kSpan8Slide == 1.0f);
+
 class SplinePlan {
  public:
   // For the stretch begun on `state`.
@@ -116,8 +123,8 @@ class SplinePlan {
   }
 
  private:
-  static constexpr float kLimit = 2.0f;  // a span-8 run evaluates [0, 2) ...
-  static constexpr float kSlide = 1.0f;  // ... and slides by one sample
+  static constexpr float kLimit = kSpan8Limit;
+  static constexpr float kSlide = kSpan8Slide;
 
   void plan_run() {
     const float p = position_;

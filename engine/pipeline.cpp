@@ -15,7 +15,6 @@ constexpr int32_t kEngineKernel = 10;
 constexpr int32_t kEngineWindow = 6;
 constexpr int32_t kEngineStageType = 0;
 
-constexpr int kMaxSections = 5;
 constexpr float kMaxCut = 0.9999f;
 constexpr float kMinCut = 0.0001f;
 
@@ -24,7 +23,7 @@ constexpr float kMinCut = 0.0001f;
 // product is formed in 64 bits so that no count can overflow it.
 int32_t cascade_order(int32_t sections) {
   const int64_t order = 2 * int64_t{sections};
-  if (order > 2 * kMaxSections) return 2 * kMaxSections;
+  if (order > 2 * kCascadeMaxSections) return 2 * kCascadeMaxSections;
   if (order < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(order);
 }

@@ -30,11 +30,17 @@ int32_t engine_cvpcm(EngineState& engine, const int16_t* src, uint8_t* out, int3
 int32_t engine_cvpcm_fin(EngineState& engine, uint8_t* out);
 int32_t engine_adpcm2pcm(EngineState& engine, const uint8_t* src, int16_t* dst, int32_t count);
 
+// The volume stage: a single-precision product. The product of two floats is
+// exact in double, so rounding it once to float gives the float product.
+inline float apply_volume(int32_t sample, float volume) {
+  return static_cast<float>(double{static_cast<float>(sample)} * double{volume});
+}
+
 // A converted sample as the encoder takes it: rounded to the nearest integer,
 // ties to even, saturated to -32768..32767; not-a-number gives 0.
 int16_t round_to_int16(float value);
 
-// out[i] = round_to_int16(values[i]) for 0 <= i < count, four at a time on
+// out[i] = round_to_int16(values[i]) for 0 <= i < count, eight at a time on
 // the SIMD paths (kSse2, kAvx2), one at a time on the others.
 void round_block_to_int16(const float* values, int16_t* out, int32_t count, BatchPath path);
 

@@ -12,6 +12,7 @@
 
 #include <limits>
 
+#include "pipeline.h"
 #include "simd.h"
 
 namespace voxkiln {

@@ -9,12 +9,6 @@
 
 namespace voxkiln {
 
-// The volume stage: a single-precision product. The product of two floats is
-// exact in double, so rounding it once to float gives the float product.
-inline float apply_volume(int32_t sample, float volume) {
-  return static_cast<float>(double{static_cast<float>(sample)} * double{volume});
-}
-
 // Begins the converter's stretch (spline_stretch_begin) for src[0 .. count-1]
 // (1..kStretchSamples samples) and fills it: each sample through the enabled
 // cascades (low-pass, then high-pass) and the volume, exactly as the pipeline

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "portable_math.h"
 #include "stage.h"
 #include "stage_averagers.h"
 #include "stage_numeric.h"
@@ -153,7 +154,7 @@ float cascade(StageFilter& f, float x) {
 float sine_shaper(StageFilter& f, float x) {
   const double scale = load_float(f.cells2[kStageShaperScale]);
   const double amplitude = load_float(f.cells2[kStageShaperAmplitude]);
-  return to_single(clamp_double(std::sin(x / scale * kHalfPi) * amplitude, -32768.0, 32767.0));
+  return to_single(clamp_double(portable_sin(x / scale * kHalfPi) * amplitude, -32768.0, 32767.0));
 }
 
 // Slot 19: r = (b x + c d) e with d the previous input, clamped to

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "portable_math.h"
 #include "stage.h"
 #include "stage_averagers.h"
 #include "stage_numeric.h"
@@ -161,7 +162,7 @@ int32_t cascade(StageFilter& f, int32_t x) {
 int32_t sine_shaper(StageFilter& f, int32_t x) {
   const double scale = load_float(f.cells2[kStageShaperScale]);
   const double amplitude = load_float(f.cells2[kStageShaperAmplitude]);
-  return clamp_int(round_via_float(std::sin(x / scale) * kHalfPi * amplitude), -32768, 32767);
+  return clamp_int(round_via_float(portable_sin(x / scale) * kHalfPi * amplitude), -32768, 32767);
 }
 
 // Slot 19: r = (b x + c d) e with d the previous input, clamped to

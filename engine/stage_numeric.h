@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "numeric.h"
 #include "stage.h"
 
 namespace voxkiln::stage_numeric {
@@ -67,10 +68,6 @@ inline int ring_cell(int32_t index, int32_t n, int32_t k) {
 inline int32_t ring_next(int32_t index) { return (index + 1) & kStageRingMask; }
 
 // --- Single precision --------------------------------------------------------
-
-// A value kept between steps is a float: this is the one rounding from the
-// double arithmetic back to single precision.
-inline float to_single(double v) { return static_cast<float>(v); }
 
 // --- Float to integer ----------------------------------------------------------
 

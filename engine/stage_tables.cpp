@@ -2,14 +2,14 @@
 // sums, the 65-tap FIR and the seven-tap low-pass of type 26.
 #include <cstddef>
 
+#include "numeric.h"
 #include "stage.h"
 
 namespace voxkiln {
 namespace {
 
 // Weights are single precision: each fraction is formed in double and stored
-// once as a float.
-constexpr float single(double v) { return static_cast<float>(v); }
+// once as a float (to_single).
 
 // Taps 0..32 of the 65-tap FIR; taps 33..64 mirror them (tap i = tap 64 - i).
 constexpr std::array<float, (kStageFir65TapCount + 1) / 2> kFir65FirstHalf = {
@@ -32,12 +32,12 @@ constexpr std::array<float, kStageFir65TapCount> mirror_fir65() {
 
 const std::array<float, 3> stage_weights3 = {0.25f, 0.5f, 0.25f};
 const std::array<float, 4> stage_weights4 = {0.25f, 0.2f, 0.3f, 0.25f};
-const std::array<float, 5> stage_weights5 = {single(1.0 / 9.0), single(2.0 / 9.0), single(3.0 / 9.0),
-                                             single(2.0 / 9.0), single(1.0 / 9.0)};
-const std::array<float, 6> stage_weights6 = {0.1f, single(1.0 / 6.0), 0.25f, 0.25f, single(1.0 / 6.0), 0.1f};
-const std::array<float, 7> stage_weights7 = {single(1.0 / 16.0), single(2.0 / 16.0), single(3.0 / 16.0),
-                                             single(4.0 / 16.0), single(3.0 / 16.0), single(2.0 / 16.0),
-                                             single(1.0 / 16.0)};
+const std::array<float, 5> stage_weights5 = {to_single(1.0 / 9.0), to_single(2.0 / 9.0), to_single(3.0 / 9.0),
+                                             to_single(2.0 / 9.0), to_single(1.0 / 9.0)};
+const std::array<float, 6> stage_weights6 = {0.1f, to_single(1.0 / 6.0), 0.25f, 0.25f, to_single(1.0 / 6.0), 0.1f};
+const std::array<float, 7> stage_weights7 = {to_single(1.0 / 16.0), to_single(2.0 / 16.0), to_single(3.0 / 16.0),
+                                             to_single(4.0 / 16.0), to_single(3.0 / 16.0), to_single(2.0 / 16.0),
+                                             to_single(1.0 / 16.0)};
 const std::array<float, 5> stage_residual_weights = {1.68f, 1.13f, -0.35f, -0.75f, -2.3f};
 
 const std::array<float, kStageFir65TapCount> stage_fir65_taps = mirror_fir65();

@@ -211,7 +211,7 @@ TEST_P(BankSelection, OutputsFollowTheSelectedEntry) {
   for (size_t i = 0; i < got[3].size(); ++i) {
     ASSERT_EQ(got[3][i].size(), got[11][i].size()) << "push " << i;
     for (size_t j = 0; j < got[3][i].size(); ++j) {
-      ASSERT_EQ(got[3][i][j], wrap_to_int16(static_cast<float>(got[11][i][j]))) << "push " << i;
+      ASSERT_EQ(got[3][i][j], round_and_wrap_to_int16(static_cast<float>(got[11][i][j]))) << "push " << i;
     }
   }
 }
@@ -338,7 +338,7 @@ TEST(BankInt16Slot, KeepsTheLowSixteenBitsOfTheRoundedValue) {
       {1.0e30f, 0},        {-3.0e38f, 0},      {kInf, 0},           {-kInf, 0},
       {std::numeric_limits<float>::quiet_NaN(), 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(wrap_to_int16(c.value), c.stored) << "value " << c.value;
+  for (const Case& c : cases) EXPECT_EQ(round_and_wrap_to_int16(c.value), c.stored) << "value " << c.value;
 }
 
 // The 16-bit kernels wrap instead of limiting, through the filter and through
@@ -360,7 +360,7 @@ TEST_F(FilterBank, SixteenBitOutputsWrap) {
     ASSERT_EQ(s.size(), f.size());
     bool wrapped = false;
     for (size_t j = 0; j < f.size(); ++j) {
-      EXPECT_EQ(s[j], wrap_to_int16(static_cast<float>(f[j]))) << "output " << j;
+      EXPECT_EQ(s[j], round_and_wrap_to_int16(static_cast<float>(f[j]))) << "output " << j;
       wrapped = wrapped || (f[j] > 32767.0 && s[j] < 0);
     }
     EXPECT_TRUE(wrapped);

@@ -274,14 +274,53 @@ TEST(Pipeline, UnconvertibleRatesEmitNothing) {
 }
 
 // Huge, infinite or undefined volumes saturate at the encoder instead of
-// producing undefined 16-bit values.
+// producing undefined 16-bit values. Without pre-filters a constant input
+// comes out of the converter as that constant times the volume, so the bytes
+// are those of the saturated constant.
 TEST(Pipeline, ExtremeVolumesSaturate) {
-  const auto input = test_signal(4000, 44100);
-  const float volumes[] = {1e6f, -1e30f, std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::quiet_NaN()};
-  for (float v : volumes) {
-    const auto bytes = encode_in_pieces(input, 44100, 15625, {4000}, v);
-    EXPECT_NEAR(double(bytes.size()), 4000 / 2.0 * 15625 / 44100, 8.0) << v;
+  const float inf = std::numeric_limits<float>::infinity();
+  // An infinite sample makes the spline's differences inf - inf: the
+  // outputs are not a number and become 0, like those of a NaN volume.
+  const std::pair<float, int16_t> cases[] = {
+      {1e6f, 32767}, {-1e30f, -32768}, {inf, 0}, {-inf, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const std::vector<int16_t> input(2000, 1000);
+  for (auto [volume, saturated] : cases) {
+    auto engine = fresh_engine();
+    engine_set_freq(*engine, 44100, 15625);
+    engine_set_vol(*engine, volume);
+    engine_set_filter(*engine, 0, 0.0625f, 0, 0.48f);
+    engine_init_m6258(*engine);
+    std::vector<uint8_t> out(output_room(input.size(), 44100, 15625));
+    int32_t n = engine_cvpcm(*engine, input.data(), out.data(), int32_t(input.size()));
+    n += engine_cvpcm_fin(*engine, out.data() + n);
+    ASSERT_GT(n, 0);
+    out.resize(size_t(n));
+
+    const std::vector<int16_t> constant(out.size() * 2, saturated);
+    std::vector<uint8_t> expected(out.size());
+    AdpcmEncoderState reference{};
+    encode_block(expected.data(), constant.data(), int32_t(constant.size()), reference);
+    EXPECT_EQ(out, expected) << "volume " << volume;
+  }
+}
+
+// set_filter designs the low-pass for half the destination rate in whole
+// hertz (7812 for 15625), as the front end's coefficients show.
+TEST(Pipeline, LowpassIsDesignedForHalfTheDestinationRateInWholeHertz) {
+  auto engine = fresh_engine();
+  engine_set_freq(*engine, 44100, 15625);
+  engine_set_filter(*engine, 0, 0.0625f, 2, 0.48f);
+  const BiquadSection expected[2] = {{1.01826, -0.295195, 0.0692142, 0.138428, 0.0692142},
+                                     {1.16113, -0.645788, 0.121129, 0.242258, 0.121129}};
+  ASSERT_TRUE(engine->lowpass.designed);
+  for (int j = 0; j < 2; ++j) {
+    const BiquadSection& got = engine->lowpass.sections[j];
+    const double want[5] = {expected[j].fb1, expected[j].fb2, expected[j].b0, expected[j].b1, expected[j].b2};
+    const double have[5] = {got.fb1, got.fb2, got.b0, got.b1, got.b2};
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(have[k], want[k], 5e-6 * std::abs(want[k])) << "section " << j << ", coefficient " << k;
+    }
   }
 }
 
