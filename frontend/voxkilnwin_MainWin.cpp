@@ -1,7 +1,6 @@
 #include "voxkilnwin_MainWin.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
@@ -50,13 +49,6 @@ std::string Bracketed(const char* prefix, const std::string& argument) {
 // A message with the system's reason for a platform error on its second line.
 std::string WithReason(const std::string& message, const std::exception& error) {
   return message + kCrLf + error.what();
-}
-
-// Whether both names reach one file (the same name, a hard link, a symbolic
-// link). False when either does not exist.
-bool SameFile(const std::string& first, const std::string& second) {
-  std::error_code error;
-  return std::filesystem::equivalent(first, second, error) && !error;
 }
 
 // The command-line volume (256 = 100 %) as the engine's factor: divided in
@@ -144,7 +136,7 @@ void TForm1::ConvertFromCommandLine() {
         return Fail(Bracketed(kNotSupported, source_name));
     }
     // Replacing the source with its own conversion would lose it.
-    if (SameFile(source_name, destination_name)) return Fail(Bracketed(kSameFile, destination_name));
+    if (platform::SameFile(source_name, destination_name)) return Fail(Bracketed(kSameFile, destination_name));
     if (wave->Format.nChannels == 2) return Fail(Bracketed(kStereo, source_name));
     if (wave->Format.wBitsPerSample == 8) return Fail(Bracketed(k8Bits, source_name));
     // The estimate divides by the source rate, which the engine takes as a

@@ -33,23 +33,19 @@ int16_t DoubleWrapping16(int16_t sample) {
   return static_cast<int16_t>(static_cast<uint16_t>(sample + sample));
 }
 
-// value truncated toward zero into truncated, when it is a number from 0 to
-// max; false otherwise, truncated untouched.
-bool TruncateToCount(long double value, int32_t max, int32_t& truncated) {
-  if (!(value >= 0.0L && value < static_cast<long double>(max) + 1.0L)) return false;
-  truncated = static_cast<int32_t>(value);
-  return true;
-}
-
-// DataSize x DstRate / SrcRate in extended precision (a 64-bit mantissa holds
-// the product of two 32-bit values exactly; the quotient is rounded once),
-// truncated toward zero. False when it is no count that OutData can be
-// sized for.
+// DataSize x DstRate / SrcRate truncated toward zero, in exact 64-bit
+// integers: the product of two 32-bit values fits, and the truncated exact
+// quotient is also what a 64-bit-mantissa floating-point division gives (a
+// quotient that is not whole lies at least 1 / SrcRate from the next whole
+// number, more than such a division's rounding can cross). The same result
+// on every platform, whatever its long double is. False when it is no count
+// that OutData can be sized for.
 bool OutputEstimate(int32_t data_size, int32_t src_rate, int32_t dst_rate, int32_t& est) {
   if (src_rate == 0) return false;
-  const long double product = static_cast<long double>(data_size) * static_cast<long double>(dst_rate);
-  const long double quotient = product / static_cast<long double>(src_rate);
-  return TruncateToCount(quotient, kMaxByteCount - kOutputSlack, est);
+  const int64_t quotient = int64_t{data_size} * int64_t{dst_rate} / int64_t{src_rate};
+  if (quotient < 0 || quotient > kMaxByteCount - kOutputSlack) return false;
+  est = static_cast<int32_t>(quotient);
+  return true;
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ namespace {
 constexpr double kWorkBudget = 1 << 16;
 
 // The room cvpcmFin is given: the most it may write by the caller contract.
-constexpr int64_t kFlushRoom = 64;
+constexpr int64_t kFlushRoom = 65;
 // Beyond count x ratio / 2 bytes, the room every cvpcm call is given.
-constexpr int64_t kEncodeSlack = 64;
+constexpr int64_t kEncodeSlack = 66;
 
 // The decoder's output range (the accumulator -2048..2047 scaled by 64 / 9).
 constexpr int16_t kDecodedMin = -14563;

@@ -40,6 +40,11 @@ void ShowMessageBox(const std::string& text);
 // Whether a file of that name exists (anything but a directory).
 bool FileExists(const std::string& path);
 
+// Whether both names reach one and the same existing file (the same name
+// written two ways, a hard link, a symbolic link). False when either cannot
+// be looked at.
+bool SameFile(const std::string& first, const std::string& second);
+
 // A file opened for reading, shared with any other opener. Closed when the
 // object goes, or by Close.
 class TFileStream {

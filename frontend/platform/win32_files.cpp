@@ -65,6 +65,8 @@ void WriteAll(HANDLE file, const void* bytes, int64_t count) {
     const DWORD chunk = static_cast<DWORD>(count > kMaxTransferBytes ? kMaxTransferBytes : count);
     DWORD written = 0;
     if (!WriteFile(file, next, chunk, &written, nullptr)) throw EPlatformError(SystemReason(GetLastError()));
+    // A device or pipe that takes nothing would keep the loop going forever.
+    if (written == 0) throw EPlatformError("Nothing could be written.");
     next += written;
     count -= written;
   }
@@ -121,6 +123,27 @@ void MoveIntoPlace(const std::string& temporary, const std::string& target) {
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+namespace {
+// The volume and the file index of path, which name one file whatever path
+// leads to it. False when it cannot be opened for a look.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return known;
+}
+}  // namespace
+
+bool SameFile(const std::string& first, const std::string& second) {
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return FileIdentity(first, a) && FileIdentity(second, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 TFileStream::~TFileStream() { Close(); }

@@ -290,6 +290,12 @@ std::string FullDevice(const fs::path& work) {
 std::vector<PlaceCase> PlaceCases() {
   const auto write_old = [](const fs::path& path) { test_files::WriteBytes(path.string(), OldDestination()); };
   return {
+      {"source_not_readable",
+       [](const fs::path& work) -> Arguments {
+         fs::permissions(work / "src.wav", fs::perms::owner_read | fs::perms::owner_write);
+         return {{"src.wav", "out.pcm"}};
+       },
+       "Can not read source file. [src.wav]\nPermission denied\n", true},
       {"destination_in_missing_folder",
        [](const fs::path&) -> Arguments { return {{"src.wav", "missing/out.pcm"}}; },
        "Can not write destination file. [missing/out.pcm]\nNo such file or directory\n", false},

@@ -426,6 +426,9 @@ std::vector<FailureCase> FailureCases() {
       {"source_stereo", {"stereo.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo.wav]"},
       {"source_stereo_8bit", {"stereo8.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo8.wav]"},
       {"source_8bit", {"mono8.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [mono8.wav]"},
+      // The same file under two names: replacing it would lose the source.
+      {"source_is_destination", {"mono.wav", "./mono.wav", "15625", "256"},
+       "Source and destination are the same file. [./mono.wav]"},
   };
 }
 
