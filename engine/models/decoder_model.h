@@ -1,0 +1,133 @@
+// Decoder models: what a player of MSM6258 ADPCM makes of a stream of codes.
+//
+// Players do not agree. The chip itself adds each code's delta to a 12-bit
+// accumulator without loss and saturates it at -2048..2047. One widely used
+// emulator saturates its X68000 model at 10 bits, -512..511. Others let the
+// accumulator leak: it is multiplied by 245/256 before each delta is added.
+// Every model adapts its step index exactly as the chip does, from the same
+// tables as the codec (codec/adpcm.h), so only the accumulator differs.
+//
+// The best-mode search optimises for one of these models, and the report
+// measures a file under each. Everything here is plain data and constexpr
+// functions, cheap enough for the search's inner loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "codec/adpcm.h"
+
+namespace voxkiln::models {
+
+enum class DecoderModel : uint8_t {
+  kChip,     // lossless 12-bit accumulator, saturated at -2048..2047
+  kClamp10,  // accumulator saturated at 10 bits, -512..511
+  kLeaky,    // accumulator times 245/256 before each delta, 12-bit saturation
+};
+
+inline constexpr std::array<DecoderModel, 3> kAllModels = {
+    DecoderModel::kChip, DecoderModel::kClamp10, DecoderModel::kLeaky};
+
+// "chip", "clamp10", "leaky": the names of the command line and the reports.
+std::string_view model_name(DecoderModel model);
+// The model of a name as model_name prints it (exact, lower case); nullopt
+// for anything else.
+std::optional<DecoderModel> parse_model(std::string_view name);
+
+// The accumulator's range under a model, both ends included.
+struct ModelLimits {
+  int32_t min;
+  int32_t max;
+};
+
+constexpr ModelLimits model_limits(DecoderModel model) {
+  if (model == DecoderModel::kClamp10) return {-512, 511};
+  return {kAccumulatorMin, kAccumulatorMax};
+}
+
+// The leak of the leaky model: the accumulator is multiplied by
+// kLeakNumerator / kLeakDenominator before each delta is added. The product
+// is truncated toward zero, so the leak is symmetric: +1 and -1 both decay
+// to 0 in one sample and a silent stream settles at exactly 0 (a floor would
+// hold negative values at -1 for ever; rounding to nearest would hold every
+// value up to 11 in magnitude).
+inline constexpr int32_t kLeakNumerator = 245;
+inline constexpr int32_t kLeakDenominator = 256;
+
+constexpr int32_t leak(int32_t accumulator) {
+  return accumulator * kLeakNumerator / kLeakDenominator;  // '/' truncates toward zero
+}
+
+// What a code does at a step index, from the codec's own tables: the delta
+// (the per-term sum of delta_routines for the step in force before the
+// code) and the step index after it.
+struct CodeEffect {
+  int16_t delta;
+  uint8_t next_step_index;
+};
+
+struct CodeEffectTable {
+  CodeEffect at[kStepSizeCount][kCodeCount];
+};
+
+constexpr CodeEffectTable make_code_effects() {
+  CodeEffectTable table{};
+  for (int index = 0; index < kStepSizeCount; ++index) {
+    for (int code = 0; code < kCodeCount; ++code) {
+      table.at[index][code].delta = delta_routines[code](static_cast<uint16_t>(StepSizeTable[index]));
+      table.at[index][code].next_step_index =
+          static_cast<uint8_t>(clamp_step_index(index + IndexAdjustTable[code]));
+    }
+  }
+  return table;
+}
+
+inline constexpr CodeEffectTable kCodeEffects = make_code_effects();
+
+// A decoder's state between codes. A fresh stream starts at accumulator 0,
+// step index 0, as the chip does.
+struct ModelState {
+  int32_t accumulator = 0;  // within model_limits(model)
+  uint8_t step_index = 0;   // 0..48
+};
+
+constexpr int32_t clamp_to(int32_t value, ModelLimits limits) {
+  if (value < limits.min) return limits.min;
+  if (value > limits.max) return limits.max;
+  return value;
+}
+
+// The accumulator after `delta` is applied to `accumulator` under `model`.
+constexpr int32_t apply_delta(DecoderModel model, int32_t accumulator, int32_t delta) {
+  if (model == DecoderModel::kLeaky) accumulator = leak(accumulator);
+  return clamp_to(accumulator + delta, model_limits(model));
+}
+
+// Decodes one code (0..15; higher bits are ignored) and returns the new
+// accumulator. `state.step_index` must be in 0..48, as every reset or step
+// leaves it.
+constexpr int32_t step(DecoderModel model, ModelState& state, uint8_t code) {
+  const CodeEffect& effect = kCodeEffects.at[state.step_index][code & 0x0F];
+  state.accumulator = apply_delta(model, state.accumulator, effect.delta);
+  state.step_index = effect.next_step_index;
+  return state.accumulator;
+}
+
+// Decodes `bytes` (two codes each, the low half first) from `state`, which
+// carries over to the next call, and appends 2 * bytes.size() accumulator
+// values to `out`.
+void decode_to_accumulators(DecoderModel model, std::span<const uint8_t> bytes, ModelState& state,
+                            std::vector<int32_t>& out);
+
+// As decode_to_accumulators, but appends 16-bit output samples: each
+// accumulator scaled as the chip's output is (accumulator_to_sample in
+// codec/adpcm.h), the same scale for every model, so that the models compare
+// on one axis. Under kChip this is exactly the codec's decode_bytes.
+void decode_to_samples(DecoderModel model, std::span<const uint8_t> bytes, ModelState& state,
+                       std::vector<int16_t>& out);
+
+}  // namespace voxkiln::models
