@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "adpcm.h"
+#include "codec/adpcm.h"
 
 namespace {
 

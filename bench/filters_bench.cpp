@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "filters.h"
+#include "prefilter/prefilter.h"
 
 namespace voxkiln {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "kernel_spline_batch.h"
-#include "pipeline.h"
+#include "resampler/spline_batch/spline_batch.h"
+#include "pipeline/pipeline.h"
 
 namespace {
 
@@ -46,10 +46,7 @@ void BM_Pipeline(benchmark::State& state) {
   auto engine = std::make_unique<voxkiln::EngineState>();
   engine->batch_path = path;
   for (auto _ : state) {
-    voxkiln::engine_set_freq(*engine, src, dst);
-    voxkiln::engine_set_vol(*engine, 1.0f);
-    voxkiln::engine_set_filter(*engine, 0, 0.0625f, 2, 0.48f);
-    voxkiln::engine_init_m6258(*engine);
+    voxkiln::engine_start_stream(*engine, src, dst, 1.0f);
     int32_t n = voxkiln::engine_cvpcm(*engine, input.data(), out.data(), int32_t(input.size()));
     n += voxkiln::engine_cvpcm_fin(*engine, out.data() + n);
     benchmark::DoNotOptimize(n);

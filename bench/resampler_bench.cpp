@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter_bank.h"
-#include "resampler.h"
+#include "resampler/bank_kernel.h"
+#include "resampler/resampler.h"
 
 namespace {
 
@@ -64,9 +64,10 @@ BENCHMARK(BM_PushPerSample)
 // destination rate does it; arg: destination rate.
 void BM_DesignBank(benchmark::State& bench) {
   const auto dst = static_cast<float>(bench.range(0));
+  voxkiln::BankDesigns bank;
   for (auto _ : bench) {
-    voxkiln::design_bank(dst);
-    benchmark::DoNotOptimize(voxkiln::bank_coeffs);
+    voxkiln::design_bank(bank, dst);
+    benchmark::DoNotOptimize(bank.coeffs);
   }
 }
 

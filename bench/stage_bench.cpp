@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "stage.h"
+#include "stage/stage.h"
 
 namespace {
 

@@ -1,9 +1,17 @@
-# Compiler settings shared by every target of the project.
+# Compiler settings of the project.
 #
-# -ffp-contract=off keeps the compiler from fusing a multiply and an add: the
-# engine's results are pinned to the bit, and a fused operation rounds once
-# where the code rounds twice. Fast-math is never used for the same reason.
-add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# Warnings apply to every target. The output-critical settings live on the
+# interface target voxkiln_exact_fp, which every engine library links, so
+# that no consumer has to remember them: -ffp-contract=off keeps the compiler
+# from fusing a multiply and an add (the engine's results are pinned to the
+# bit, and a fused operation rounds once where the code rounds twice), and
+# fast-math is never used for the same reason.
+add_compile_options(-Wall -Wextra)
+
+if(NOT TARGET voxkiln_exact_fp)
+  add_library(voxkiln_exact_fp INTERFACE)
+  target_compile_options(voxkiln_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
+endif()
 
 if(VOXKILN_SANITIZE)
   add_compile_options(-fsanitize=${VOXKILN_SANITIZE} -fno-omit-frame-pointer

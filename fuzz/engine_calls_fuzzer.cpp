@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "call_script.h"
-#include "engine_state.h"
-#include "pipeline.h"
+#include "pipeline/engine_state.h"
+#include "pipeline/pipeline.h"
 
 namespace voxkiln::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.h"
+#include "pipeline/pipeline.h"
 #include "riff_builder.h"
 #include "run_program.h"
 #include "test_files.h"
@@ -41,10 +41,7 @@ std::vector<int16_t> wave_samples(const std::string& path, int32_t& rate) {
 // The engine's output for samples, driven as the program drives it.
 Bytes expected_conversion(const std::vector<int16_t>& samples, int32_t src, int32_t dst, int32_t volume) {
   auto engine = std::make_unique<voxkiln::EngineState>();
-  voxkiln::engine_set_freq(*engine, src, dst);
-  voxkiln::engine_set_vol(*engine, float(volume / 256.0));
-  voxkiln::engine_set_filter(*engine, 0, 0.0625f, 2, 0.48f);
-  voxkiln::engine_init_m6258(*engine);
+  voxkiln::engine_start_stream(*engine, src, dst, float(volume / 256.0));
   Bytes out(size_t(double(samples.size()) * 2 * dst / src) + 2048);
   int32_t n = voxkiln::engine_cvpcm(*engine, samples.data(), out.data(), int32_t(samples.size()));
   n += voxkiln::engine_cvpcm_fin(*engine, out.data() + n);

@@ -1,0 +1,188 @@
+// The pipeline on every code path against the one-push-at-a-time pipeline,
+// side by side on long random streams with random settings and random splits
+// into cvpcm calls: after every call the bytes, the count and the engine's
+// state (cascade values, converter window and position, pending outputs,
+// encoder) must be the same to the bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/batch_paths.h"
+#include "pipeline/pipeline.h"
+
+namespace voxkiln {
+namespace {
+
+struct Lcg {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 32);
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+bool same_bits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// A stream of segments of noise, tones, held levels, silence and lone
+// impulses, each a few hundred to a few thousand samples long.
+std::vector<int16_t> random_input(Lcg& lcg, size_t count) {
+  std::vector<int16_t> out;
+  out.reserve(count);
+  while (out.size() < count) {
+    const size_t length = std::min<size_t>(50 + lcg.below(4000), count - out.size());
+    const uint32_t kind = lcg.below(5);
+    double x = 20000.0 + lcg.below(12000), y = 0.0;
+    const double e = 0.001 + lcg.below(1000) / 1000.0;
+    const auto level = static_cast<int16_t>(lcg.next());
+    for (size_t i = 0; i < length; ++i) {
+      switch (kind) {
+        case 0: out.push_back(static_cast<int16_t>(lcg.next() >> 16)); break;
+        case 1:
+          x -= e * y;
+          y += e * x;
+          out.push_back(static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, y))));
+          break;
+        case 2: out.push_back(level); break;
+        case 3: out.push_back(0); break;
+        default: out.push_back(lcg.below(97) == 0 ? static_cast<int16_t>(lcg.next()) : int16_t{0}); break;
+      }
+    }
+  }
+  return out;
+}
+
+struct Setting {
+  int32_t src, dst;
+  int32_t hp_sections, lp_sections;
+  float hp_cut, lp_cut;
+  float volume;
+};
+
+std::string describe(const Setting& s) {
+  return std::to_string(s.src) + " -> " + std::to_string(s.dst) + ", sections " + std::to_string(s.hp_sections) +
+         "/" + std::to_string(s.lp_sections) + ", cuts " + std::to_string(s.hp_cut) + "/" +
+         std::to_string(s.lp_cut) + ", volume " + std::to_string(s.volume);
+}
+
+Setting random_setting(Lcg& lcg) {
+  static const int32_t kRates[][2] = {{44100, 15625}, {48000, 15625}, {22050, 15625}, {15625, 15625},
+                                      {8000, 15625},  {11025, 7813},  {96000, 3906},  {1000, 64000},
+                                      {15625, 15624}, {22050, 44100}, {44100, 5208},  {7999, 8000}};
+  static const int32_t kSections[] = {0, 0, 1, 2, 2, 3, 4, 5, 6, -1};
+  static const float kVolumes[] = {1.0f, 0.3f, 1.7f, -1.0f, 24.0f, 1e-41f, 0.0f, 1e38f,
+                                   std::numeric_limits<float>::quiet_NaN()};
+  const auto& rates = kRates[lcg.below(std::size(kRates))];
+  Setting s{rates[0], rates[1], kSections[lcg.below(std::size(kSections))],
+            kSections[lcg.below(std::size(kSections))], 0.0f, 0.0f, kVolumes[lcg.below(std::size(kVolumes))]};
+  s.hp_cut = 0.0001f + static_cast<float>(lcg.below(10000)) / 10000.0f;
+  s.lp_cut = 0.0001f + static_cast<float>(lcg.below(10000)) / 10000.0f;
+  return s;
+}
+
+void start(EngineState& engine, const Setting& s) {
+  engine_set_freq(engine, s.src, s.dst);
+  engine_set_vol(engine, s.volume);
+  engine_set_filter(engine, s.hp_sections, s.hp_cut, s.lp_sections, s.lp_cut);
+  engine_init_m6258(engine);
+}
+
+void expect_same_cascade(const PreFilterCascade& a, const PreFilterCascade& b, const std::string& where) {
+  EXPECT_TRUE(same_bits(a.w, b.w, sizeof a.w) && same_bits(a.w1, b.w1, sizeof a.w1) &&
+              same_bits(a.w2, b.w2, sizeof a.w2) && same_bits(a.x, b.x, sizeof a.x))
+      << where;
+}
+
+// The parts of the record a later call or the flush reads.
+void expect_same_state(const EngineState& a, const EngineState& b, const std::string& where) {
+  expect_same_cascade(a.lowpass, b.lowpass, where + ", low-pass");
+  expect_same_cascade(a.highpass, b.highpass, where + ", high-pass");
+  const auto pending_a = static_cast<const float*>(a.resampler.write_pos) - a.resample_out;
+  const auto pending_b = static_cast<const float*>(b.resampler.write_pos) - b.resample_out;
+  ASSERT_EQ(pending_a, pending_b) << where;
+  EXPECT_TRUE(same_bits(a.resample_out, b.resample_out, size_t(pending_a) * sizeof(float))) << where << ", pending";
+  ASSERT_EQ(a.resampler.count, b.resampler.count) << where;
+  EXPECT_TRUE(same_bits(&a.resampler.position, &b.resampler.position, sizeof(float))) << where << ", position";
+  EXPECT_TRUE(same_bits(a.resampler.window, b.resampler.window, size_t(a.resampler.count) * sizeof(float)))
+      << where << ", window";
+  EXPECT_EQ(a.encoder.step_index, b.encoder.step_index) << where;
+  EXPECT_EQ(a.encoder.predicted, b.encoder.predicted) << where;
+}
+
+class PipelinePaths : public testing::TestWithParam<BatchPath> {};
+
+TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
+  const BatchPath path = GetParam();
+  Lcg lcg{2024};
+  auto reference = std::make_unique<EngineState>();
+  auto batched = std::make_unique<EngineState>();
+  reference->batch_path = BatchPath::kOneAtATime;
+  batched->batch_path = path;
+  // Streams follow one another on the same records, so that the cascades'
+  // values carry over as they do in the library.
+  for (int trial = 0; trial < 40; ++trial) {
+    const Setting setting = random_setting(lcg);
+    const std::string where = "trial " + std::to_string(trial) + " (" + describe(setting) + ")";
+    start(*reference, setting);
+    start(*batched, setting);
+    const auto input = random_input(lcg, 20000 + lcg.below(40000));
+    const size_t room = size_t(double(input.size()) * setting.dst / setting.src) + 4096;
+    std::vector<uint8_t> out_reference(room), out_batched(room);
+    for (size_t at = 0; at < input.size();) {
+      // Mostly short calls, now and then a long one.
+      const uint32_t scale = lcg.below(8) == 0 ? 20000 : 700;
+      const auto n = static_cast<int32_t>(std::min<size_t>(1 + lcg.below(scale), input.size() - at));
+      const int32_t a = engine_cvpcm(*reference, input.data() + at, out_reference.data(), n);
+      const int32_t b = engine_cvpcm(*batched, input.data() + at, out_batched.data(), n);
+      const std::string call = where + ", call at sample " + std::to_string(at);
+      ASSERT_EQ(b, a) << call;
+      ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << call;
+      expect_same_state(*batched, *reference, call);
+      if (testing::Test::HasFailure()) return;
+      at += size_t(n);
+    }
+    const int32_t a = engine_cvpcm_fin(*reference, out_reference.data());
+    const int32_t b = engine_cvpcm_fin(*batched, out_batched.data());
+    ASSERT_EQ(b, a) << where << ", flush";
+    ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << where << ", flush";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PipelinePaths, testing::ValuesIn(runnable_batched_paths()),
+                         batch_path_test_name);
+
+// The drain's rounding on each path: every quarter from beyond the 16-bit
+// range on one side to beyond it on the other (ties, near-ties and
+// saturation), the floats next to each half, and values of every magnitude
+// and kind.
+TEST_P(PipelinePaths, RoundBlocksLikeRoundToInt16) {
+  std::vector<float> values;
+  for (int32_t k = -4 * 40000; k <= 4 * 40000; ++k) values.push_back(static_cast<float>(k) / 4.0f);
+  for (int32_t k = -2 * 32770; k <= 2 * 32770; k += 2) {
+    const float half = (static_cast<float>(k) + 1.0f) / 2.0f;
+    values.push_back(std::nextafter(half, 0.0f));
+    values.push_back(std::nextafter(half, half * 2.0f));
+  }
+  for (uint32_t bits = 0; bits < 0xFFFFF000u; bits += 0x100001u) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(), -0.0f}) {
+    values.push_back(v);
+  }
+  std::vector<int16_t> got(values.size());
+  round_block_to_int16(values.data(), got.data(), int32_t(values.size()), GetParam());
+  for (size_t i = 0; i < values.size(); ++i) {
+    ASSERT_EQ(got[i], round_to_int16(values[i])) << values[i];
+  }
+}
+
+}  // namespace
+}  // namespace voxkiln
