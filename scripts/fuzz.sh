@@ -11,10 +11,7 @@ scripts/setup.sh clang libclang-rt-14-dev
 seconds="${1:-60}"
 dir=build-fuzz
 
-cxx="$(command -v clang++ || command -v clang++-14)"
-cc="$(command -v clang || command -v clang-14)"
-cmake -S fuzz -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+(cd fuzz && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 findings="$dir/findings"
 mkdir -p "$findings"

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc)"
 
-cmake -B build -S . >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$jobs"
+ctest --preset default -j"$jobs"
 
-scripts/test-sanitizers.sh build-asan
+scripts/test-sanitizers.sh
 scripts/fuzz.sh 60
 scripts/test-windows.sh build/bin
