@@ -1,0 +1,13 @@
+// The MSM6258's sample rates on the X68000, in whole hertz as they are
+// usually written (15625 Hz and its divisions by 1.5, 2, 3 and 4).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace voxkiln::cli {
+
+inline constexpr std::array<int32_t, 5> kChipRates = {15625, 10417, 7813, 5208, 3906};
+inline constexpr int32_t kDefaultChipRate = 15625;
+
+}  // namespace voxkiln::cli

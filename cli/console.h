@@ -1,0 +1,41 @@
+// The program's two streams: results on standard output, messages and the
+// progress line on standard error. Every write goes through here, under one
+// lock, so that a message never lands in the middle of the progress line
+// and the parallel jobs' lines never interleave.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace voxkiln::cli {
+
+inline constexpr std::string_view kProgramName = "voxkiln";
+
+// "voxkiln: FILE: reason".
+std::string file_message(std::string_view file, std::string_view reason);
+
+class Console {
+ public:
+  static Console& get();
+
+  // A line on standard error ("voxkiln: ..."), the progress line cleared
+  // before it and drawn again after it.
+  void error(std::string_view line);
+  // Text on standard output, as it is.
+  void out(std::string_view text);
+  // Replaces the progress line; only on a terminal, where it is one line
+  // rewritten in place.
+  void progress(std::string_view line);
+  void clear_progress();
+
+  // Whether standard error is a terminal (decided once).
+  bool error_is_terminal() const { return error_is_terminal_; }
+
+ private:
+  Console();
+  bool error_is_terminal_;
+  bool progress_shown_ = false;
+  std::string progress_line_;
+};
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,82 @@
+// voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/commands.h"
+#include "cli/encode_options.h"
+#include "cli/encoder_modes.h"
+#include "cli/input_weight.h"
+#include "cli/output_options.h"
+#include "cli/output_paths.h"
+#include "cli/source.h"
+#include "soundio/output_file.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kName = "encode";
+
+struct EncodeCommandOptions {
+  std::vector<std::string> inputs;
+  EncoderOptions encoder;
+  OutputOptions output;
+};
+
+int run_encode(const EncodeCommandOptions& options) {
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
+  }
+  const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
+  if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
+  const std::shared_ptr<const Encoder> encoder = mode->make(options.encoder.settings);
+  const std::vector<OutputTarget> targets =
+      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
+
+  std::vector<BatchJob> jobs;
+  for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& input = options.inputs[i];
+    const OutputTarget& target = targets[i];
+    jobs.push_back({input, input_weight(input), [&, encoder](const soundio::Cancel& cancel) {
+                      if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
+                      // Opened first: a destination that cannot be written is
+                      // refused before the work is done.
+                      soundio::OutputFile out(target.output, {options.output.force, input});
+                      const Source source =
+                          load_source(input, {options.encoder.channel, options.encoder.input_rate, cancel});
+                      const std::vector<uint8_t> bytes = encoder->encode(source, cancel);
+                      out.write(bytes, cancel);
+                      out.commit(cancel);
+                      return JobOutcome{source.seconds(), {}};
+                    }});
+  }
+  return run_batch(std::move(jobs), {options.output.jobs, options.output.quiet, "converted"}).exit_status();
+}
+
+}  // namespace
+
+Command add_encode_command(CLI::App& program) {
+  auto options = std::make_shared<EncodeCommandOptions>();
+  CLI::App* command = program.add_subcommand(kName, "Convert sound files to MSM6258 ADPCM (.pcm)");
+  command
+      ->add_option("inputs", options->inputs,
+                   "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
+                   ".pcm/.adp ADPCM files")
+      ->type_name("IN")
+      ->required();
+  add_encoder_options(*command, options->encoder);
+  add_output_options(*command, options->output, "ADPCM file");
+  command->footer(
+      "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
+      "replaced only with -f; outputs are written to a temporary file and renamed into\n"
+      "place, so a failure or Ctrl-C never leaves a partial one.\n\n"
+      "Examples:\n"
+      "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"
+      "  voxkiln encode song.wav -o song.pcm --normalize");
+  return {command, [options] { return run_encode(*options); }};
+}
+
+}  // namespace voxkiln::cli

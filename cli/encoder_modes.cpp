@@ -1,0 +1,29 @@
+#include "cli/encoder_modes.h"
+
+#include "cli/seed_encoder.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr EncoderMode kModes[] = {
+    {"seed",
+     "the engine's own pipeline, byte for byte what voxkilnwin writes for a 16-bit mono WAVE",
+     make_seed_encoder},
+};
+
+constexpr std::string_view kDefaultMode = "seed";
+
+}  // namespace
+
+std::span<const EncoderMode> encoder_modes() { return kModes; }
+
+const EncoderMode& default_encoder_mode() { return *find_encoder_mode(kDefaultMode); }
+
+const EncoderMode* find_encoder_mode(std::string_view name) {
+  for (const EncoderMode& mode : kModes) {
+    if (mode.name == name) return &mode;
+  }
+  return nullptr;
+}
+
+}  // namespace voxkiln::cli

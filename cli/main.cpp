@@ -1,0 +1,97 @@
+// voxkiln: the everyday command line. Parses the command line, runs the one
+// command it names, and maps every outcome to the documented exit status.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "cli/interrupt.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "voxkiln: sound files to the 4-bit ADPCM of the OKI MSM6258 (Sharp X68000), and back.";
+
+constexpr const char* kFooter =
+    "Run 'voxkiln help COMMAND' or 'voxkiln COMMAND --help' for a command's options.\n\n"
+    "Exit status: 0 when every file succeeded, 1 when some input failed (the others are\n"
+    "still converted), 2 for a usage error, 128 + the signal when interrupted (130 for Ctrl-C).";
+
+// The subcommand the command line chose, or nullptr.
+const Command* chosen(const std::vector<Command>& commands) {
+  for (const Command& command : commands) {
+    if (command.app->parsed()) return &command;
+  }
+  return nullptr;
+}
+
+int run(int argc, char** argv) {
+  CLI::App program(kDescription, std::string(kProgramName));
+  program.set_version_flag("--version", std::string(kProgramName) + " " + VOXKILN_VERSION);
+  program.require_subcommand(0, 1);
+  program.footer(kFooter);
+  program.get_formatter()->column_width(32);
+
+  std::vector<Command> commands;
+  for (const AddCommand add : kCommands) commands.push_back(add(program));
+  std::string help_topic;
+  CLI::App* help = program.add_subcommand("help", "Show the options of a command, or this overview");
+  help->add_option("command", help_topic, "A command")->type_name("COMMAND");
+
+  try {
+    program.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end the parse too, successfully.
+    if (error.get_exit_code() == 0) return program.exit(error);
+    const Command* command = chosen(commands);
+    const std::string where = command != nullptr ? command->app->get_name() + ": " : "";
+    Console::get().error(std::string(kProgramName) + ": " + where + error.what());
+    Console::get().error("Run '" + std::string(kProgramName) + " help" +
+                         (command != nullptr ? " " + command->app->get_name() : std::string()) +
+                         "' for the options.");
+    return kExitUsage;
+  }
+
+  if (help->parsed()) {
+    if (help_topic.empty()) {
+      std::cout << program.help();
+      return kExitOk;
+    }
+    for (const Command& command : commands) {
+      if (command.app->get_name() == help_topic) {
+        std::cout << command.app->help(std::string(kProgramName));
+        return kExitOk;
+      }
+    }
+    Console::get().error(std::string(kProgramName) + ": help: no command " + help_topic);
+    std::cerr << program.help();
+    return kExitUsage;
+  }
+  const Command* command = chosen(commands);
+  if (command == nullptr) {
+    std::cerr << program.help();
+    return kExitUsage;
+  }
+  install_interrupt_handler();
+  return command->run();
+}
+
+}  // namespace
+}  // namespace voxkiln::cli
+
+int main(int argc, char** argv) {
+  try {
+    return voxkiln::cli::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    voxkiln::cli::Console::get().error("voxkiln: not enough memory");
+  } catch (const std::exception& error) {
+    voxkiln::cli::Console::get().error(std::string("voxkiln: unexpected error: ") + error.what());
+  }
+  return voxkiln::cli::kExitInputFailed;
+}

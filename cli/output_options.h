@@ -1,0 +1,33 @@
+// Where a command's outputs go and how it runs (-o, -d, -f, -j, -q), for
+// every command that writes a file per input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace voxkiln::cli {
+
+struct OutputOptions {
+  std::string output;  // -o: the output of a single input
+  std::string folder;  // -d: the folder of every output
+  bool force = false;
+  int jobs = 0;        // 0 until parsed: then the default
+  bool quiet = false;
+};
+
+// Adds -o/--output, -d/--folder, -f/--force, -j/--jobs and -q/--quiet.
+// output_kind says what -o names ("ADPCM file").
+void add_output_options(CLI::App& command, OutputOptions& options, const std::string& output_kind);
+
+// A usage error the parser cannot see, printed as "voxkiln: COMMAND: text"
+// with the pointer to the command's help; returns the usage exit status.
+int usage_error(const std::string& command, const std::string& text);
+
+// Checks -o against the number of inputs and -d against the file system,
+// printing the problem. 0 when fine, else the exit status to end with.
+int check_output_options(const std::string& command, const OutputOptions& options,
+                         const std::vector<std::string>& inputs);
+
+}  // namespace voxkiln::cli

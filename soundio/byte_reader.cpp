@@ -1,0 +1,48 @@
+#include "soundio/byte_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "soundio/posix_file.h"
+#include "soundio/soundio_error.h"
+
+namespace soundio {
+namespace {
+
+constexpr size_t kReadPiece = size_t{1} << 20;
+
+std::string too_large(int64_t max_bytes) {
+  return "too large for an ADPCM file: more than " + std::to_string(max_bytes) + " bytes";
+}
+
+}  // namespace
+
+std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes, const Cancel& cancel) {
+  FileDescriptor fd = open_for_reading(path);
+  struct stat status {};
+  if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > max_bytes) {
+    throw FileError(path, too_large(max_bytes));
+  }
+  std::vector<uint8_t> bytes;
+  // A regular file's size is known; a pipe or device is read until it ends
+  // or passes the limit.
+  if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<size_t>(status.st_size));
+  std::vector<uint8_t> piece(kReadPiece);
+  for (;;) {
+    cancel.check();
+    const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path, "cannot read: " + system_reason(errno));
+    }
+    if (got == 0) break;
+    if (static_cast<int64_t>(bytes.size()) + got > max_bytes) throw FileError(path, too_large(max_bytes));
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
+  }
+  bytes.shrink_to_fit();
+  return bytes;
+}
+
+}  // namespace soundio

@@ -1,0 +1,180 @@
+#include "soundio/output_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "soundio/file_identity.h"
+#include "soundio/soundio_error.h"
+
+namespace soundio {
+namespace {
+
+constexpr size_t kWritePiece = size_t{1} << 20;
+// Attempts at a temporary name before giving up: only names left by other
+// processes can collide.
+constexpr int kTemporaryAttempts = 100;
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME.voxkiln-PID-N" beside the destination: hidden, in the same file
+// system (so that the final rename is atomic), and unique per process.
+std::string temporary_name(const std::string& destination) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = folder_of(destination);
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  return prefix + "." + name_of(destination) + ".voxkiln-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter.fetch_add(1));
+}
+
+bool is_special(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
+
+[[noreturn]] void fail_exists(const std::string& destination) {
+  throw FileError(destination, "exists already; use -f to replace it");
+}
+
+// Moves temporary to destination only if destination does not exist, in one
+// step: renameat2 where the file system has it, else a hard link (which
+// never replaces) and the removal of the temporary's name.
+void place_without_replacing(const std::string& temporary, const std::string& destination) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    return;
+  }
+  if (errno == EEXIST) fail_exists(destination);
+  if (errno != EINVAL && errno != ENOSYS) {
+    throw FileError(destination, "cannot move the finished file into place: " + system_reason(errno));
+  }
+  if (link(temporary.c_str(), destination.c_str()) == 0) {
+    unlink(temporary.c_str());
+    return;
+  }
+  if (errno == EEXIST) fail_exists(destination);
+  // A file system with neither: the check and the move are two steps.
+  struct stat status {};
+  if (lstat(destination.c_str(), &status) == 0) fail_exists(destination);
+  if (rename(temporary.c_str(), destination.c_str()) != 0) {
+    throw FileError(destination, "cannot move the finished file into place: " + system_reason(errno));
+  }
+}
+
+}  // namespace
+
+void check_destination(const std::string& destination, const OutputRules& rules) {
+  if (destination.empty()) throw FileError(destination, "an empty name is no file name");
+  if (!rules.source.empty() && same_file(rules.source, destination)) {
+    throw FileError(destination, "is the source file itself; name another output");
+  }
+  struct stat status {};
+  if (stat(destination.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) throw FileError(destination, "is a folder, not a file");
+    if (S_ISREG(status.st_mode) && !rules.replace) fail_exists(destination);
+    return;
+  }
+  const std::string folder = folder_of(destination);
+  if (stat(folder.c_str(), &status) != 0) {
+    throw FileError(destination, "cannot be written: the folder " + folder + " does not exist");
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    throw FileError(destination, "cannot be written: " + folder + " is not a folder");
+  }
+}
+
+OutputFile::OutputFile(std::string destination, OutputRules rules)
+    : destination_(std::move(destination)), rules_(std::move(rules)) {
+  check_destination(destination_, rules_);
+  struct stat existing {};
+  const bool exists = stat(destination_.c_str(), &existing) == 0;
+  if (exists && is_special(existing)) {
+    fd_ = FileDescriptor(::open(destination_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd_.valid()) throw FileError(destination_, "cannot open for writing: " + system_reason(errno));
+    return;
+  }
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string name = temporary_name(destination_);
+    // 0666 less the umask, as for any new file; a replaced file keeps its own
+    // permissions.
+    fd_ = FileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd_.valid()) {
+      temporary_ = std::move(name);
+      if (exists) fchmod(fd_.get(), existing.st_mode & 07777);
+      return;
+    }
+    if (errno != EEXIST) {
+      throw FileError(destination_, "cannot create a file in " + folder_of(destination_) + ": " +
+                                        system_reason(errno));
+    }
+  }
+  throw FileError(destination_, "cannot create a temporary file in " + folder_of(destination_));
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) discard();
+}
+
+void OutputFile::discard() {
+  fd_.reset();
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+void OutputFile::write(std::span<const uint8_t> bytes, const Cancel& cancel) {
+  if (!fd_.valid()) throw FileError(destination_, "cannot write: the file is closed");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    cancel.check();
+    const size_t piece = std::min(kWritePiece, bytes.size() - done);
+    const ssize_t n = ::write(fd_.get(), bytes.data() + done, piece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(destination_, "cannot write: " + system_reason(errno));
+    }
+    if (n == 0) throw FileError(destination_, "cannot write: the device takes no more bytes");
+    done += static_cast<size_t>(n);
+  }
+}
+
+void OutputFile::commit(const Cancel& cancel) {
+  if (!fd_.valid()) throw FileError(destination_, "cannot write: the file is closed");
+  cancel.check();
+  // A device or pipe cannot be flushed to storage; that is no failure.
+  if (fsync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS) {
+    throw FileError(destination_, "cannot write: " + system_reason(errno));
+  }
+  if (const int error = fd_.close(); error != 0) {
+    throw FileError(destination_, "cannot write: " + system_reason(error));
+  }
+  if (temporary_.empty()) {
+    committed_ = true;
+    return;
+  }
+  cancel.check();
+  if (!rules_.source.empty() && same_file(rules_.source, destination_)) {
+    throw FileError(destination_, "is the source file itself; name another output");
+  }
+  if (rules_.replace) {
+    if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
+      throw FileError(destination_, "cannot move the finished file into place: " + system_reason(errno));
+    }
+  } else {
+    place_without_replacing(temporary_, destination_);
+  }
+  temporary_.clear();
+  committed_ = true;
+}
+
+}  // namespace soundio

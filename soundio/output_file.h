@@ -1,0 +1,69 @@
+// An output written so that no one ever sees half of it: the bytes go to a
+// temporary file beside the destination, which is moved into place only once
+// everything is written and flushed. A failure, an exception or a cancel
+// before that leaves the destination as it was (absent, or the old file).
+//
+// A destination that exists and is no regular file (a device such as
+// /dev/null, a named pipe) is written into directly: it cannot be replaced,
+// only fed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "soundio/cancel.h"
+#include "soundio/posix_file.h"
+
+namespace soundio {
+
+struct OutputRules {
+  // An existing regular file at the destination may be replaced.
+  bool replace = false;
+  // A file the output must never be, compared by device and inode (the
+  // source it is made from); empty for none.
+  std::string source;
+};
+
+// Throws a FileError naming destination when it cannot be written under the
+// rules: it is a folder, its folder does not exist, it exists and may not be
+// replaced, or it is the source. Lets a caller refuse before doing any work;
+// OutputFile checks again.
+void check_destination(const std::string& destination, const OutputRules& rules);
+
+class OutputFile {
+ public:
+  // Checks the destination and creates the temporary beside it (or opens a
+  // device or pipe for writing). Throws a FileError naming destination.
+  OutputFile(std::string destination, OutputRules rules);
+  // Removes the temporary unless commit succeeded.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends bytes. Throws a FileError naming the destination (a full disk,
+  // an I/O error) or Cancelled between pieces.
+  void write(std::span<const uint8_t> bytes, const Cancel& cancel = {});
+
+  // Flushes the bytes to the device and moves the temporary to the
+  // destination: replacing an existing file only when the rules allow it,
+  // and atomically in both cases. Throws a FileError naming the destination
+  // (the destination appeared meanwhile and may not be replaced, a write
+  // reported late) or Cancelled, the temporary then being removed.
+  void commit(const Cancel& cancel = {});
+
+  const std::string& destination() const { return destination_; }
+  // The temporary's name; empty when writing straight into a device or pipe.
+  const std::string& temporary() const { return temporary_; }
+
+ private:
+  void discard();
+
+  std::string destination_;
+  OutputRules rules_;
+  std::string temporary_;
+  FileDescriptor fd_;
+  bool committed_ = false;
+};
+
+}  // namespace soundio

@@ -1,0 +1,47 @@
+#include "soundio/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "soundio/soundio_error.h"
+
+namespace soundio {
+
+std::string system_reason(int error) {
+  char buffer[256];
+  // The GNU form: returns a pointer to the text, which need not be buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+void FileDescriptor::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int FileDescriptor::close() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 ? 0 : errno;
+}
+
+FileDescriptor open_for_reading(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == ENOENT) throw FileError(path, "no such file");
+    throw FileError(path, "cannot open: " + system_reason(error));
+  }
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0) throw FileError(path, "cannot open: " + system_reason(errno));
+  // Opening a folder for reading succeeds on POSIX; reading it then fails
+  // with a less helpful message.
+  if (S_ISDIR(status.st_mode)) throw FileError(path, "is a folder, not a file");
+  return fd;
+}
+
+}  // namespace soundio

@@ -1,0 +1,134 @@
+#include "soundio/sound_reader.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "soundio/posix_file.h"
+#include "soundio/soundio_error.h"
+
+namespace soundio {
+namespace {
+
+// Samples read per piece, over all channels.
+constexpr int64_t kPieceSamples = 65536;
+
+// libsndfile reports a failed open through a process-wide error slot, so
+// opening and fetching its message are done under one lock: the parallel
+// jobs would otherwise read each other's messages.
+std::mutex& open_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct SndfileCloser {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+std::string format_name(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) {
+    return "unknown";
+  }
+  return info.name;
+}
+
+std::string duration_text(int64_t frames, int32_t rate) {
+  const int64_t seconds = frames / rate;
+  if (seconds < 120) return std::to_string(seconds) + " s";
+  return std::to_string(seconds / 60) + " min";
+}
+
+SndfileHandle open_sound(const std::string& path, const FileDescriptor& fd, SF_INFO& info) {
+  std::lock_guard<std::mutex> guard(open_lock());
+  info = SF_INFO{};
+  SndfileHandle file(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+  if (file) return file;
+  const int error = sf_error(nullptr);
+  const std::string detail = sf_strerror(nullptr);
+  if (error == SF_ERR_UNRECOGNISED_FORMAT) {
+    throw FileError(path, "unknown format: not a sound file this program can read (" + detail + ")");
+  }
+  throw FileError(path, "cannot read as a sound file: " + detail);
+}
+
+}  // namespace
+
+MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
+  const FileDescriptor fd = open_for_reading(path);
+  SF_INFO info{};
+  const SndfileHandle file = open_sound(path, fd, info);
+
+  if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
+    throw FileError(path, "damaged header: sample rate " + std::to_string(info.samplerate) + " Hz");
+  }
+  if (info.channels < 1) {
+    throw FileError(path, "damaged header: " + std::to_string(info.channels) + " channels");
+  }
+  if (options.channel < 0 || options.channel > info.channels) {
+    throw FileError(path, "has " + std::to_string(info.channels) + " channel" +
+                              (info.channels == 1 ? "" : "s") + ", so there is no channel " +
+                              std::to_string(options.channel));
+  }
+  const std::string too_long = "too long: more than " + std::to_string(options.max_frames) +
+                               " frames (" + duration_text(options.max_frames, info.samplerate) +
+                               " at " + std::to_string(info.samplerate) + " Hz)";
+  // Streams of unknown length declare the largest count; they are read and
+  // counted instead.
+  if (info.frames != SF_COUNT_MAX && info.frames > options.max_frames) throw FileError(path, too_long);
+
+  MonoSound sound;
+  sound.info.container = format_name(info.format & SF_FORMAT_TYPEMASK);
+  sound.info.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
+  sound.info.rate = info.samplerate;
+  sound.info.channels = info.channels;
+  if (info.frames != SF_COUNT_MAX && info.frames > 0) {
+    sound.samples.reserve(static_cast<size_t>(info.frames));
+  }
+
+  const int64_t channels = info.channels;
+  const int64_t piece_frames = std::max<int64_t>(1, kPieceSamples / channels);
+  std::vector<float> piece(static_cast<size_t>(piece_frames * channels));
+  float peak = 0.0f;
+  for (;;) {
+    options.cancel.check();
+    const sf_count_t got = sf_readf_float(file.get(), piece.data(), piece_frames);
+    if (got <= 0) break;
+    if (static_cast<int64_t>(sound.samples.size()) + got > options.max_frames) {
+      throw FileError(path, too_long);
+    }
+    for (sf_count_t frame = 0; frame < got; ++frame) {
+      const float* samples = piece.data() + frame * channels;
+      for (int64_t c = 0; c < channels; ++c) {
+        const float magnitude = std::fabs(samples[c]);
+        if (std::isfinite(magnitude) && magnitude > peak) peak = magnitude;
+      }
+      if (options.channel > 0) {
+        sound.samples.push_back(samples[options.channel - 1]);
+      } else if (channels == 1) {
+        sound.samples.push_back(samples[0]);
+      } else {
+        // The mean, summed in double in channel order: the same value on
+        // every run, and exact for 16-bit sources of up to 2^37 channels.
+        double sum = 0.0;
+        for (int64_t c = 0; c < channels; ++c) sum += samples[c];
+        sound.samples.push_back(static_cast<float>(sum / static_cast<double>(channels)));
+      }
+    }
+  }
+  // A decoding error stops the reads early; what came before it is not
+  // passed on as if it were the whole sound.
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+    throw FileError(path, std::string("cannot read the samples: ") + sf_strerror(file.get()));
+  }
+  sound.info.frames = static_cast<int64_t>(sound.samples.size());
+  sound.peak = peak;
+  return sound;
+}
+
+}  // namespace soundio

@@ -1,0 +1,32 @@
+// The errors of reading and writing files: each names the file it concerns
+// and says what is wrong with it, so that a caller can print
+// "FILE: what went wrong" without knowing where it arose.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace soundio {
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(std::string file, const std::string& reason)
+      : std::runtime_error(reason), file_(std::move(file)) {}
+
+  // The file as the caller named it.
+  const std::string& file() const { return file_; }
+  // What is wrong, without the file name: what() gives the same text.
+  std::string reason() const { return what(); }
+
+ private:
+  std::string file_;
+};
+
+// Thrown when a cancel request is seen between two pieces of work; what was
+// written so far is discarded by whoever owns it.
+class Cancelled : public std::runtime_error {
+ public:
+  Cancelled() : std::runtime_error("interrupted") {}
+};
+
+}  // namespace soundio
