@@ -16,17 +16,23 @@ std::vector<NoteSource> by_index(std::span<const NoteSource> notes) {
   return sorted;
 }
 
-std::string check_notes(const std::vector<NoteSource>& sorted, std::span<const uint64_t> data_sizes) {
+// Sets the plan's error for the first note that cannot be written.
+void check_notes(const std::vector<NoteSource>& sorted, std::span<const uint64_t> data_sizes, BankPlan& plan) {
   for (size_t i = 0; i < sorted.size(); ++i) {
     const NoteSource& note = sorted[i];
+    plan.error_index = note.index;
     if (note.index < 0 || note.index >= kMaxNotes) {
-      return "note index " + std::to_string(note.index) + " is outside 0.." + std::to_string(kMaxNotes - 1);
+      plan.error = "note index " + std::to_string(note.index) + " is outside 0.." + std::to_string(kMaxNotes - 1);
+    } else if (i > 0 && sorted[i - 1].index == note.index) {
+      plan.error = entry_name(note.index) + " is given twice";
+    } else if (note.data >= data_sizes.size()) {
+      plan.error = entry_name(note.index) + " plays data that was not given";
+    } else if (data_sizes[note.data] == 0) {
+      plan.error = entry_name(note.index) + " plays data of 0 bytes";
     }
-    if (i > 0 && sorted[i - 1].index == note.index) return entry_name(note.index) + " is given twice";
-    if (note.data >= data_sizes.size()) return entry_name(note.index) + " plays data that was not given";
-    if (data_sizes[note.data] == 0) return entry_name(note.index) + " plays data of 0 bytes";
+    if (!plan.error.empty()) return;
   }
-  return {};
+  plan.error_index = -1;
 }
 
 }  // namespace
@@ -34,7 +40,7 @@ std::string check_notes(const std::vector<NoteSource>& sorted, std::span<const u
 BankPlan plan_bank(std::span<const NoteSource> notes, std::span<const uint64_t> data_sizes) {
   BankPlan plan;
   const std::vector<NoteSource> sorted = by_index(notes);
-  plan.error = check_notes(sorted, data_sizes);
+  check_notes(sorted, data_sizes, plan);
   if (!plan.error.empty()) return plan;
 
   plan.banks = banks_for(sorted.empty() ? -1 : sorted.back().index);
@@ -51,6 +57,7 @@ BankPlan plan_bank(std::span<const NoteSource> notes, std::span<const uint64_t> 
       plan.error = "the bank would not fit the format's 32-bit offsets: the data of " + entry_name(note.index) +
                    " (" + std::to_string(size) + " bytes) would end beyond byte " +
                    std::to_string(kMaxBankBytes);
+      plan.error_index = note.index;
       plan.data_offsets.clear();
       return plan;
     }
@@ -69,6 +76,7 @@ BankBytes write_bank(std::span<const NoteSource> notes, std::span<const std::vec
   BankBytes result;
   if (!plan.error.empty()) {
     result.error = plan.error;
+    result.error_index = plan.error_index;
     return result;
   }
   result.bytes.assign(plan.total_bytes, 0);

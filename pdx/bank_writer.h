@@ -23,7 +23,8 @@ struct BankPlan {
   int banks = 0;                       // whole banks of 96 entries
   std::vector<uint32_t> data_offsets;  // per data item; 0 for data no note plays
   uint64_t total_bytes = 0;
-  std::string error;  // why the bank cannot be written
+  std::string error;     // why the bank cannot be written
+  int error_index = -1;  // the note the error concerns, when it concerns one
 };
 
 // Lays out a bank for notes playing data of the given sizes, without any of
@@ -36,7 +37,8 @@ BankPlan plan_bank(std::span<const NoteSource> notes, std::span<const uint64_t> 
 
 struct BankBytes {
   std::vector<uint8_t> bytes;
-  std::string error;  // as BankPlan::error; bytes empty when set
+  std::string error;  // as BankPlan's; bytes empty when set
+  int error_index = -1;
 };
 
 // The bank's bytes, laid out by plan_bank.

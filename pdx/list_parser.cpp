@@ -62,7 +62,11 @@ std::optional<long long> number(Cursor& cursor) {
   return cursor.text[start] == '-' ? -value : value;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string result(1, '\'');
+  result.append(text).push_back('\'');
+  return result;
+}
 
 // The sample file's name: a word, or the text between double quotes.
 // Nothing on a problem, which is then set.

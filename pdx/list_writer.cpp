@@ -38,7 +38,7 @@ std::string write_list(std::vector<ListEntry> entries, const std::string& headin
   size_t start = 0;
   while (start < heading.size()) {
     const size_t end = std::min(heading.find('\n', start), heading.size());
-    text += "* " + heading.substr(start, end - start) + "\n";
+    text.append("* ").append(heading, start, end - start).append(1, '\n');
     start = end + 1;
   }
   const bool bank_mode = !entries.empty() && bank_of(entries.back().index) > 0;
@@ -47,10 +47,16 @@ std::string write_list(std::vector<ListEntry> entries, const std::string& headin
   for (const ListEntry& entry : entries) {
     if (bank_mode && bank_of(entry.index) != bank) {
       bank = bank_of(entry.index);
-      text += "@" + std::to_string(bank) + "\n";
+      text.append(1, '@').append(std::to_string(bank)).append(1, '\n');
     }
     const int note = bank_mode ? note_of(entry.index) : entry.index;
-    text += std::to_string(note) + "=" + (needs_quotes(entry.file) ? "\"" + entry.file + "\"" : entry.file) + "\n";
+    text += std::to_string(note) + "=";
+    if (needs_quotes(entry.file)) {
+      text.append(1, '"').append(entry.file).append(1, '"');
+    } else {
+      text += entry.file;
+    }
+    text += '\n';
   }
   return text;
 }

@@ -75,6 +75,7 @@ struct RefusalCase {
   std::vector<NoteSource> notes;
   std::vector<uint64_t> sizes;
   const char* says;
+  int index;  // the note refused
 };
 
 class PlanRefusalTest : public testing::TestWithParam<RefusalCase> {};
@@ -83,22 +84,23 @@ TEST_P(PlanRefusalTest, RefusesAndSaysWhy) {
   const RefusalCase& c = GetParam();
   const auto plan = plan_bank(c.notes, c.sizes);
   EXPECT_THAT(plan.error, testing::HasSubstr(c.says));
+  EXPECT_EQ(plan.error_index, c.index);
 }
 
 constexpr uint64_t kLimit = UINT32_MAX;
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, PlanRefusalTest,
-    testing::Values(RefusalCase{"negative_index", {{-1, 0}}, {1}, "outside 0..8255"},
-                    RefusalCase{"index_8256", {{8256, 0}}, {1}, "outside 0..8255"},
-                    RefusalCase{"twice", {{3, 0}, {3, 1}}, {1, 1}, "(entry 3) is given twice"},
-                    RefusalCase{"missing_data", {{3, 2}}, {1, 1}, "not given"},
-                    RefusalCase{"empty_data", {{3, 0}}, {0}, "0 bytes"},
+    testing::Values(RefusalCase{"negative_index", {{-1, 0}}, {1}, "outside 0..8255", -1},
+                    RefusalCase{"index_8256", {{8256, 0}}, {1}, "outside 0..8255", 8256},
+                    RefusalCase{"twice", {{3, 0}, {3, 1}}, {1, 1}, "(entry 3) is given twice", 3},
+                    RefusalCase{"missing_data", {{3, 2}}, {1, 1}, "not given", 3},
+                    RefusalCase{"empty_data", {{4, 0}, {3, 1}}, {1, 0}, "0 bytes", 3},
                     // One byte past the last 32-bit offset, alone and summed.
-                    RefusalCase{"one_byte_too_many", {{0, 0}}, {kLimit - kTable + 1}, "32-bit"},
-                    RefusalCase{"sum_too_large", {{0, 0}, {1, 1}}, {3u << 30, 3u << 30}, "(entry 1)"},
+                    RefusalCase{"one_byte_too_many", {{0, 0}}, {kLimit - kTable + 1}, "32-bit", 0},
+                    RefusalCase{"sum_too_large", {{0, 0}, {1, 1}}, {3u << 30, 3u << 30}, "(entry 1)", 1},
                     // A size that would wrap a 64-bit sum.
-                    RefusalCase{"size_wraps", {{0, 0}, {1, 1}}, {16, UINT64_MAX - 100}, "32-bit"}),
+                    RefusalCase{"size_wraps", {{0, 0}, {1, 1}}, {16, UINT64_MAX - 100}, "32-bit", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BankWriterTest, ABankUpToTheLastThirtyTwoBitByteIsPlanned) {
