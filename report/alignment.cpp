@@ -1,0 +1,217 @@
+#include "alignment.h"
+
+#include <algorithm>
+#include <bit>
+#include <complex>
+#include <numeric>
+#include <vector>
+
+#include "fft.h"
+
+namespace voxkiln::report {
+namespace {
+
+// At most this many blocks of the decoded signal take part in the coarse,
+// FFT-based search: the delay is one figure for the whole file, and the
+// loudest stretches of the reference pin it down as well as all of them do.
+// The exact search around the coarse peak then uses every sample.
+constexpr size_t kMaxCoarseBlocks = 96;
+// Lags either side of the coarse peak that the exact search tries: the
+// coarse correlation is summed in single precision, enough to find the peak
+// to within a sample or two but not to tell close neighbours apart.
+constexpr int64_t kRefineRadius = 2;
+// Lags that leave at most this much more error than the best one count as
+// equally good (1 %, about 0.04 dB of SNR).
+constexpr double kTieTolerance = 0.01;
+
+int64_t signed_size(std::span<const float> s) { return static_cast<int64_t>(s.size()); }
+
+// Prefix sums of the reference's squares, so that the energy of any stretch
+// of it is one subtraction.
+std::vector<double> prefix_energy(std::span<const float> reference) {
+  std::vector<double> prefix(reference.size() + 1, 0.0);
+  for (size_t i = 0; i < reference.size(); ++i) {
+    prefix[i + 1] = prefix[i] + double{reference[i]} * double{reference[i]};
+  }
+  return prefix;
+}
+
+// Energy of the reference that lines up with decoded[0 .. decoded_size) at
+// lag `lag`: reference[-lag .. decoded_size - lag) within its bounds.
+double overlap_energy(const std::vector<double>& prefix, int64_t decoded_size, int64_t lag) {
+  const int64_t reference_size = static_cast<int64_t>(prefix.size()) - 1;
+  const int64_t begin = std::clamp<int64_t>(-lag, 0, reference_size);
+  const int64_t end = std::clamp<int64_t>(decoded_size - lag, 0, reference_size);
+  if (end <= begin) return 0.0;
+  return prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(begin)];
+}
+
+// Exact correlation sum(decoded[n] * reference[n - lag]) in double.
+double exact_correlation(std::span<const float> reference, std::span<const float> decoded,
+                         int64_t lag) {
+  const int64_t begin = std::max<int64_t>(0, lag);
+  const int64_t end = std::min(signed_size(decoded), signed_size(reference) + lag);
+  double sum = 0.0;
+  for (int64_t n = begin; n < end; ++n) {
+    sum += double{decoded[static_cast<size_t>(n)]} *
+           double{reference[static_cast<size_t>(n - lag)]};
+  }
+  return sum;
+}
+
+// Correlation and overlapping reference energy per lag, summed over the
+// blocks of the decoded signal that take part in the coarse search, and the
+// energy of those blocks.
+struct CoarseSums {
+  std::vector<double> correlation;  // index lag + max_lag
+  std::vector<double> energy;       // index lag + max_lag
+  double decoded_energy = 0.0;
+};
+
+// For a block starting at s, the reference stretch [s - max_lag, s + block +
+// max_lag) is correlated with it by FFT; the spectra of all blocks are summed
+// before one inverse transform.
+CoarseSums coarse_sums(std::span<const float> reference, std::span<const float> decoded,
+                       const std::vector<double>& prefix, int64_t max_lag) {
+  const int64_t span = 2 * max_lag;
+  const int fft_size = static_cast<int>(
+      std::bit_ceil(static_cast<uint64_t>(std::max<int64_t>(4 * max_lag, 1024))));
+  const int64_t block = fft_size - span;
+  const int64_t decoded_size = signed_size(decoded);
+  const int64_t block_count = (decoded_size + block - 1) / block;
+
+  // Blocks ordered by the energy of the decoded signal in them, loudest
+  // first, ties by position; the loudest kMaxCoarseBlocks take part.
+  std::vector<std::pair<double, int64_t>> blocks;
+  blocks.reserve(static_cast<size_t>(block_count));
+  for (int64_t b = 0; b < block_count; ++b) {
+    double energy = 0.0;
+    const int64_t end = std::min(decoded_size, (b + 1) * block);
+    for (int64_t n = b * block; n < end; ++n) {
+      energy += double{decoded[static_cast<size_t>(n)]} * double{decoded[static_cast<size_t>(n)]};
+    }
+    blocks.emplace_back(-energy, b);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  if (blocks.size() > kMaxCoarseBlocks) blocks.resize(kMaxCoarseBlocks);
+
+  RealFft fft(fft_size);
+  std::vector<float> decoded_frame(static_cast<size_t>(fft_size));
+  std::vector<float> reference_frame(static_cast<size_t>(fft_size));
+  std::vector<std::complex<float>> decoded_spectrum(static_cast<size_t>(fft.bins()));
+  std::vector<std::complex<float>> reference_spectrum(static_cast<size_t>(fft.bins()));
+  std::vector<std::complex<double>> sum(static_cast<size_t>(fft.bins()));
+  CoarseSums sums;
+  sums.energy.assign(static_cast<size_t>(span + 1), 0.0);
+  const int64_t reference_size = signed_size(reference);
+
+  for (const auto& [negative_energy, b] : blocks) {
+    const int64_t start = b * block;
+    const int64_t length = std::min(block, decoded_size - start);
+    sums.decoded_energy -= negative_energy;
+    std::fill(decoded_frame.begin(), decoded_frame.end(), 0.0f);
+    for (int64_t i = 0; i < length; ++i) {
+      decoded_frame[static_cast<size_t>(i)] = decoded[static_cast<size_t>(start + i)];
+    }
+    for (int64_t j = 0; j < fft_size; ++j) {
+      const int64_t index = start - max_lag + j;
+      reference_frame[static_cast<size_t>(j)] =
+          index >= 0 && index < reference_size ? reference[static_cast<size_t>(index)] : 0.0f;
+    }
+    fft.forward(decoded_frame.data(), decoded_spectrum.data());
+    fft.forward(reference_frame.data(), reference_spectrum.data());
+    for (size_t k = 0; k < sum.size(); ++k) {
+      const std::complex<float> product = std::conj(decoded_spectrum[k]) * reference_spectrum[k];
+      sum[k] += std::complex<double>(product.real(), product.imag());
+    }
+    // The reference under this block at each lag: [start - lag, start +
+    // length - lag) within the reference.
+    for (int64_t lag = -max_lag; lag <= max_lag; ++lag) {
+      const int64_t begin = std::clamp<int64_t>(start - lag, 0, reference_size);
+      const int64_t end = std::clamp<int64_t>(start + length - lag, 0, reference_size);
+      sums.energy[static_cast<size_t>(lag + max_lag)] +=
+          prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(begin)];
+    }
+  }
+
+  std::vector<std::complex<float>> total(sum.size());
+  for (size_t k = 0; k < sum.size(); ++k) {
+    total[k] = std::complex<float>(static_cast<float>(sum[k].real()),
+                                   static_cast<float>(sum[k].imag()));
+  }
+  std::vector<float> circular(static_cast<size_t>(fft_size));
+  fft.inverse(total.data(), circular.data());
+
+  // circular[m] = sum_i decoded[s + i] * reference[s - max_lag + i + m]:
+  // the lag is max_lag - m.
+  sums.correlation.resize(static_cast<size_t>(span + 1));
+  for (int64_t m = 0; m <= span; ++m) {
+    sums.correlation[static_cast<size_t>(span - m)] = circular[static_cast<size_t>(m)];
+  }
+  return sums;
+}
+
+// The energy a lag removes from the decoded signal with its least-squares
+// gain: correlation^2 / energy, counted only for a positive gain (a decoder
+// does not invert its output, and an inverted match of a periodic signal
+// half a period away is no alignment).
+double removed_energy(double correlation, double energy) {
+  return correlation > 0.0 && energy > 0.0 ? correlation * correlation / energy : 0.0;
+}
+
+// The coarse lag: of the lags whose remaining error is within
+// kTieTolerance of the least, the one nearest 0. A periodic signal fits
+// equally well a whole period away; the nearest such lag is the plausible
+// one.
+int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
+  std::vector<double> removed(sums.correlation.size());
+  double best = 0.0;
+  for (size_t i = 0; i < removed.size(); ++i) {
+    removed[i] = removed_energy(sums.correlation[i], sums.energy[i]);
+    best = std::max(best, removed[i]);
+  }
+  const double least_error = std::max(0.0, sums.decoded_energy - best);
+  const double threshold = best - kTieTolerance * least_error;
+  int64_t chosen = 0;
+  bool found = false;
+  for (int64_t distance = 0; distance <= max_lag && !found; ++distance) {
+    for (const int64_t lag : {-distance, distance}) {
+      if (best > 0.0 && removed[static_cast<size_t>(lag + max_lag)] >= threshold) {
+        chosen = lag;
+        found = true;
+        break;
+      }
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+                         int64_t max_lag) {
+  if (reference.empty() || decoded.empty()) return {};
+  max_lag = std::clamp<int64_t>(max_lag, 0, signed_size(reference) + signed_size(decoded));
+  const std::vector<double> prefix = prefix_energy(reference);
+  const int64_t decoded_size = signed_size(decoded);
+
+  const int64_t coarse = max_lag > 0 ? coarse_lag(coarse_sums(reference, decoded, prefix, max_lag), max_lag) : 0;
+
+  Alignment result;
+  double best = 0.0;
+  const int64_t low = std::max(-max_lag, coarse - kRefineRadius);
+  const int64_t high = std::min(max_lag, coarse + kRefineRadius);
+  for (int64_t lag = low; lag <= high; ++lag) {
+    const double correlation = exact_correlation(reference, decoded, lag);
+    const double energy = overlap_energy(prefix, decoded_size, lag);
+    const double removed = removed_energy(correlation, energy);
+    if (removed > best) {
+      best = removed;
+      result.delay = lag;
+      result.gain = correlation / energy;
+    }
+  }
+  return result;
+}
+
+}  // namespace voxkiln::report

@@ -1,0 +1,38 @@
+// The best delay and gain between a reference signal and a decoded one.
+//
+// The decoded signal is modelled as gain * reference delayed by `delay`
+// samples, plus an error: decoded[n] = gain * reference[n - delay] + e[n],
+// the reference taken as zero outside its own length. The delay is the one
+// that removes the most error energy over the decoded signal's length (the
+// largest correlation squared over the energy of the overlapping reference),
+// searched within +-max_lag among lags of positive correlation; the gain is
+// the least-squares gain at that delay. Of lags that fit about equally well
+// (a periodic signal, a period apart) the one nearest 0 is taken.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace voxkiln::report {
+
+struct Alignment {
+  int64_t delay = 0;  // samples; positive when the decoded signal is late
+  double gain = 0.0;  // 0 when the overlapping reference is silent
+};
+
+// Searches lags in -max_lag..max_lag (max_lag >= 0). A silent or empty
+// reference or decoded signal, or one with no positive correlation at any
+// lag, gives delay 0 and gain 0.
+Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+                         int64_t max_lag);
+
+// The reference sample that lines up with decoded sample `n`: reference[n -
+// delay], or 0 outside the reference.
+inline float aligned_reference(std::span<const float> reference, const Alignment& alignment,
+                               int64_t n) {
+  const int64_t index = n - alignment.delay;
+  if (index < 0 || index >= static_cast<int64_t>(reference.size())) return 0.0f;
+  return reference[static_cast<size_t>(index)];
+}
+
+}  // namespace voxkiln::report

@@ -1,0 +1,147 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "best/hq_resampler.h"
+
+namespace voxkiln::report {
+namespace {
+
+// Lengths further apart than this (and than kLengthToleranceFraction of the
+// longer one) are worth a note: more than an encoder's padding or a
+// resampler's rounding.
+constexpr double kLengthToleranceSeconds = 0.05;
+constexpr double kLengthToleranceFraction = 0.02;
+
+std::string format_seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+void measure_model(const Report& report, const std::vector<float>& reference,
+                   std::span<const uint8_t> adpcm, ModelFigures& figures,
+                   std::vector<int32_t>& accumulators, std::vector<float>& decoded,
+                   std::vector<SegmentEnergy>& segments) {
+  models::ModelState state;
+  accumulators.clear();
+  accumulators.reserve(adpcm.size() * 2);
+  models::decode_to_accumulators(figures.model, adpcm, state, accumulators);
+  decoded.resize(accumulators.size());
+  for (size_t n = 0; n < accumulators.size(); ++n) {
+    decoded[n] = static_cast<float>(accumulators[n] / kFullScale);
+  }
+  figures.limits = models::model_limits(figures.model);
+  const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
+  figures.alignment = find_alignment(reference, decoded, max_lag);
+  segments = segment_energies(reference, decoded, figures.alignment, report.segment_samples);
+  figures.error = measure_error(reference, decoded, figures.alignment, segments,
+                                report.segment_samples);
+  figures.levels = measure_levels(accumulators, figures.limits, report.dc_window_samples);
+}
+
+void add_notes(Report& report) {
+  if (report.adpcm_bytes == 0) report.notes.push_back("the ADPCM file is empty: nothing to measure");
+  if (report.source_samples == 0) report.notes.push_back("the source is empty");
+  else if (report.source_peak == 0.0) report.notes.push_back("the source is silent: no SNR can be measured");
+
+  const double source_seconds = report.source_seconds();
+  const double adpcm_seconds = report.adpcm_seconds();
+  const double difference = std::abs(source_seconds - adpcm_seconds);
+  if (report.adpcm_bytes > 0 && report.source_samples > 0 &&
+      difference > kLengthToleranceSeconds &&
+      difference > kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds)) {
+    if (source_seconds < adpcm_seconds) {
+      report.notes.push_back("the source lasts " + format_seconds(source_seconds) +
+                             " but the ADPCM " + format_seconds(adpcm_seconds) +
+                             ": past the source's end its error is the ADPCM itself");
+    } else {
+      report.notes.push_back("the ADPCM lasts " + format_seconds(adpcm_seconds) +
+                             " but the source " + format_seconds(source_seconds) +
+                             ": the figures cover the ADPCM's length only");
+    }
+  }
+
+  const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
+  const ModelFigures& shown = report.figures(report.shown_model());
+  if (max_lag > 0 && std::llabs(shown.alignment.delay) >= max_lag && shown.alignment.gain != 0.0) {
+    report.notes.push_back("the best delay is at the search's limit (" +
+                           format_seconds(kMaxDelaySeconds) +
+                           "): the two files may not belong together");
+  }
+}
+
+}  // namespace
+
+const ModelFigures& Report::figures(models::DecoderModel model) const {
+  for (const ModelFigures& figures : models) {
+    if (figures.model == model) return figures;
+  }
+  return models[0];
+}
+
+Analysis analyse(const ReportInput& input) {
+  if (!std::isfinite(input.source_rate) || input.source_rate <= 0.0) {
+    throw ReportError("the source's rate must be positive");
+  }
+  if (!std::isfinite(input.adpcm_rate) || input.adpcm_rate <= 0.0) {
+    throw ReportError("the ADPCM rate must be positive");
+  }
+  Analysis analysis;
+  Report& report = analysis.report;
+  report.source_name = input.source_name;
+  report.adpcm_name = input.adpcm_name;
+  report.source_rate = input.source_rate;
+  report.source_samples = static_cast<int64_t>(input.source.size());
+  report.adpcm_rate = input.adpcm_rate;
+  report.adpcm_bytes = static_cast<int64_t>(input.adpcm.size());
+  report.adpcm_samples = 2 * report.adpcm_bytes;
+  report.encoded_for = input.encoded_for;
+  report.kept_band_hz = kKeptBandFraction * input.adpcm_rate / 2.0;
+  report.segment_samples = std::max<int64_t>(1, std::llround(kSegmentSeconds * input.adpcm_rate));
+  report.dc_window_samples = std::max<int64_t>(1, std::llround(input.adpcm_rate));
+  for (const float sample : input.source) {
+    report.source_peak = std::max(report.source_peak, double{std::abs(sample)});
+  }
+
+  if (input.source_rate == input.adpcm_rate) {
+    analysis.reference.assign(input.source.begin(), input.source.end());
+  } else if (!input.source.empty()) {
+    try {
+      analysis.reference = best::resample_hq(input.source, input.source_rate, input.adpcm_rate);
+    } catch (const best::ResamplerError& error) {
+      throw ReportError(std::string("cannot resample the source: ") + error.what());
+    }
+  }
+
+  std::array<std::vector<SegmentEnergy>, models::kAllModels.size()> segments;
+  std::array<std::exception_ptr, models::kAllModels.size()> failures;
+  std::vector<std::thread> threads;
+  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
+    report.models[m].model = models::kAllModels[m];
+    threads.emplace_back([&, m] {
+      try {
+        measure_model(report, analysis.reference, input.adpcm, report.models[m],
+                      analysis.accumulators[m], analysis.decoded[m], segments[m]);
+      } catch (...) {
+        failures[m] = std::current_exception();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
+    if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(segments[m]);
+  }
+  add_notes(report);
+  return analysis;
+}
+
+}  // namespace voxkiln::report

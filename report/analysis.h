@@ -1,0 +1,95 @@
+// The measurements of a report: an ADPCM stream decoded under each decoder
+// model and compared with the sound it was made from.
+//
+// The source is resampled to the ADPCM's rate with the high-quality
+// resampler, then each model's output is aligned with it (best delay and
+// gain) and measured. Nothing here reads or writes files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "alignment.h"
+#include "error_measures.h"
+#include "level_measures.h"
+#include "models/decoder_model.h"
+
+namespace voxkiln::report {
+
+struct ReportInput {
+  std::span<const float> source;  // mono, full scale 1.0
+  double source_rate = 0.0;       // Hz
+  std::span<const uint8_t> adpcm; // two codes a byte, the earlier in the low half
+  double adpcm_rate = 0.0;        // Hz
+  std::optional<models::DecoderModel> encoded_for;  // when known
+  std::string source_name;        // for the table and the picture
+  std::string adpcm_name;
+};
+
+// The delay search covers this much either way, at the ADPCM's rate.
+inline constexpr double kMaxDelaySeconds = 0.25;
+
+struct ModelFigures {
+  models::DecoderModel model = models::DecoderModel::kChip;
+  models::ModelLimits limits{};
+  Alignment alignment;
+  ErrorFigures error;
+  LevelFigures levels;
+};
+
+struct Report {
+  std::string source_name;
+  std::string adpcm_name;
+  double source_rate = 0.0;
+  int64_t source_samples = 0;
+  double adpcm_rate = 0.0;
+  int64_t adpcm_bytes = 0;
+  int64_t adpcm_samples = 0;
+  std::optional<models::DecoderModel> encoded_for;
+  double kept_band_hz = 0.0;       // end of the kept band
+  int64_t segment_samples = 0;     // samples per 20 ms segment
+  int64_t dc_window_samples = 0;   // samples per one-second DC window
+  double source_peak = 0.0;        // largest source magnitude, full scale 1.0
+  std::array<ModelFigures, models::kAllModels.size()> models{};
+  // Things a reader should know before trusting the figures (empty ADPCM,
+  // lengths far apart, a silent source, a delay at the search's limit).
+  std::vector<std::string> notes;
+
+  double source_seconds() const { return source_rate > 0 ? source_samples / source_rate : 0.0; }
+  double adpcm_seconds() const { return adpcm_rate > 0 ? adpcm_samples / adpcm_rate : 0.0; }
+  // The model the picture shows and the table marks: the one the file was
+  // encoded for, else the chip.
+  models::DecoderModel shown_model() const {
+    return encoded_for.value_or(models::DecoderModel::kChip);
+  }
+  const ModelFigures& figures(models::DecoderModel model) const;
+};
+
+// The signals behind a report, for the picture.
+struct Analysis {
+  Report report;
+  std::vector<float> reference;  // the source at the ADPCM's rate
+  // Per model, in kAllModels order: accumulator values, and the same on the
+  // source's scale (divided by kFullScale).
+  std::array<std::vector<int32_t>, models::kAllModels.size()> accumulators;
+  std::array<std::vector<float>, models::kAllModels.size()> decoded;
+  // Segment energies of the shown model.
+  std::vector<SegmentEnergy> shown_segments;
+};
+
+// Thrown for rates that are not finite and positive.
+class ReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Measures every model; the models are measured on threads of their own,
+// each on its own data, so the figures do not depend on the thread count.
+Analysis analyse(const ReportInput& input);
+
+}  // namespace voxkiln::report

@@ -1,0 +1,215 @@
+#include "json.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "derived_figures.h"
+#include "utf8.h"
+
+namespace voxkiln::report {
+namespace {
+
+// A minimal writer: keys and values appended in order, commas placed by the
+// writer, no pretty-printing beyond one member per line.
+class JsonWriter {
+ public:
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+
+  void key(std::string_view name) {
+    separate();
+    string(name);
+    text_ += ": ";
+    after_key_ = true;
+  }
+
+  void number(double value) {
+    separate();
+    if (!std::isfinite(value)) {
+      text_ += "null";
+      return;
+    }
+    // 17 significant digits read back as the same double.
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    text_ += buffer;
+  }
+
+  void integer(int64_t value) {
+    separate();
+    text_ += std::to_string(value);
+  }
+
+  void string_value(std::string_view value) {
+    separate();
+    string(value);
+  }
+
+  void null() {
+    separate();
+    text_ += "null";
+  }
+
+  std::string take() { return std::move(text_) + "\n"; }
+
+ private:
+  void open(char bracket) {
+    separate();
+    text_ += bracket;
+    first_ = true;
+    ++depth_;
+  }
+
+  void close(char bracket) {
+    --depth_;
+    if (!first_) newline();
+    text_ += bracket;
+    first_ = false;
+  }
+
+  // Before a value or key: a comma unless it is the first in its container,
+  // nothing right after a key.
+  void separate() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (depth_ == 0) return;
+    if (!first_) text_ += ',';
+    newline();
+    first_ = false;
+  }
+
+  void newline() {
+    text_ += '\n';
+    text_.append(static_cast<size_t>(2 * depth_), ' ');
+  }
+
+  void string(std::string_view raw) {
+    const std::string value = valid_utf8(raw);
+    text_ += '"';
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '"' || byte == '\\') {
+        text_ += '\\';
+        text_ += c;
+      } else if (byte < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        text_ += escape;
+      } else {
+        text_ += c;
+      }
+    }
+    text_ += '"';
+  }
+
+  std::string text_;
+  int depth_ = 0;
+  bool first_ = true;
+  bool after_key_ = false;
+};
+
+}  // namespace
+
+std::string format_json(const Report& report) {
+  JsonWriter json;
+  json.begin_object();
+
+  json.key("source");
+  json.begin_object();
+  json.key("name");
+  json.string_value(report.source_name);
+  json.key("rate_hz");
+  json.number(report.source_rate);
+  json.key("samples");
+  json.integer(report.source_samples);
+  json.key("seconds");
+  json.number(report.source_seconds());
+  json.key("peak_dbfs");
+  json.number(to_dbfs(report.source_peak));
+  json.end_object();
+
+  json.key("adpcm");
+  json.begin_object();
+  json.key("name");
+  json.string_value(report.adpcm_name);
+  json.key("rate_hz");
+  json.number(report.adpcm_rate);
+  json.key("bytes");
+  json.integer(report.adpcm_bytes);
+  json.key("samples");
+  json.integer(report.adpcm_samples);
+  json.key("seconds");
+  json.number(report.adpcm_seconds());
+  json.key("encoded_for");
+  if (report.encoded_for) {
+    json.string_value(models::model_name(*report.encoded_for));
+  } else {
+    json.null();
+  }
+  json.end_object();
+
+  json.key("kept_band_hz");
+  json.number(report.kept_band_hz);
+  json.key("segment_ms");
+  json.number(kSegmentSeconds * 1000.0);
+
+  json.key("models");
+  json.begin_array();
+  for (const ModelFigures& f : report.models) {
+    json.begin_object();
+    json.key("model");
+    json.string_value(models::model_name(f.model));
+    json.key("snr_db");
+    json.number(f.error.snr_db);
+    json.key("snr_kept_band_db");
+    json.number(f.error.snr_kept_band_db);
+    json.key("segmental_snr_db");
+    json.number(f.error.segmental_snr_db);
+    json.key("segments_used");
+    json.integer(f.error.segments_used);
+    json.key("segments_total");
+    json.integer(f.error.segments_total);
+    json.key("delay_samples");
+    json.integer(f.alignment.delay);
+    json.key("delay_ms");
+    json.number(delay_ms(f, report.adpcm_rate));
+    json.key("gain");
+    json.number(f.alignment.gain);
+    json.key("gain_db");
+    json.number(gain_db(f));
+    json.key("peak_dbfs");
+    json.number(peak_dbfs(f));
+    json.key("peak_accumulator");
+    json.integer(f.levels.peak);
+    json.key("at_lower_limit");
+    json.integer(f.levels.at_min);
+    json.key("at_upper_limit");
+    json.integer(f.levels.at_max);
+    json.key("lower_limit");
+    json.integer(f.limits.min);
+    json.key("upper_limit");
+    json.integer(f.limits.max);
+    json.key("dc_whole_percent_fs");
+    json.number(dc_whole_percent(f));
+    json.key("dc_worst_second_percent_fs");
+    json.number(dc_worst_percent(f));
+    json.key("dc_worst_second_start_s");
+    json.number(static_cast<double>(f.levels.worst_window_start) / report.adpcm_rate);
+    json.end_object();
+  }
+  json.end_array();
+
+  json.key("notes");
+  json.begin_array();
+  for (const std::string& note : report.notes) json.string_value(note);
+  json.end_array();
+
+  json.end_object();
+  return json.take();
+}
+
+}  // namespace voxkiln::report

@@ -1,0 +1,224 @@
+// The picture's legend: a key to the plots' colours, the figures of the
+// table for every decoder model, the files, and the notes.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "derived_figures.h"
+#include "picture_parts.h"
+
+namespace voxkiln::report {
+namespace {
+
+enum class Swatch { kSourceLine, kDecodedFill, kClipTick, kLimitLine, kSignalArea, kErrorArea, kBandEdge };
+
+// Lays the legend out from the top, line by line. A first pass with
+// `drawing` off only measures, so that the fonts can shrink until it fits.
+class LegendWriter {
+ public:
+  LegendWriter(Canvas& canvas, const Rect& area, double scale, bool drawing)
+      : canvas_(canvas), area_(area), scale_(scale), drawing_(drawing), y_(area.y) {}
+
+  double used() const { return y_ - area_.y; }
+
+  void heading(std::string_view text) {
+    if (y_ > area_.y) y_ += s(10.0);
+    canvas_.font(13.0 * scale_, true);
+    const double h = s(20.0);
+    if (drawing_) {
+      canvas_.colour(palette::kInk);
+      canvas_.text(area_.x, y_ + h / 2.0, canvas_.fit(text, area_.w));
+      canvas_.colour(palette::kGrid);
+      canvas_.line_width(1.0);
+      canvas_.line(area_.x, std::round(y_ + h) + 0.5, area_.right(), std::round(y_ + h) + 0.5);
+    }
+    y_ += h + s(5.0);
+  }
+
+  void key(Swatch swatch, std::string_view text) {
+    const double h = s(19.0);
+    const double box_w = s(30.0);
+    canvas_.font(11.5 * scale_);
+    const std::vector<std::string> lines = canvas_.wrap(text, area_.w - box_w - s(8.0));
+    if (drawing_) {
+      draw_swatch(swatch, {area_.x, y_ + s(4.0), box_w, h - s(8.0)});
+      canvas_.colour(palette::kInk);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        canvas_.text(area_.x + box_w + s(8.0), y_ + h / 2.0 + static_cast<double>(i) * s(15.0), lines[i]);
+      }
+    }
+    y_ += h + static_cast<double>(lines.size() > 0 ? lines.size() - 1 : 0) * s(15.0);
+  }
+
+  // A row of the figures table: a label and one cell per model.
+  void row(std::string_view label, const std::vector<std::string>& cells, bool header,
+           int bold_cell) {
+    const double h = s(17.0);
+    const double cell_w = s(70.0);
+    const double label_w = area_.w - cell_w * static_cast<double>(cells.size());
+    if (drawing_) {
+      canvas_.font(11.5 * scale_, header);
+      canvas_.colour(header ? palette::kInk : palette::kMuted);
+      canvas_.text(area_.x, y_ + h / 2.0, canvas_.fit(label, label_w - s(4.0)));
+      for (size_t i = 0; i < cells.size(); ++i) {
+        canvas_.font(11.5 * scale_, header || static_cast<int>(i) == bold_cell);
+        canvas_.colour(palette::kInk);
+        const double right = area_.x + label_w + cell_w * static_cast<double>(i + 1);
+        canvas_.text(right, y_ + h / 2.0, canvas_.fit(cells[i], cell_w - s(4.0)), Align::kEnd);
+      }
+    }
+    y_ += h;
+  }
+
+  void paragraph(std::string_view text, const Rgb& colour, double size = 11.5) {
+    canvas_.font(size * scale_);
+    const std::vector<std::string> lines = canvas_.wrap(text, area_.w);
+    for (const std::string& line : lines) {
+      if (drawing_) {
+        canvas_.colour(colour);
+        canvas_.text(area_.x, y_ + s(8.0), line);
+      }
+      y_ += s(16.0);
+    }
+  }
+
+ private:
+  double s(double size) const { return canvas_.u(size * scale_); }
+
+  void draw_swatch(Swatch swatch, const Rect& r) {
+    canvas_.dash(0.0);
+    switch (swatch) {
+      case Swatch::kSourceLine:
+        canvas_.colour(palette::kSource, 0.95);
+        canvas_.line_width(1.0);
+        canvas_.line(r.x, std::round(r.y) + 0.5, r.right(), std::round(r.y) + 0.5);
+        canvas_.line(r.x, std::round(r.bottom()) - 0.5, r.right(), std::round(r.bottom()) - 0.5);
+        break;
+      case Swatch::kDecodedFill:
+        canvas_.colour(palette::kDecoded, 0.6);
+        canvas_.fill_rect(r);
+        break;
+      case Swatch::kClipTick:
+        canvas_.colour(palette::kClip);
+        canvas_.line_width(2.0);
+        for (int i = 0; i < 4; ++i) {
+          const double x = std::round(r.x + r.w * (i + 0.5) / 4.0) + 0.5;
+          canvas_.line(x, r.y, x, r.bottom());
+        }
+        break;
+      case Swatch::kLimitLine:
+        canvas_.colour(palette::kClip, 0.7);
+        canvas_.line_width(1.0);
+        canvas_.dash(4.0);
+        canvas_.line(r.x, std::round(r.y + r.h / 2.0) + 0.5, r.right(), std::round(r.y + r.h / 2.0) + 0.5);
+        canvas_.dash(0.0);
+        break;
+      case Swatch::kSignalArea:
+        canvas_.colour(palette::kSignalLevel, 0.55);
+        canvas_.fill_rect(r);
+        break;
+      case Swatch::kErrorArea:
+        canvas_.colour(palette::kErrorLevel, 0.6);
+        canvas_.fill_rect(r);
+        break;
+      case Swatch::kBandEdge:
+        canvas_.colour(inferno(0.15));
+        canvas_.fill_rect(r);
+        canvas_.colour(palette::kWhite, 0.85);
+        canvas_.line_width(1.0);
+        canvas_.dash(5.0);
+        canvas_.line(r.x, std::round(r.y + r.h / 2.0) + 0.5, r.right(), std::round(r.y + r.h / 2.0) + 0.5);
+        canvas_.dash(0.0);
+        break;
+    }
+  }
+
+  Canvas& canvas_;
+  Rect area_;
+  double scale_;
+  bool drawing_;
+  double y_;
+};
+
+std::string seconds_text(double seconds) { return format_figure(seconds, 2) + " s"; }
+
+void write_legend(LegendWriter& out, const PictureData& data) {
+  const Report& report = *data.report;
+  const ModelFigures& shown = *data.figures;
+  const std::string shown_name(models::model_name(shown.model));
+
+  out.heading("Key");
+  out.key(Swatch::kSourceLine, "source at " + format_figure(report.adpcm_rate, 0) +
+                                   " Hz, aligned with the best delay and gain");
+  out.key(Swatch::kDecodedFill, "ADPCM decoded under the " + shown_name + " model");
+  out.key(Swatch::kClipTick, "samples at the decoder's limits (" +
+                                 std::to_string(limit_hits(shown)) + ")");
+  out.key(Swatch::kLimitLine, "the decoder's limits, " + std::to_string(shown.limits.min) + " and " +
+                                  std::to_string(shown.limits.max));
+  out.key(Swatch::kBandEdge, "end of the kept band, " + format_figure(report.kept_band_hz, 0) + " Hz");
+  out.key(Swatch::kSignalArea, "source level per 20 ms");
+  out.key(Swatch::kErrorArea, "error level per 20 ms (decoded minus source)");
+
+  out.heading("Figures");
+  std::vector<std::string> names;
+  int bold = -1;
+  for (size_t i = 0; i < report.models.size(); ++i) {
+    std::string name(models::model_name(report.models[i].model));
+    if (report.encoded_for == report.models[i].model) name += "*";
+    if (report.models[i].model == shown.model) bold = static_cast<int>(i);
+    names.push_back(name);
+  }
+  out.row("decoder model", names, true, bold);
+  using Cell = std::function<std::string(const ModelFigures&)>;
+  const auto row = [&](std::string_view label, const Cell& cell) {
+    std::vector<std::string> cells;
+    for (const ModelFigures& f : report.models) cells.push_back(cell(f));
+    out.row(label, cells, false, bold);
+  };
+  const double rate = report.adpcm_rate;
+  row("SNR, whole band (dB)", [](const ModelFigures& f) { return format_figure(f.error.snr_db, 2); });
+  row("SNR, kept band (dB)", [](const ModelFigures& f) { return format_figure(f.error.snr_kept_band_db, 2); });
+  row("segmental SNR (dB)", [](const ModelFigures& f) { return format_figure(f.error.segmental_snr_db, 2); });
+  row("delay (samples)", [](const ModelFigures& f) { return std::to_string(f.alignment.delay); });
+  row("delay (ms)", [rate](const ModelFigures& f) { return format_figure(delay_ms(f, rate), 2); });
+  row("gain (dB)", [](const ModelFigures& f) { return format_figure(gain_db(f), 2); });
+  row("peak (dBFS)", [](const ModelFigures& f) { return format_figure(peak_dbfs(f), 2); });
+  row("at limits (samples)", [](const ModelFigures& f) { return std::to_string(limit_hits(f)); });
+  row("DC, whole (% FS)", [](const ModelFigures& f) { return format_figure(dc_whole_percent(f), 3); });
+  row("DC, worst 1 s (% FS)", [](const ModelFigures& f) { return format_figure(dc_worst_percent(f), 3); });
+  if (report.encoded_for) out.paragraph("* the model the file was encoded for", palette::kMuted, 10.5);
+
+  out.heading("Files");
+  out.paragraph("source: " + report.source_name, palette::kInk);
+  out.paragraph(seconds_text(report.source_seconds()) + ", " + std::to_string(report.source_samples) +
+                    " samples at " + format_figure(report.source_rate, 0) + " Hz, peak " +
+                    format_figure(to_dbfs(report.source_peak), 2) + " dBFS",
+                palette::kMuted);
+  out.paragraph("ADPCM: " + report.adpcm_name, palette::kInk);
+  out.paragraph(seconds_text(report.adpcm_seconds()) + ", " + std::to_string(report.adpcm_bytes) +
+                    " bytes at " + format_figure(report.adpcm_rate, 0) + " Hz",
+                palette::kMuted);
+
+  if (!report.notes.empty()) {
+    out.heading("Notes");
+    for (const std::string& note : report.notes) out.paragraph(note, palette::kClip);
+  }
+}
+
+}  // namespace
+
+void draw_legend(Canvas& canvas, const Rect& area, const PictureData& data) {
+  // Shrink the text until the whole legend fits the height it has.
+  double scale = 1.0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    LegendWriter measure(canvas, area, scale, false);
+    write_legend(measure, data);
+    if (measure.used() <= area.h) break;
+    scale *= 0.93;
+  }
+  LegendWriter out(canvas, area, scale, true);
+  write_legend(out, data);
+}
+
+}  // namespace voxkiln::report

@@ -1,0 +1,169 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
+
+#include "derived_figures.h"
+#include "picture_parts.h"
+
+namespace voxkiln::report {
+namespace {
+
+// The picture's layout, in units (1 unit = 1 pixel at 1600 x 1000).
+constexpr double kTitleHeight = 46.0;
+constexpr double kLeftMargin = 84.0;
+constexpr double kColourBarArea = 104.0;
+constexpr double kLegendWidth = 420.0;
+constexpr double kRightMargin = 18.0;
+constexpr double kPanelTitle = 22.0;
+constexpr double kPanelGap = 12.0;
+constexpr double kBottomMargin = 48.0;
+// Shares of the plots' height: waveforms, each spectrogram, error strip.
+constexpr double kWaveShare = 0.30;
+constexpr double kSpectrogramShare = 0.23;
+constexpr double kErrorShare = 0.24;
+
+cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The source as the plots show it: gain * reference at the delay, over the
+// decoded signal's length (the reference's own when there is no ADPCM).
+std::vector<float> aligned_source(const Analysis& analysis, const ModelFigures& figures,
+                                  int64_t length) {
+  std::vector<float> source(static_cast<size_t>(length));
+  const bool no_adpcm = analysis.report.adpcm_samples == 0;
+  const Alignment alignment = no_adpcm ? Alignment{0, 1.0} : figures.alignment;
+  for (int64_t n = 0; n < length; ++n) {
+    source[static_cast<size_t>(n)] =
+        static_cast<float>(alignment.gain * aligned_reference(analysis.reference, alignment, n));
+  }
+  return source;
+}
+
+// "15625 Hz, chip model (encoded for it)".
+std::string rate_and_model(const Report& report) {
+  std::string text = format_figure(report.adpcm_rate, 0) + " Hz, " +
+                     std::string(models::model_name(report.shown_model())) + " model";
+  text += report.encoded_for ? " (encoded for it)" : " (encoded for an unknown model)";
+  return text;
+}
+
+std::string title_text(const Report& report) {
+  return report.source_name + "  \xE2\x86\x92  " + report.adpcm_name;
+}
+
+Rect snapped(double x, double y, double w, double h) {
+  return {std::round(x), std::round(y), std::max(1.0, std::round(w)), std::max(1.0, std::round(h))};
+}
+
+}  // namespace
+
+std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& options) {
+  if (options.width < kMinPictureWidth || options.height < kMinPictureHeight ||
+      options.width > kMaxPictureSide || options.height > kMaxPictureSide) {
+    throw ReportError("picture size must be from " + std::to_string(kMinPictureWidth) + "x" +
+                      std::to_string(kMinPictureHeight) + " to " + std::to_string(kMaxPictureSide) +
+                      "x" + std::to_string(kMaxPictureSide) + " pixels");
+  }
+  const Report& report = analysis.report;
+  const models::DecoderModel shown_model = report.shown_model();
+  size_t shown = 0;
+  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
+    if (models::kAllModels[m] == shown_model) shown = m;
+  }
+
+  PictureData data;
+  data.report = &report;
+  data.figures = &report.figures(shown_model);
+  data.decoded = analysis.decoded[shown];
+  data.accumulators = analysis.accumulators[shown];
+  data.segments = analysis.shown_segments;
+  data.rate = report.adpcm_rate;
+  data.length = report.adpcm_samples > 0 ? report.adpcm_samples
+                                         : static_cast<int64_t>(analysis.reference.size());
+  data.source = aligned_source(analysis, *data.figures, data.length);
+  data.time = {0.0, data.length > 0 ? static_cast<double>(data.length) / data.rate : 1.0};
+
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height);
+  cairo_t* cr = cairo_create(surface);
+  // Grey-scale antialiasing and no hinting: the same pixels whatever the
+  // desktop's font settings say.
+  cairo_font_options_t* font_options = cairo_font_options_create();
+  cairo_font_options_set_antialias(font_options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, font_options);
+  cairo_font_options_destroy(font_options);
+
+  const double unit = std::min(options.width / static_cast<double>(kDefaultPictureWidth),
+                               options.height / static_cast<double>(kDefaultPictureHeight));
+  Canvas canvas(cr, unit);
+  canvas.colour(palette::kWhite);
+  cairo_paint(cr);
+
+  const double width = options.width;
+  const double height = options.height;
+  const double plot_x = canvas.u(kLeftMargin);
+  const double legend_x = width - canvas.u(kRightMargin + kLegendWidth);
+  const double plot_w = legend_x - canvas.u(kColourBarArea) - plot_x;
+  const double plots_top = canvas.u(kTitleHeight);
+  const double plots_h = height - plots_top - canvas.u(kBottomMargin) - 4 * canvas.u(kPanelTitle) -
+                         3 * canvas.u(kPanelGap);
+
+  // Title: the files on the left, the rate and model on the right.
+  canvas.font(17.0, true);
+  const std::string right_title = rate_and_model(report);
+  canvas.colour(palette::kInk);
+  const double right_w = canvas.text_width(right_title);
+  canvas.text(width - canvas.u(kRightMargin), canvas.u(22.0), right_title, Align::kEnd);
+  canvas.text(plot_x - canvas.u(60.0), canvas.u(22.0),
+              canvas.fit(title_text(report), width - canvas.u(kRightMargin) - right_w -
+                                                 canvas.u(24.0) - (plot_x - canvas.u(60.0))));
+
+  double y = plots_top;
+  auto next_panel = [&](double share) {
+    y += canvas.u(kPanelTitle);
+    const Rect r = snapped(plot_x, y, plot_w, plots_h * share);
+    y = r.bottom() + canvas.u(kPanelGap);
+    return r;
+  };
+  const Rect wave = next_panel(kWaveShare);
+  const Rect source_spectrum = next_panel(kSpectrogramShare);
+  const Rect decoded_spectrum = next_panel(kSpectrogramShare);
+  const Rect error = next_panel(kErrorShare);
+
+  const std::string model(models::model_name(shown_model));
+  draw_panel_title(canvas, wave, "Waveforms: source (grey outline) and decoded under the " + model + " model (blue)");
+  draw_waveforms(canvas, wave, data);
+  draw_panel_title(canvas, source_spectrum, "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz");
+  draw_spectrogram(canvas, source_spectrum, data.source, data);
+  draw_panel_title(canvas, decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)");
+  draw_spectrogram(canvas, decoded_spectrum, data.decoded, data);
+  draw_colour_bar(canvas, snapped(source_spectrum.right() + canvas.u(14.0), source_spectrum.y,
+                                  canvas.u(16.0), decoded_spectrum.bottom() - source_spectrum.y));
+  draw_panel_title(canvas, error, "Error level over time: where the coding adds noise");
+  draw_error_levels(canvas, error, data);
+
+  draw_legend(canvas, {legend_x, plots_top, canvas.u(kLegendWidth), height - plots_top - canvas.u(12.0)}, data);
+
+  cairo_surface_flush(surface);
+  std::vector<uint8_t> png;
+  cairo_status_t status = cairo_status(cr);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    status = cairo_surface_write_to_png_stream(surface, append_png, &png);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw ReportError(std::string("cannot draw the picture: ") + cairo_status_to_string(status));
+  }
+  return png;
+}
+
+}  // namespace voxkiln::report
