@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress.h"
+#include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -20,12 +22,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the progress line is redrawn, and after how long it first shows:
-// short work ends before it would be seen.
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// How often the progress line is redrawn and the interrupt flag looked at,
+// and after how long the line first shows: short work ends before it would
+// be seen.
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 
-enum class JobState { kPending, kSucceeded, kFailed, kCancelled };
+enum class JobState { kPending, kSucceeded, kFailed };
 
 struct JobRecord {
   JobState state = JobState::kPending;
@@ -34,27 +37,19 @@ struct JobRecord {
   double audio_seconds = 0.0;
 };
 
-JobRecord run_job(const BatchJob& job, const soundio::Cancel& cancel) {
+JobRecord run_job(const BatchJob& job) {
   JobRecord record;
-  if (cancel.requested()) {
-    record.state = JobState::kCancelled;
-    return record;
-  }
+  record.state = JobState::kFailed;
   try {
-    JobOutcome outcome = job.run(cancel);
+    JobOutcome outcome = job.run();
     record.state = JobState::kSucceeded;
     record.text = std::move(outcome.text);
     record.audio_seconds = outcome.audio_seconds;
-  } catch (const soundio::Cancelled&) {
-    record.state = JobState::kCancelled;
   } catch (const soundio::FileError& error) {
-    record.state = JobState::kFailed;
     record.message = file_message(error.file(), error.what());
   } catch (const std::bad_alloc&) {
-    record.state = JobState::kFailed;
     record.message = file_message(job.name, "not enough memory");
   } catch (const std::exception& error) {
-    record.state = JobState::kFailed;
     record.message = file_message(job.name, error.what());
   }
   return record;
@@ -70,12 +65,22 @@ std::string seconds_text(double seconds) {
   return text;
 }
 
+// Ends the program on an interrupt. The workers keep running until the
+// process ends; abandoning the outputs first means none of them can commit
+// a file from here on, and every temporary there is goes.
+[[noreturn]] void end_on_interrupt(int64_t finished, int64_t total) {
+  soundio::abandon_all_outputs();
+  Console& console = Console::get();
+  console.clear_progress();
+  console.error(std::string(kProgramName) + ": interrupted after " + std::to_string(finished) + " of " +
+                plural(total, "file", "files") + "; no partial file was left behind");
+  std::fflush(stdout);
+  std::_Exit(kExitSignalBase + interrupt_signal());
+}
+
 }  // namespace
 
-int BatchResult::exit_status() const {
-  if (interrupted) return kExitSignalBase + signal_number;
-  return failed > 0 ? kExitInputFailed : kExitOk;
-}
+int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
 
 int default_job_count() {
   const unsigned threads = std::thread::hardware_concurrency();
@@ -85,7 +90,6 @@ int default_job_count() {
 BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings) {
   Console& console = Console::get();
   const size_t count = jobs.size();
-  const soundio::Cancel cancel{&interrupt_flag()};
   int64_t total_weight = 0;
   for (const BatchJob& job : jobs) total_weight += std::max<int64_t>(1, job.weight);
 
@@ -99,7 +103,7 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
 
   auto work = [&] {
     for (size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
-      JobRecord record = run_job(jobs[index], cancel);
+      JobRecord record = run_job(jobs[index]);
       {
         std::lock_guard<std::mutex> guard(lock);
         audio_seconds += record.audio_seconds;
@@ -125,8 +129,10 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
     size_t printed = 0;
     std::unique_lock<std::mutex> guard(lock);
     while (printed < count) {
-      changed.wait_for(guard, kProgressInterval,
-                       [&] { return records[printed].state != JobState::kPending; });
+      changed.wait_for(guard, kPollInterval, [&] {
+        return records[printed].state != JobState::kPending || interrupt_flag().load();
+      });
+      if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished), result.total);
       std::vector<JobRecord> ready;
       while (printed < count && records[printed].state != JobState::kPending) {
         ready.push_back(std::move(records[printed]));
@@ -151,20 +157,15 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
   }
   console.clear_progress();
 
-  result.interrupted = interrupt_flag().load();
-  result.signal_number = interrupt_signal();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const std::string done = plural(result.succeeded, "file", "files") + " " + settings.done_verb;
-  if (result.interrupted) {
-    console.error(std::string(kProgramName) + ": interrupted: " + done + " of " + std::to_string(count) +
-                  "; no partial file was left behind");
-  } else if (result.failed > 0 && result.total > 1) {
+  if (result.failed > 0 && result.total > 1) {
     console.error(std::string(kProgramName) + ": " + std::to_string(result.failed) + " of " +
                   plural(result.total, "file", "files") + " failed; " + std::to_string(result.succeeded) +
                   " " + settings.done_verb);
-  } else if (show_progress && elapsed >= 1.0) {
-    console.error(std::string(kProgramName) + ": " + done + " (" + seconds_text(audio_seconds) +
-                  " of audio in " + seconds_text(elapsed) + ")");
+  } else if (result.failed == 0 && show_progress && elapsed >= 1.0) {
+    console.error(std::string(kProgramName) + ": " + plural(result.succeeded, "file", "files") + " " +
+                  settings.done_verb + " (" + seconds_text(audio_seconds) + " of audio in " +
+                  seconds_text(elapsed) + ")");
   }
   return result;
 }

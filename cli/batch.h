@@ -2,8 +2,9 @@
 // worker threads. What the jobs print comes out in the order of the files,
 // whatever order they finish in, so that a run's output is the same on any
 // number of threads; a failed file gets one line and does not stop the
-// others; an interrupt stops the jobs at their next check, and the files not
-// yet started are skipped.
+// others. An interrupt (interrupt.h) ends the program at once: every
+// unfinished output's temporary is removed, whatever the jobs are doing (a
+// job may be blocked reading a pipe), and no output is committed after it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "soundio/cancel.h"
 
 namespace voxkiln::cli {
 
@@ -24,8 +24,8 @@ struct BatchJob {
   std::string name;    // the file, for a failure that names no other
   int64_t weight = 1;  // the job's share of the work (its input's bytes)
   // Throws soundio::FileError for a failure (printed as "voxkiln: FILE:
-  // reason"), soundio::Cancelled when the cancel request is seen.
-  std::function<JobOutcome(const soundio::Cancel&)> run;
+  // reason"); any other exception is printed naming `name`.
+  std::function<JobOutcome()> run;
 };
 
 struct BatchSettings {
@@ -38,11 +38,8 @@ struct BatchResult {
   int64_t total = 0;
   int64_t succeeded = 0;
   int64_t failed = 0;
-  bool interrupted = false;
-  int signal_number = 0;  // the interrupting signal
 
-  // 0 when every file succeeded, 1 when one failed, 128 + the signal when
-  // interrupted.
+  // 0 when every file succeeded, 1 when one failed.
   int exit_status() const;
 };
 
@@ -50,7 +47,8 @@ struct BatchResult {
 int default_job_count();
 
 // Runs every job and prints, in file order, each one's text or failure line;
-// then, when some failed or the run was interrupted, a closing line.
+// then, when some of several failed, a closing line. On an interrupt it
+// does not return: the program ends with 128 + the signal's number.
 BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings);
 
 }  // namespace voxkiln::cli

@@ -68,20 +68,19 @@ int run_decode(const DecodeCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, container, out_rate](const soundio::Cancel& cancel) {
+    jobs.push_back({input, input_weight(input), [&, container, out_rate] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
                         throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm and .adp files");
                       }
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const std::vector<uint8_t> bytes = soundio::read_bytes(input, soundio::kMaxAdpcmBytes, cancel);
+                      const std::vector<uint8_t> bytes = soundio::read_bytes(input);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
                       std::vector<int16_t> samples = chip_output(bytes);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
                       if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
-                      cancel.check();
-                      out.write(soundio::render_sound(samples, out_rate, *container, target.output), cancel);
-                      out.commit(cancel);
+                      out.write(soundio::render_sound(samples, out_rate, *container, target.output));
+                      out.commit();
                       return JobOutcome{seconds, {}};
                     }});
   }

@@ -39,16 +39,16 @@ int run_encode(const EncodeCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, encoder](const soundio::Cancel& cancel) {
+    jobs.push_back({input, input_weight(input), [&, encoder] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
                       const Source source =
-                          load_source(input, {options.encoder.channel, options.encoder.input_rate, cancel});
-                      const std::vector<uint8_t> bytes = encoder->encode(source, cancel);
-                      out.write(bytes, cancel);
-                      out.commit(cancel);
+                          load_source(input, {options.encoder.channel, options.encoder.input_rate});
+                      const std::vector<uint8_t> bytes = encoder->encode(source);
+                      out.write(bytes);
+                      out.commit();
                       return JobOutcome{source.seconds(), {}};
                     }});
   }

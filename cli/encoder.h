@@ -10,7 +10,6 @@
 #include "cli/chip_rates.h"
 #include "cli/level.h"
 #include "cli/source.h"
-#include "soundio/cancel.h"
 
 namespace voxkiln::cli {
 
@@ -33,8 +32,8 @@ class Encoder {
   // earlier in the low half. May run on several threads at once, each call
   // on its own state. Throws soundio::FileError naming source.path for a
   // source the mode cannot encode (a rate out of its reach, an output too
-  // large), soundio::Cancelled when cancel is seen.
-  virtual std::vector<uint8_t> encode(const Source& source, const soundio::Cancel& cancel) const = 0;
+  // large).
+  virtual std::vector<uint8_t> encode(const Source& source) const = 0;
 };
 
 }  // namespace voxkiln::cli

@@ -44,10 +44,8 @@ std::string line(const char* label, const std::string& value) {
   return head + value + "\n";
 }
 
-std::string sound_info(const std::string& path, const soundio::Cancel& cancel) {
-  soundio::SoundReadOptions options;
-  options.cancel = cancel;
-  const soundio::MonoSound sound = soundio::read_sound(path, options);
+std::string sound_info(const std::string& path) {
+  const soundio::MonoSound sound = soundio::read_sound(path);
   const soundio::SoundFileInfo& info = sound.info;
   std::string text = path + "\n";
   text += line("format", info.container + ", " + info.encoding);
@@ -59,8 +57,8 @@ std::string sound_info(const std::string& path, const soundio::Cancel& cancel) {
   return text;
 }
 
-std::string adpcm_info(const std::string& path, const soundio::Cancel& cancel) {
-  const std::vector<uint8_t> bytes = soundio::read_bytes(path, soundio::kMaxAdpcmBytes, cancel);
+std::string adpcm_info(const std::string& path) {
+  const std::vector<uint8_t> bytes = soundio::read_bytes(path);
   const AdpcmStats stats = adpcm_stats(bytes);
   std::string text = path + "\n";
   text += line("format", "MSM6258 ADPCM, " + std::to_string(bytes.size()) + " bytes (" +
@@ -81,9 +79,9 @@ std::string adpcm_info(const std::string& path, const soundio::Cancel& cancel) {
 int run_info(const InfoCommandOptions& options) {
   std::vector<BatchJob> jobs;
   for (const std::string& input : options.inputs) {
-    jobs.push_back({input, input_weight(input), [&input](const soundio::Cancel& cancel) {
+    jobs.push_back({input, input_weight(input), [&input] {
                       const bool adpcm = soundio::input_kind(input) == soundio::InputKind::kAdpcm;
-                      return JobOutcome{0.0, adpcm ? adpcm_info(input, cancel) : sound_info(input, cancel)};
+                      return JobOutcome{0.0, adpcm ? adpcm_info(input) : sound_info(input)};
                     }});
   }
   return run_batch(std::move(jobs), {options.jobs, true, "read"}).exit_status();

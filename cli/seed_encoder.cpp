@@ -13,7 +13,7 @@ class SeedEncoder final : public Encoder {
  public:
   explicit SeedEncoder(const EncodeSettings& settings) : settings_(settings) {}
 
-  std::vector<uint8_t> encode(const Source& source, const soundio::Cancel& cancel) const override {
+  std::vector<uint8_t> encode(const Source& source) const override {
     // The record is large and value-initialised: it starts as the engine
     // library does when it loads.
     auto engine = std::make_unique<EngineState>();
@@ -31,11 +31,9 @@ class SeedEncoder final : public Encoder {
     } else {
       samples = float_to_16_bits(source.samples, level_factor(settings_.level, float_peak(source.samples)));
     }
-    cancel.check();
     std::optional<std::vector<uint8_t>> bytes =
         seed_convert(*engine, samples, source.rate, settings_.rate, seed_volume_factor(settings_.volume));
     if (!bytes) throw soundio::FileError(source.path, "cannot convert: the output would be too large");
-    cancel.check();
     return std::move(*bytes);
   }
 

@@ -24,11 +24,10 @@ Source load_source(const std::string& path, const SourceOptions& options) {
     }
     source.kind = SourceKind::kAdpcm;
     source.rate = options.adpcm_rate;
-    source.adpcm = soundio::read_bytes(path, soundio::kMaxAdpcmBytes, options.cancel);
+    source.adpcm = soundio::read_bytes(path);
   } else {
     soundio::SoundReadOptions read;
     read.channel = options.channel;
-    read.cancel = options.cancel;
     soundio::MonoSound sound = soundio::read_sound(path, read);
     source.kind = SourceKind::kSound;
     source.rate = sound.info.rate;

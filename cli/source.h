@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/chip_rates.h"
-#include "soundio/cancel.h"
 
 namespace voxkiln::cli {
 
@@ -29,11 +28,10 @@ struct Source {
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
-  soundio::Cancel cancel;
 };
 
 // Reads path, by its name's kind. Throws soundio::FileError naming path for
-// a file that cannot be read or holds no samples, soundio::Cancelled.
+// a file that cannot be read or holds no samples.
 Source load_source(const std::string& path, const SourceOptions& options);
 
 }  // namespace voxkiln::cli

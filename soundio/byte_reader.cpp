@@ -19,7 +19,7 @@ std::string too_large(int64_t max_bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes, const Cancel& cancel) {
+std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes) {
   FileDescriptor fd = open_for_reading(path);
   struct stat status {};
   if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > max_bytes) {
@@ -31,7 +31,6 @@ std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes, cons
   if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<size_t>(status.st_size));
   std::vector<uint8_t> piece(kReadPiece);
   for (;;) {
-    cancel.check();
     const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
     if (got < 0) {
       if (errno == EINTR) continue;

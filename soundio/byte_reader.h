@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "soundio/cancel.h"
 #include "soundio/limits.h"
 
 namespace soundio {
 
 // The bytes of path. A file longer than max_bytes, a folder, or a file that
 // cannot be opened or read throws a FileError naming path.
-std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes,
-                                const Cancel& cancel = {});
+std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes);
 
 }  // namespace soundio

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "soundio/file_identity.h"
 #include "soundio/soundio_error.h"
@@ -40,6 +42,18 @@ std::string temporary_name(const std::string& destination) {
   const std::string prefix = folder == "/" ? "/" : folder + "/";
   return prefix + "." + name_of(destination) + ".voxkiln-" + std::to_string(getpid()) + "-" +
          std::to_string(counter.fetch_add(1));
+}
+
+// The temporaries of every OutputFile not yet committed or discarded.
+struct TemporaryRegistry {
+  std::mutex lock;
+  std::set<std::string> temporaries;
+  bool closed = false;  // set by abandon_all_outputs
+};
+
+TemporaryRegistry& registry() {
+  static TemporaryRegistry instance;
+  return instance;
 }
 
 bool is_special(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
@@ -104,6 +118,10 @@ OutputFile::OutputFile(std::string destination, OutputRules rules)
     if (!fd_.valid()) throw FileError(destination_, "cannot open for writing: " + system_reason(errno));
     return;
   }
+  // Created and recorded in one step under the registry's lock, so that
+  // abandon_all_outputs sees every temporary that exists.
+  std::lock_guard<std::mutex> guard(registry().lock);
+  if (registry().closed) throw FileError(destination_, "not written: the program is ending");
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     std::string name = temporary_name(destination_);
     // 0666 less the umask, as for any new file; a replaced file keeps its own
@@ -111,6 +129,7 @@ OutputFile::OutputFile(std::string destination, OutputRules rules)
     fd_ = FileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd_.valid()) {
       temporary_ = std::move(name);
+      registry().temporaries.insert(temporary_);
       if (exists) fchmod(fd_.get(), existing.st_mode & 07777);
       return;
     }
@@ -128,15 +147,17 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discard() {
   fd_.reset();
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (temporary_.empty()) return;
+  std::lock_guard<std::mutex> guard(registry().lock);
+  // Already removed when the outputs were abandoned.
+  if (registry().temporaries.erase(temporary_) != 0) unlink(temporary_.c_str());
   temporary_.clear();
 }
 
-void OutputFile::write(std::span<const uint8_t> bytes, const Cancel& cancel) {
+void OutputFile::write(std::span<const uint8_t> bytes) {
   if (!fd_.valid()) throw FileError(destination_, "cannot write: the file is closed");
   size_t done = 0;
   while (done < bytes.size()) {
-    cancel.check();
     const size_t piece = std::min(kWritePiece, bytes.size() - done);
     const ssize_t n = ::write(fd_.get(), bytes.data() + done, piece);
     if (n < 0) {
@@ -148,9 +169,8 @@ void OutputFile::write(std::span<const uint8_t> bytes, const Cancel& cancel) {
   }
 }
 
-void OutputFile::commit(const Cancel& cancel) {
+void OutputFile::commit() {
   if (!fd_.valid()) throw FileError(destination_, "cannot write: the file is closed");
-  cancel.check();
   // A device or pipe cannot be flushed to storage; that is no failure.
   if (fsync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS) {
     throw FileError(destination_, "cannot write: " + system_reason(errno));
@@ -162,10 +182,13 @@ void OutputFile::commit(const Cancel& cancel) {
     committed_ = true;
     return;
   }
-  cancel.check();
   if (!rules_.source.empty() && same_file(rules_.source, destination_)) {
     throw FileError(destination_, "is the source file itself; name another output");
   }
+  // Under the lock: once the outputs are abandoned no rename happens, and
+  // one under way completes before they are.
+  std::lock_guard<std::mutex> guard(registry().lock);
+  if (registry().closed) throw FileError(destination_, "not written: the program is ending");
   if (rules_.replace) {
     if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
       throw FileError(destination_, "cannot move the finished file into place: " + system_reason(errno));
@@ -173,8 +196,16 @@ void OutputFile::commit(const Cancel& cancel) {
   } else {
     place_without_replacing(temporary_, destination_);
   }
+  registry().temporaries.erase(temporary_);
   temporary_.clear();
   committed_ = true;
+}
+
+void abandon_all_outputs() {
+  std::lock_guard<std::mutex> guard(registry().lock);
+  registry().closed = true;
+  for (const std::string& name : registry().temporaries) unlink(name.c_str());
+  registry().temporaries.clear();
 }
 
 }  // namespace soundio

@@ -1,7 +1,9 @@
 // An output written so that no one ever sees half of it: the bytes go to a
 // temporary file beside the destination, which is moved into place only once
-// everything is written and flushed. A failure, an exception or a cancel
-// before that leaves the destination as it was (absent, or the old file).
+// everything is written and flushed. A failure or an exception before that
+// leaves the destination as it was (absent, or the old file).
+// Even an interrupt that ends the program in the middle of a write leaves no
+// partial file: see abandon_all_outputs.
 //
 // A destination that exists and is no regular file (a device such as
 // /dev/null, a named pipe) is written into directly: it cannot be replaced,
@@ -12,7 +14,6 @@
 #include <span>
 #include <string>
 
-#include "soundio/cancel.h"
 #include "soundio/posix_file.h"
 
 namespace soundio {
@@ -31,6 +32,12 @@ struct OutputRules {
 // OutputFile checks again.
 void check_destination(const std::string& destination, const OutputRules& rules);
 
+// Removes the temporary of every OutputFile not yet committed, and from then
+// on refuses to create or commit any: for a program that is about to end on
+// an interrupt while other threads may still be writing. A commit either
+// happened before (its file is complete) or never will.
+void abandon_all_outputs();
+
 class OutputFile {
  public:
   // Checks the destination and creates the temporary beside it (or opens a
@@ -42,15 +49,15 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Appends bytes. Throws a FileError naming the destination (a full disk,
-  // an I/O error) or Cancelled between pieces.
-  void write(std::span<const uint8_t> bytes, const Cancel& cancel = {});
+  // an I/O error).
+  void write(std::span<const uint8_t> bytes);
 
   // Flushes the bytes to the device and moves the temporary to the
   // destination: replacing an existing file only when the rules allow it,
   // and atomically in both cases. Throws a FileError naming the destination
   // (the destination appeared meanwhile and may not be replaced, a write
-  // reported late) or Cancelled, the temporary then being removed.
-  void commit(const Cancel& cancel = {});
+  // reported late, outputs abandoned), the temporary then being removed.
+  void commit();
 
   const std::string& destination() const { return destination_; }
   // The temporary's name; empty when writing straight into a device or pipe.

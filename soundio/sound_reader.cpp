@@ -96,7 +96,6 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   std::vector<float> piece(static_cast<size_t>(piece_frames * channels));
   float peak = 0.0f;
   for (;;) {
-    options.cancel.check();
     const sf_count_t got = sf_readf_float(file.get(), piece.data(), piece_frames);
     if (got <= 0) break;
     if (static_cast<int64_t>(sound.samples.size()) + got > options.max_frames) {

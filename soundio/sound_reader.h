@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "soundio/cancel.h"
 #include "soundio/limits.h"
 
 namespace soundio {
@@ -36,7 +35,6 @@ struct SoundReadOptions {
   // 0: the mean of all channels; 1..channels: that channel alone.
   int32_t channel = 0;
   int64_t max_frames = kMaxSoundFrames;
-  Cancel cancel;
 };
 
 // Reads path whole. A file libsndfile does not recognise, a damaged or

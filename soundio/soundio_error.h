@@ -22,11 +22,4 @@ class FileError : public std::runtime_error {
   std::string file_;
 };
 
-// Thrown when a cancel request is seen between two pieces of work; what was
-// written so far is discarded by whoever owns it.
-class Cancelled : public std::runtime_error {
- public:
-  Cancelled() : std::runtime_error("interrupted") {}
-};
-
 }  // namespace soundio

@@ -1,0 +1,15 @@
+// voxkiln pdx build|list|extract: PDX sample banks. The pdx command holds
+// the three as subcommands of its own, each in a file of its own.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+
+namespace voxkiln::cli {
+
+Command add_pdx_build_command(CLI::App& pdx);
+Command add_pdx_list_command(CLI::App& pdx);
+Command add_pdx_extract_command(CLI::App& pdx);
+
+}  // namespace voxkiln::cli
