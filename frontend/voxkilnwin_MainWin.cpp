@@ -6,13 +6,15 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "platform/sysutils.h"
+#include "sysutils/sysutils.h"
 #include "voxkilnwin_WaveFile.h"
-#include "voxkilnwin_interface.h"
+#include "voxkilnwin_engine_binding.h"
 
 namespace voxkilnwin {
 namespace {
 
+// The messages are the program's own text, which users and their scripts
+// know: the misspellings ("Illigal", "Not support") belong to it and stay.
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kUsage =
     "Wave to MSM6258(X68k) ADPCM converter.\r\n"
@@ -23,6 +25,10 @@ constexpr const char* kCannotLoadEngine = "Can not load voxkiln.dll";
 constexpr const char* kNotFound = "Not found source file. [";
 constexpr const char* kEmpty = "This file is empty. [";
 constexpr const char* kNotSupported = "Not support format. [";
+// The second line under kNotSupported for a WAVE layout other than 16-bit
+// mono PCM: what is taken, and what converts the rest.
+constexpr const char* kWhatIsTaken =
+    "voxkilnwin takes 16-bit mono PCM WAVE files; voxkiln encode converts other layouts.";
 constexpr const char* kStereo = "Not support stereo format. [";
 constexpr const char* k8Bits = "Not support 8bits format. [";
 constexpr const char* kTooLarge = "Source data too large. [";
@@ -67,17 +73,17 @@ TForm1::TForm1() {
   Width = 350;
   Height = 228;
   Caption = "Form1";
-  Color = platform::clBtnFace;
-  Font.Charset = platform::SHIFTJIS_CHARSET;
+  Color = forms::clBtnFace;
+  Font.Charset = forms::SHIFTJIS_CHARSET;
   Font.Height = -12;
   Font.Name = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ Ｐゴシック
-  Font.Color = platform::clWindowText;
+  Font.Color = forms::clWindowText;
   PixelsPerInch = 96;
   TextHeight = 12;
-  OnCreate = [this](platform::TObject* Sender) { FormCreate(Sender); };
+  OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
 }
 
-void TForm1::FormCreate(platform::TObject*) {
+void TForm1::FormCreate(forms::TObject*) {
   try {
     ConvertFromCommandLine();
   } catch (...) {
@@ -86,30 +92,30 @@ void TForm1::FormCreate(platform::TObject*) {
     try {
       Fail(kUnexpected);
     } catch (...) {
-      platform::Application->ExitCode = kExitFailure;
+      forms::Application->ExitCode = kExitFailure;
     }
   }
-  platform::Application->Terminate();
+  forms::Application->Terminate();
 }
 
 void TForm1::Fail(const std::string& message) {
-  platform::Application->ExitCode = kExitFailure;
+  forms::Application->ExitCode = kExitFailure;
   platform::ShowMessageBox(message);
 }
 
 void TForm1::ConvertFromCommandLine() {
-  using platform::ParamStr;
-  if (platform::ParamCount() <= 3) return Fail(kUsage);
+  using forms::ParamStr;
+  if (forms::ParamCount() <= 3) return Fail(kUsage);
 
   const std::string source_name = ParamStr(1);
   const std::string destination_name = ParamStr(2);
   const std::string freq_text = ParamStr(3);
-  const int32_t dst_rate = platform::StrToIntDef(freq_text, kParseDefault);
+  const int32_t dst_rate = sysutils::StrToIntDef(freq_text, kParseDefault);
   // No rate of 0 or below can be converted to; -1 is also what unparsable
   // text gives.
   if (dst_rate <= 0) return Fail(Bracketed(kIllegalFreq, freq_text));
   const std::string volume_text = ParamStr(4);
-  const int32_t volume = platform::StrToIntDef(volume_text, kParseDefault);
+  const int32_t volume = sysutils::StrToIntDef(volume_text, kParseDefault);
   if (volume == kParseDefault) return Fail(Bracketed(kIllegalVolume, volume_text));
 
   // Bound before the source is looked at: an ADPCM source is decoded through
@@ -140,13 +146,22 @@ void TForm1::ConvertFromCommandLine() {
     if (wave->Format.nChannels == 2) return Fail(Bracketed(kStereo, source_name));
     if (wave->Format.wBitsPerSample == 8) return Fail(Bracketed(k8Bits, source_name));
     // The estimate divides by the source rate, which the engine takes as a
-    // signed 32-bit value.
+    // signed 32-bit value. A record without one is no layout to advise on.
     const uint32_t src_rate = wave->Format.nSamplesPerSec;
     if (src_rate == 0 || src_rate > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
       return Fail(Bracketed(kNotSupported, source_name));
     }
+    // Anything else but 16-bit mono PCM (other widths and channel counts,
+    // float, compressed) would be read as 16-bit mono samples: noise.
+    if (!wave->HasPcm16MonoSamples()) {
+      return Fail(Bracketed(kNotSupported, source_name) + kCrLf + kWhatIsTaken);
+    }
     if (int64_t{dst_rate} > kMaxRateRatio * int64_t{src_rate}) {
       return Fail(Bracketed(kIllegalFreq, freq_text));
+    }
+    // Refused before the conversion is spent, in the same words everywhere.
+    if (platform::IsFolder(destination_name)) {
+      return Fail(Bracketed(kCannotWrite, destination_name) + kCrLf + platform::kIsAFolderReason);
     }
     if (!wave->Convert(wave->Data.data(), wave->DataSize, static_cast<int32_t>(src_rate), dst_rate,
                        VolumeFactor(volume))) {
@@ -175,7 +190,7 @@ void TForm1::ConvertFromCommandLine() {
 }  // namespace voxkilnwin
 
 int main(int argc, char** argv) {
-  using voxkilnwin::platform::Application;
+  using voxkilnwin::forms::Application;
   try {
     Application->Initialize(argc, argv);
     Application->CreateForm(voxkilnwin::Form1);

@@ -2,16 +2,17 @@
 // one conversion from the command line
 //   voxkilnwin SrcFN DstFN DstFreq(Hz) Volume(100%=256)
 // with every problem shown in a message box and the program then ended.
+// TForm1, Form1 and FormCreate keep the program's design names on purpose.
 #ifndef VOXKILNWIN_MAINWIN_H
 #define VOXKILNWIN_MAINWIN_H
 
 #include <string>
 
-#include "platform/forms.h"
+#include "forms/forms.h"
 
 namespace voxkilnwin {
 
-class TForm1 : public platform::TForm {
+class TForm1 : public forms::TForm {
  public:
   // Sets the form's properties (an off-screen window) and its creation event.
   TForm1();
@@ -22,7 +23,7 @@ class TForm1 : public platform::TForm {
   // written destination and 1 after any failure, which is shown as one
   // message and leaves no destination file created or changed. Nothing it
   // calls can throw out of it.
-  void FormCreate(platform::TObject* Sender);
+  void FormCreate(forms::TObject* Sender);
 
  private:
   void ConvertFromCommandLine();

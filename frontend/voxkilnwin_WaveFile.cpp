@@ -1,12 +1,13 @@
 #include "voxkilnwin_WaveFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/platform.h"
-#include "platform/riff.h"
-#include "platform/sysutils.h"
-#include "voxkilnwin_interface.h"
+#include "riff/riff.h"
+#include "sysutils/sysutils.h"
+#include "voxkilnwin_engine_binding.h"
 
 namespace voxkilnwin {
 namespace {
@@ -69,24 +70,30 @@ int32_t TWaveFile::Load(const std::string& name) {
 }
 
 int32_t TWaveFile::GetFileKind(const std::string& name) const {
-  const std::string extension = platform::LowerCase(platform::ExtractFileExt(name));
+  const std::string extension = sysutils::LowerCase(sysutils::ExtractFileExt(name));
   if (extension == ".wav") return kFileKindWave;
   if (extension == ".pcm" || extension == ".adp") return kFileKindAdpcm;
   return kFileKindUnknown;
 }
 
 int32_t TWaveFile::ReadWave() {
-  platform::RiffFile file;
+  riff::RiffFile file;
   if (!file.Open(FileName)) return kLoadNotFound;
-  platform::RiffChunkInfo wave;
-  platform::RiffChunkInfo format;
-  platform::RiffChunkInfo data;
+  riff::RiffChunkInfo wave;
+  riff::RiffChunkInfo format;
+  riff::RiffChunkInfo data;
   if (!file.DescendRiff(MakeFourCC('W', 'A', 'V', 'E'), wave)) return kLoadNotSupported;
   if (!file.DescendChunk(MakeFourCC('f', 'm', 't', ' '), wave, format)) return kLoadNotSupported;
-  // A longer chunk (the 40-byte extensible form) adds channel masks and
-  // sub-format codes that nothing here uses: only the record's bytes are read.
+  // Format holds the record's 18 bytes and no more; the extensible form's
+  // next 22 (its sub-format tells PCM from float) go beside it.
   const int64_t format_bytes = std::min<int64_t>(format.cksize, sizeof Format);
   if (file.Read(&Format, format_bytes) != format_bytes) return kLoadNotSupported;
+  if (format.cksize >= sizeof Format + sizeof FormatExtension) {
+    WaveFormatExtension extension{};
+    // Bytes the file does not have leave the extension zero, which no check
+    // takes for PCM.
+    if (file.Read(&extension, sizeof extension) == sizeof extension) FormatExtension = extension;
+  }
   file.Ascend(format);
   if (!file.DescendChunk(MakeFourCC('d', 'a', 't', 'a'), wave, data)) return kLoadNotSupported;
   if (data.cksize > static_cast<uint32_t>(kMaxByteCount)) return kLoadTooLarge;
@@ -136,6 +143,13 @@ WAVEFORMATEX TWaveFile::MakePcmFormat(uint32_t rate) {
   format.nAvgBytesPerSec = rate * format.nBlockAlign;
   format.cbSize = 0;
   return format;
+}
+
+bool TWaveFile::HasPcm16MonoSamples() const {
+  if (Format.nChannels != 1 || Format.wBitsPerSample != 16) return false;
+  if (Format.wFormatTag == kWaveFormatPcm) return true;
+  return Format.wFormatTag == kWaveFormatExtensible && Format.cbSize >= sizeof(WaveFormatExtension) &&
+         std::memcmp(FormatExtension.SubFormat, kPcmSubFormat, sizeof kPcmSubFormat) == 0;
 }
 
 bool TWaveFile::Convert(const uint8_t* Data, int32_t DataSize, int32_t SrcRate, int32_t DstRate,

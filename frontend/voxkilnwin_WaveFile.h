@@ -1,5 +1,6 @@
 // TWaveFile: one source file held in memory as 16-bit samples with its WAVE
 // format record, and the ADPCM output of its conversion.
+// TWaveFile, its members and WAVEFORMATEX keep the program's design names on purpose.
 #ifndef VOXKILNWIN_WAVEFILE_H
 #define VOXKILNWIN_WAVEFILE_H
 
@@ -7,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bytes.h"
-#include "platform/forms.h"
+#include "forms/forms.h"
+#include "sysutils/bytes.h"
 
 namespace voxkilnwin {
 
@@ -35,6 +36,26 @@ static_assert(sizeof(WAVEFORMATEX) == 18, "the format record has the chunk's 18-
 static_assert(std::endian::native == std::endian::little,
               "the format record and the samples are read as stored: little-endian");
 
+// The 22 bytes that follow the record in an extensible "fmt " chunk (format
+// tag 0xFFFE, cbSize 22, 40 bytes in all), packed, little-endian.
+#pragma pack(push, 1)
+struct WaveFormatExtension {
+  uint16_t wValidBitsPerSample;
+  uint32_t dwChannelMask;
+  uint8_t SubFormat[16];  // a GUID as stored; for PCM, kPcmSubFormat
+};
+#pragma pack(pop)
+static_assert(sizeof(WaveFormatExtension) == 22, "the extension has the chunk's 22-byte layout");
+
+// Format tags.
+constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+
+// The sub-format of extensible PCM, KSDATAFORMAT_SUBTYPE_PCM
+// {00000001-0000-0010-8000-00AA00389B71}, as its bytes are stored.
+constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 // Load results.
 constexpr int32_t kLoadOk = 0;
 constexpr int32_t kLoadNotFound = 1;      // no such file, or the WAVE reader cannot open it
@@ -51,16 +72,19 @@ constexpr int32_t kFileKindAdpcm = 2;
 constexpr int32_t kAdpcmSourceRate = 15625;
 
 // Every field starts zero or empty; the arrays are released with the object.
-class TWaveFile : public platform::TObject {
+class TWaveFile : public forms::TObject {
  public:
   int32_t RawSize = 0;            // byte count of RawData
-  platform::TBytes RawData;       // the whole raw ADPCM file, held only while it is decoded
+  sysutils::TBytes RawData;       // the whole raw ADPCM file, held only while it is decoded
   std::string FileName;           // the source file name as given to Load
   WAVEFORMATEX Format{};          // the source's sample format
+  // The rest of an extensible "fmt " chunk; all zero unless the chunk has
+  // 40 bytes or more.
+  WaveFormatExtension FormatExtension{};
   int32_t DataSize = 0;           // byte count of the 16-bit samples in Data
-  platform::TBytes Data;          // signed 16-bit little-endian mono samples
+  sysutils::TBytes Data;          // signed 16-bit little-endian mono samples
   int32_t OutSize = 0;            // byte count of the ADPCM output
-  platform::TBytes OutData;       // the ADPCM output
+  sysutils::TBytes OutData;       // the ADPCM output
 
   // Loads the source file name: kLoadOk with Format, DataSize and Data set,
   // or one of the other kLoad results. Checks, in this order, that the file
@@ -76,8 +100,9 @@ class TWaveFile : public platform::TObject {
 
   // Reads FileName as RIFF WAVE: Format from the "fmt " chunk (from a chunk
   // longer than the record, its first 18 bytes; from a shorter one, as many
-  // bytes as it has, the rest of Format unchanged), and Data from the first
-  // "data" chunk after it, DataSize being the declared size. Data holds
+  // bytes as it has, the rest of Format unchanged), FormatExtension from its
+  // next 22 bytes when it has them, and Data from the first "data" chunk
+  // after it, DataSize being the declared size. Data holds
   // DataSize + 1 bytes; bytes the file does not have are zero. kLoadOk,
   // kLoadNotFound (cannot open), kLoadNotSupported (no RIFF "WAVE" form, no
   // "fmt " in it, fewer "fmt " bytes than asked for, no "data" after "fmt "),
@@ -102,6 +127,13 @@ class TWaveFile : public platform::TObject {
 
   // Format of one-channel 16-bit PCM at rate samples per second.
   static WAVEFORMATEX MakePcmFormat(uint32_t rate);
+
+  // Whether Format (and FormatExtension) describe what Data is read as:
+  // 16-bit integer PCM, one channel. That is 1 channel and 16 bits with
+  // format tag 1, or the extensible tag whose cbSize covers the extension
+  // and whose sub-format is PCM. Any other tag is refused, an unknown or
+  // zero one too: the bytes of such a file may be anything.
+  bool HasPcm16MonoSamples() const;
 
   // Encodes DataSize div 2 samples at Data from SrcRate to DstRate (Hz) at
   // the volume factor Volume (1.0 = 100 %) through the engine, into OutData

@@ -21,7 +21,7 @@
 
 #include "platform/platform.h"
 #include "voxkilnwin_WaveFile.h"
-#include "voxkilnwin_interface.h"
+#include "voxkilnwin_engine_binding.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ void check_loaded(const TWaveFile& wave, bool adpcm, size_t file_size) {
     if (int64_t{wave.DataSize} != 4 * static_cast<int64_t>(file_size)) finding("ADPCM DataSize");
     if (wave.Data.Length() != wave.DataSize) finding("ADPCM Data length");
     if (wave.RawSize != 0 || wave.RawData.Length() != 0) finding("raw file still held");
+    if (!wave.HasPcm16MonoSamples()) finding("decoded ADPCM not taken as 16-bit mono PCM");
   } else if (wave.Data.Length() != int64_t{wave.DataSize} + 1) {
     finding("WAVE Data length");
   }

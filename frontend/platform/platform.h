@@ -1,13 +1,18 @@
-// The operating-system services the front end needs: a message box, files,
-// loading a library at run time, and the main form's window. Each platform
-// supplies them in a back end of its own (posix_*.cpp, win32_*.cpp);
-// everything above this header is the same on every platform.
+// The operating-system services the front end needs: the command line, a
+// message box, files, loading a library at run time, and the main form's
+// window. Each platform supplies them in a back end of its own (posix_*.cpp,
+// win32_*.cpp); everything above this header is the same on every platform.
+//
+// Text is UTF-8 on Windows: the command line is taken in UTF-16 and every
+// name goes back to the system through its wide-character calls, so names
+// outside the ANSI code page work. On POSIX names are the system's bytes.
 #ifndef VOXKILNWIN_PLATFORM_PLATFORM_H
 #define VOXKILNWIN_PLATFORM_PLATFORM_H
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The calling convention of functions exported by a library that the program
 // loads: the platform's standard one (__stdcall on Windows, the C convention
@@ -20,8 +25,6 @@
 
 namespace voxkilnwin::platform {
 
-class TForm;
-
 // A failed operating-system call. what() is the system's own reason, such as
 // "No such file or directory"; the caller names the file it concerns.
 class EPlatformError : public std::runtime_error {
@@ -29,16 +32,25 @@ class EPlatformError : public std::runtime_error {
   explicit EPlatformError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+// The program's name and its arguments. POSIX: argv as given. Windows: the
+// process's UTF-16 command line split by the system's rules (which the C
+// runtime's splitting follows), each part in UTF-8; argc and argv, which the
+// C runtime made in the ANSI code page, are not used.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
 // Shows text to the user and returns once it has been seen. Lines are joined
 // by CR LF. POSIX: written to standard error, each line ended by LF. Windows:
 // a modal message box with one OK button, titled with the program's name;
 // the text, ended by CR LF, also goes to standard error when the process has
-// one (redirected, or a pipe), else to the console the program was started
-// from, if any.
+// one (redirected, or a pipe: in UTF-8), else to the console the program was
+// started from, if any.
 void ShowMessageBox(const std::string& text);
 
 // Whether a file of that name exists (anything but a directory).
 bool FileExists(const std::string& path);
+
+// Whether path names an existing folder (through a link, its target's kind).
+bool IsFolder(const std::string& path);
 
 // Whether both names reach one and the same existing file (the same name
 // written two ways, a hard link, a symbolic link). False when either cannot
@@ -85,7 +97,13 @@ class TFileStream {
 // or a named pipe (/dev/null, /dev/full) is written into, never replaced; a
 // pipe without a reader, or a device that refuses the bytes ("No space left
 // on device"), throws. Windows: likewise for a device (NUL, COM1) or a pipe.
+// A path that names a folder throws with the reason kIsAFolderReason on
+// every platform, nothing written.
 void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count);
+
+// The reason given for a folder where a file is wanted, in POSIX's words
+// (the text of EISDIR), on Windows too.
+constexpr const char* kIsAFolderReason = "Is a directory";
 
 // Handle of a library loaded at run time; nullptr for none.
 using LibraryHandle = void*;
@@ -105,12 +123,23 @@ void* FindExport(LibraryHandle library, const char* name, std::string& reason);
 // Releases a library from OpenLibrary; nullptr is ignored.
 void CloseLibrary(LibraryHandle library);
 
+// What the main form's window is made from.
+struct FormWindow {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::string caption;  // UTF-8
+  // 0x00BBGGRR, or a system colour: high byte 0xFF, low byte its index.
+  uint32_t color = 0;
+};
+
 // Shows the main form's window, at the form's position and size, with its
 // caption and colour, and runs the message loop. The program's work is done
 // by the main form's creation event, which always requests termination, so
 // the loop ends at once and the window goes with it. POSIX: there is no
 // window and nothing to run.
-void ShowFormWindow(const TForm& form);
+void ShowFormWindow(const FormWindow& form);
 
 // The width and height a form's window frame and caption bar add to its
 // inside (the client area). POSIX: 0 and 0, there being no window.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace voxkilnwin::platform {
 
@@ -19,7 +19,7 @@ void ShowMessageBox(const std::string& text) {
   std::fflush(stderr);
 }
 
-void ShowFormWindow(const TForm&) {}
+void ShowFormWindow(const FormWindow&) {}
 
 void FormFrameSize(int& width, int& height) {
   width = 0;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace voxkilnwin::platform {
 namespace {
@@ -84,7 +84,7 @@ void WriteIntoDeviceOrPipe(const std::string& target, const void* bytes, int64_t
 }
 
 // Whether path names something that exists and is neither a regular file
-// nor a folder (a folder is refused by the rename into place).
+// nor a folder (a folder is refused before anything is written).
 bool IsDeviceOrPipe(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
@@ -95,6 +95,11 @@ bool IsDeviceOrPipe(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
@@ -151,6 +156,9 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
 
 void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count) {
   const std::string target = ResolvedTarget(path);
+  // The rename would refuse a folder too, but in other words for some
+  // ("Device or resource busy" for ".").
+  if (IsFolder(target)) throw EPlatformError(kIsAFolderReason);
   if (IsDeviceOrPipe(target)) return WriteIntoDeviceOrPipe(target, bytes, count);
   const mode_t mode = ReplacementMode(target);
   // A short fixed name, so that a long destination name cannot make the

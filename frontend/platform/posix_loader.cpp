@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace voxkilnwin::platform {
 namespace {

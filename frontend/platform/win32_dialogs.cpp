@@ -1,15 +1,10 @@
 // Windows back end of the message box and the main form's window.
-//
-// forms.h comes before <windows.h>: it declares constants under the names
-// that <windows.h> defines as macros (SHIFTJIS_CHARSET).
-#include "forms.h"
-#include "platform.h"
-
 #include <windows.h>
 
 #include <string>
 
-#include "win32_system.h"
+#include "platform/platform.h"
+#include "platform/win32_system.h"
 
 namespace voxkilnwin::platform {
 namespace {
@@ -19,23 +14,13 @@ constexpr DWORD kFormExStyle = 0;
 constexpr wchar_t kFormClassName[] = L"TForm";
 constexpr const char* kFallbackTitle = "voxkilnwin";
 
-// Text in UTF-8 (as the form keeps it) for the wide-character window calls.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
 // The application's title, as a message box is captioned with it: the
 // program's file name without folder and extension ("voxkilnwin").
 std::string ProgramTitle() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return kFallbackTitle;
-  std::string title(path, length);
+  std::string title = Utf8(path, length);
   const size_t separator = title.find_last_of("\\/:");
   if (separator != std::string::npos) title.erase(0, separator + 1);
   const size_t dot = title.find_last_of('.');
@@ -55,6 +40,16 @@ void WriteAll(HANDLE handle, const std::string& bytes) {
   }
 }
 
+// Writes text to a console in its own characters, or, to anything else (a
+// file, a pipe), as UTF-8 bytes.
+void WriteText(HANDLE handle, const std::string& text) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return WriteAll(handle, text);
+  const std::wstring wide = Wide(text);
+  DWORD written = 0;
+  WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
 // Copies text, ended by CR LF, to the process's standard error: the handle it
 // was given (a redirection, a pipe of the script that started it), else the
 // console of the process that started it. A windowed program is given no
@@ -64,23 +59,23 @@ void CopyToStandardError(const std::string& text) {
   const std::string line = text + "\r\n";
   const HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
   if (given != nullptr && given != INVALID_HANDLE_VALUE) {
-    WriteAll(given, line);
+    WriteText(given, line);
     return;
   }
   // ERROR_ACCESS_DENIED: the process already has a console.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
-  const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+  const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                      nullptr);
   if (console == INVALID_HANDLE_VALUE) return;
-  WriteAll(console, line);
+  WriteText(console, line);
   CloseHandle(console);
 }
 
 // The brush a colour paints with: a system colour's shared brush (not to be
 // deleted), or a new solid brush, which *owned is set for.
-HBRUSH BrushFor(TColor color, bool* owned) {
-  constexpr TColor kSystemColorFlag = 0xFF000000;
+HBRUSH BrushFor(uint32_t color, bool* owned) {
+  constexpr uint32_t kSystemColorFlag = 0xFF000000;
   if ((color & kSystemColorFlag) == kSystemColorFlag) {
     *owned = false;
     return GetSysColorBrush(static_cast<int>(color & 0xFF));
@@ -93,7 +88,7 @@ HBRUSH BrushFor(TColor color, bool* owned) {
 
 void ShowMessageBox(const std::string& text) {
   CopyToStandardError(text);
-  MessageBoxA(nullptr, text.c_str(), ProgramTitle().c_str(), MB_OK);
+  MessageBoxW(nullptr, Wide(text).c_str(), Wide(ProgramTitle()).c_str(), MB_OK);
 }
 
 void FormFrameSize(int& width, int& height) {
@@ -109,10 +104,10 @@ void FormFrameSize(int& width, int& height) {
 
 // The form has no controls, so nothing is ever drawn with its font: the font
 // stays a property of the form object and is not made a system font here.
-void ShowFormWindow(const TForm& form) {
+void ShowFormWindow(const FormWindow& form) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   bool brush_owned = false;
-  const HBRUSH background = BrushFor(form.Color, &brush_owned);
+  const HBRUSH background = BrushFor(form.color, &brush_owned);
 
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
@@ -123,10 +118,10 @@ void ShowFormWindow(const TForm& form) {
   window_class.lpszClassName = kFormClassName;
   const bool registered = RegisterClassExW(&window_class) != 0;
 
-  const std::wstring caption = Wide(form.Caption);
+  const std::wstring caption = Wide(form.caption);
   const HWND window =
-      registered ? CreateWindowExW(kFormExStyle, kFormClassName, caption.c_str(), kFormStyle, form.Left,
-                                   form.Top, form.Width, form.Height, nullptr, nullptr, instance, nullptr)
+      registered ? CreateWindowExW(kFormExStyle, kFormClassName, caption.c_str(), kFormStyle, form.left,
+                                   form.top, form.width, form.height, nullptr, nullptr, instance, nullptr)
                  : nullptr;
   if (window != nullptr) {
     // Shown without taking the focus from whatever the user is typing in: the

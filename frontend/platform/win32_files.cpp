@@ -1,12 +1,13 @@
-// Windows back end of the file services. File names are in the system's ANSI
-// code page, as the program's arguments arrive.
+// Windows back end of the file services. Names arrive in UTF-8 and go to the
+// system through its wide-character calls, so every name the user can type
+// works, whatever the ANSI code page.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-#include "platform.h"
-#include "win32_system.h"
+#include "platform/platform.h"
+#include "platform/win32_system.h"
 
 namespace voxkilnwin::platform {
 namespace {
@@ -18,39 +19,47 @@ HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The folder part of path, as a prefix to put a file name behind: "dir\",
 // "C:" for a drive-relative name, "" for a name without a folder.
-std::string FolderPrefixOf(const std::string& path) {
-  const size_t separator = path.find_last_of("\\/:");
-  if (separator == std::string::npos) return {};
+std::wstring FolderPrefixOf(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/:");
+  if (separator == std::wstring::npos) return {};
   return path.substr(0, separator + 1);
 }
 
 // Where the bytes of path really go: through a symbolic link or junction to
 // its target, as opening the name in create mode would write.
-std::string ResolvedTarget(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+std::wstring ResolvedTarget(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return path;
   }
-  const HANDLE target = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE target = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (target == INVALID_HANDLE_VALUE) return path;
-  char resolved[MAX_PATH];
-  const DWORD length = GetFinalPathNameByHandleA(target, resolved, MAX_PATH, FILE_NAME_NORMALIZED);
+  const DWORD needed = GetFinalPathNameByHandleW(target, nullptr, 0, FILE_NAME_NORMALIZED);
+  std::wstring resolved(needed, L'\0');
+  const DWORD length =
+      needed == 0 ? 0 : GetFinalPathNameByHandleW(target, resolved.data(), needed, FILE_NAME_NORMALIZED);
   CloseHandle(target);
-  if (length == 0 || length >= MAX_PATH) return path;
-  return std::string(resolved, length);
+  if (length == 0 || length >= needed) return path;
+  resolved.resize(length);
+  return resolved;
+}
+
+bool IsFolderW(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Creates a new, empty temporary file in the folder of target and returns
 // its handle, its name in name. Throws EPlatformError when none can be made.
-HANDLE CreateTemporaryBeside(const std::string& target, std::string& name) {
-  const std::string folder = FolderPrefixOf(target);
+HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring& name) {
+  const std::wstring folder = FolderPrefixOf(target);
   const DWORD process = GetCurrentProcessId();
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     const uint64_t stamp = GetTickCount64() + static_cast<uint64_t>(attempt);
-    name = folder + ".voxkilnwin-" + std::to_string(process) + "-" + std::to_string(stamp) + ".tmp";
-    const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    name = folder + L".voxkilnwin-" + std::to_wstring(process) + L"-" + std::to_wstring(stamp) + L".tmp";
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     error = GetLastError();
@@ -76,8 +85,8 @@ void WriteAll(HANDLE file, const void* bytes, int64_t count) {
 // pipe rather than a file on a disk: such a thing cannot be replaced, and
 // opening it in create mode would send the bytes into it. False, with
 // nothing written, for anything else.
-bool WroteIntoDevice(const std::string& target, const void* bytes, int64_t count) {
-  const HANDLE device = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+bool WroteIntoDevice(const std::wstring& target, const void* bytes, int64_t count) {
+  const HANDLE device = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == INVALID_HANDLE_VALUE) return false;
   if (GetFileType(device) == FILE_TYPE_DISK) {
@@ -95,48 +104,48 @@ bool WroteIntoDevice(const std::string& target, const void* bytes, int64_t count
 }
 
 // The full path of name, or name itself when the system cannot tell it.
-std::string FullPath(const std::string& name) {
-  const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+std::wstring FullPath(const std::wstring& name) {
+  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return name;
-  std::string full(needed, '\0');
-  const DWORD length = GetFullPathNameA(name.c_str(), needed, full.data(), nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
   if (length == 0 || length >= needed) return name;
   full.resize(length);
   return full;
 }
 
 // Puts the complete temporary file in the place of target. An existing file
-// is replaced through ReplaceFileA, which keeps its attributes and access
-// rights on the new content; otherwise the temporary is renamed. ReplaceFileA
+// is replaced through ReplaceFileW, which keeps its attributes and access
+// rights on the new content; otherwise the temporary is renamed. ReplaceFileW
 // is given full paths: Wine's refuses relative ones.
-void MoveIntoPlace(const std::string& temporary, const std::string& target) {
-  const bool exists = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+void MoveIntoPlace(const std::wstring& temporary, const std::wstring& target) {
+  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   const BOOL moved =
-      exists ? ReplaceFileA(FullPath(target).c_str(), FullPath(temporary).c_str(), nullptr,
+      exists ? ReplaceFileW(FullPath(target).c_str(), FullPath(temporary).c_str(), nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-             : MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+             : MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!moved) throw EPlatformError(SystemReason(GetLastError()));
 }
 
-}  // namespace
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-namespace {
 // The volume and the file index of path, which name one file whatever path
 // leads to it. False when it cannot be opened for a look.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
   return known;
 }
+
 }  // namespace
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsFolder(const std::string& path) { return IsFolderW(Wide(path)); }
 
 bool SameFile(const std::string& first, const std::string& second) {
   BY_HANDLE_FILE_INFORMATION a;
@@ -150,7 +159,7 @@ TFileStream::~TFileStream() { Close(); }
 
 bool TFileStream::Open(const std::string& path) {
   Close();
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error_text_ = SystemReason(GetLastError());
@@ -202,33 +211,30 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
 }
 
 void WriteFileReplacing(const std::string& path, const void* bytes, int64_t count) {
-  const std::string target = ResolvedTarget(path);
-  // Opening a folder in create mode is refused the same way; ReplaceFileA
-  // would put the file in the folder's place.
-  const DWORD attributes = GetFileAttributesA(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw EPlatformError(SystemReason(ERROR_ACCESS_DENIED));
-  }
+  const std::wstring target = ResolvedTarget(Wide(path));
+  // Opening a folder in create mode is refused as well, in other words;
+  // ReplaceFileW would put the file in the folder's place.
+  if (IsFolderW(target)) throw EPlatformError(kIsAFolderReason);
   if (WroteIntoDevice(target, bytes, count)) return;
-  std::string temporary;
+  std::wstring temporary;
   const HANDLE file = CreateTemporaryBeside(target, temporary);
   try {
     WriteAll(file, bytes, count);
     if (!FlushFileBuffers(file)) throw EPlatformError(SystemReason(GetLastError()));
   } catch (...) {
     CloseHandle(file);
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(temporary.c_str());
     throw;
   }
   if (!CloseHandle(file)) {
     const DWORD error = GetLastError();
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(temporary.c_str());
     throw EPlatformError(SystemReason(error));
   }
   try {
     MoveIntoPlace(temporary, target);
   } catch (...) {
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(temporary.c_str());
     throw;
   }
 }

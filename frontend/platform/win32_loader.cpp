@@ -4,11 +4,14 @@
 
 #include <string>
 
-#include "platform.h"
-#include "win32_system.h"
+#include "platform/platform.h"
+#include "platform/win32_system.h"
 
 namespace voxkilnwin::platform {
 
+// The name is the engine's bare ASCII file name ("voxkiln.dll"), so the ANSI
+// call finds it whatever the code page; the system searches the program's
+// folder by its full wide-character name.
 LibraryHandle OpenLibrary(const std::string& name, std::string& reason) {
   HMODULE library = LoadLibraryA(name.c_str());
   if (library == nullptr) reason = SystemReason(GetLastError());

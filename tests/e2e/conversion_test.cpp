@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pipeline/pipeline.h"
-#include "riff_builder.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "support/riff_builder.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 #include "voxkilnwin_WaveFile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "voxkilnwin_interface.h"
+#include "voxkilnwin_engine_binding.h"
 
 class FakeEngine {
  public:

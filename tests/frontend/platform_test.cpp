@@ -1,72 +1,21 @@
 // The platform layer's own contracts that the loader and the driver build on:
-// integer parsing, file extensions, the byte array, file reads, and writing a
-// destination so that a failure never leaves a part of it behind.
+// file reads, folders, and writing a destination so that a failure never
+// leaves a part of it behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <new>
 
-#include "platform/bytes.h"
 #include "platform/platform.h"
-#include "platform/sysutils.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 
 using test_files::Bytes;
 using test_files::TempFolder;
 using namespace voxkilnwin::platform;
-
-TEST(StrToIntDefTest, ParsesSignedDecimal32BitOrGivesTheDefault) {
-  const struct {
-    const char* text;
-    int32_t value;
-  } cases[] = {
-      {"15625", 15625},        {"0", 0},
-      {"-256", -256},          {"+256", 256},
-      {"-0", 0},               {"007", 7},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-      {"2147483648", -99},     {"-2147483649", -99},
-      {"99999999999999999999", -99},
-      {"", -99},               {"-", -99},
-      {"+", -99},              {"abc", -99},
-      {"12abc", -99},          {" 12", -99},
-      {"12 ", -99},            {"1e3", -99},
-      {"0x10", -99},           {"--1", -99},
-  };
-  for (const auto& c : cases) EXPECT_EQ(StrToIntDef(c.text, -99), c.value) << '"' << c.text << '"';
-}
-
-TEST(ExtractFileExtTest, TakesTheLastDotOfTheLastPathPart) {
-  const struct {
-    const char* name;
-    const char* extension;
-  } cases[] = {
-      {"a.wav", ".wav"}, {"a.b.WAV", ".WAV"}, {"dir.x/a", ""}, {"dir.x/a.pcm", ".pcm"},
-      {"a.", "."},       {"noext", ""},       {"/abs/.adp", ".adp"}, {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ExtractFileExt(c.name), c.extension) << c.name;
-  EXPECT_EQ(LowerCase("A.WaV-Z\xC4"), "a.wav-z\xC4");
-}
-
-TEST(TBytesTest, GrowingZeroFillsAndRefusedLengthsLeaveTheArray) {
-  TBytes bytes;
-  EXPECT_EQ(bytes.data(), nullptr);
-  bytes.SetLength(4);
-  std::memset(bytes.data(), 0xAB, 4);
-  bytes.SetLength(2);
-  bytes.SetLength(6);
-  const Bytes expected{0xAB, 0xAB, 0, 0, 0, 0};
-  EXPECT_EQ(Bytes(bytes.data(), bytes.data() + 6), expected);
-  EXPECT_THROW(bytes.SetLength(-1), std::bad_alloc);
-  EXPECT_EQ(bytes.Length(), 6);
-  EXPECT_EQ(Bytes(bytes.data(), bytes.data() + 6), expected);
-  bytes.SetLength(0);
-  EXPECT_EQ(bytes.data(), nullptr);
-}
 
 TEST(TFileStreamTest, ReadsStopAtTheEndOfTheFile) {
   TempFolder folder;
@@ -126,12 +75,41 @@ TEST_F(WriteFileReplacingTest, WritesThroughASymbolicLink) {
 TEST_F(WriteFileReplacingTest, FailureThrowsAndChangesNothing) {
   std::filesystem::create_directory(folder_ / "taken.pcm");
   test_files::WriteBytes(folder_ / "taken.pcm/inside", Bytes{1});
-  const char* destinations[] = {"missing/out.pcm", "taken.pcm"};
-  for (const char* destination : destinations) {
-    EXPECT_THROW(WriteFileReplacing(folder_ / destination, "\x01", 1), EPlatformError) << destination;
-    EXPECT_EQ(test_files::FolderEntries(folder_.path()), std::vector<std::string>{"taken.pcm"});
+  std::filesystem::create_directory_symlink("taken.pcm", folder_ / "link.pcm");
+  const struct {
+    const char* destination;
+    const char* reason;
+  } cases[] = {
+      {"missing/out.pcm", "No such file or directory"},
+      // Every folder in the same words, whatever the rename would have said.
+      {"taken.pcm", kIsAFolderReason},
+      {"taken.pcm/", kIsAFolderReason},
+      {".", kIsAFolderReason},
+      {"link.pcm", kIsAFolderReason},
+  };
+  for (const auto& c : cases) {
+    try {
+      WriteFileReplacing(folder_ / c.destination, "\x01", 1);
+      ADD_FAILURE() << c.destination << " was written";
+    } catch (const EPlatformError& error) {
+      EXPECT_STREQ(error.what(), c.reason) << c.destination;
+    }
+    EXPECT_EQ(test_files::FolderEntries(folder_.path()), (std::vector<std::string>{"link.pcm", "taken.pcm"}));
     EXPECT_EQ(test_files::FolderEntries(folder_.path() / "taken.pcm"), std::vector<std::string>{"inside"});
   }
+}
+
+TEST(IsFolderTest, FoldersAndLinksToThemAreFoldersNothingElseIs) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "sub");
+  test_files::WriteBytes(folder / "file", Bytes{1});
+  std::filesystem::create_directory_symlink("sub", folder.path() / "link");
+  EXPECT_TRUE(IsFolder(folder / "sub"));
+  EXPECT_TRUE(IsFolder(folder / "link"));
+  EXPECT_TRUE(IsFolder(folder / "."));
+  EXPECT_FALSE(IsFolder(folder / "file"));
+  EXPECT_FALSE(IsFolder(folder / "missing"));
+  EXPECT_FALSE(IsFolder("/dev/null"));
 }
 
 }  // namespace

@@ -10,14 +10,19 @@
 #include <sstream>
 
 #include "engine_double_outputs.h"
-#include "riff_builder.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "support/riff_builder.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace {
 
 using riff_builder::Bytes;
+using riff_builder::ExtensibleFormatData;
 using riff_builder::FormatData;
+using riff_builder::kTagExtensible;
+using riff_builder::kTagFloat;
+using riff_builder::kTagImaAdpcm;
+using riff_builder::kTagPcm;
 using riff_builder::Pcm16;
 using riff_builder::RiffBuilder;
 using run_program::ProgramRun;
@@ -28,6 +33,42 @@ using testing::ElementsAreArray;
 const std::string kUsage =
     "Wave to MSM6258(X68k) ADPCM converter.\n"
     "Params: voxkilnwin.exe SrcFN DstFN DstFreq(Hz) Volume(100%=256)\n";
+
+// What the program says under "Not support format. [name]" for a WAVE
+// layout other than 16-bit mono PCM.
+const std::string kWhatIsTaken =
+    "voxkilnwin takes 16-bit mono PCM WAVE files; voxkiln encode converts other layouts.\n";
+
+std::string NotSupportedLayout(const std::string& name) { return "Not support format. [" + name + "]\n" + kWhatIsTaken; }
+
+// Sources of every layout the program must refuse, each with a sound that
+// would otherwise be converted as noise.
+std::vector<std::pair<std::string, Bytes>> LayoutSources() {
+  const std::vector<int16_t> sound{1, 2, 3, 4, 5, 6};
+  Bytes extensible_short_cbsize = ExtensibleFormatData(kTagPcm, 1, 44100, 16);
+  extensible_short_cbsize[16] = 0;
+  const Bytes fmt16 = FormatData(kTagPcm, 1, 44100, 16);
+  return {
+      {"pcm24.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 1, 48000, 24), sound)},
+      {"pcm32.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 1, 44100, 32), sound)},
+      {"float32.wav", riff_builder::WaveWithFormat(FormatData(kTagFloat, 1, 44100, 32), sound)},
+      {"float16.wav", riff_builder::WaveWithFormat(FormatData(kTagFloat, 1, 44100, 16), sound)},
+      {"ima.wav", riff_builder::WaveWithFormat(FormatData(kTagImaAdpcm, 1, 44100, 4, 20), sound)},
+      {"quad.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 4, 44100, 16), sound)},
+      {"nochannels.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 0, 44100, 16), sound)},
+      {"tag0.wav", riff_builder::WaveWithFormat(FormatData(0, 1, 44100, 16), sound)},
+      {"ext_float.wav", riff_builder::WaveWithFormat(ExtensibleFormatData(kTagFloat, 1, 44100, 32), sound)},
+      {"ext_float16.wav", riff_builder::WaveWithFormat(ExtensibleFormatData(kTagFloat, 1, 44100, 16), sound)},
+      {"ext_pcm24.wav", riff_builder::WaveWithFormat(ExtensibleFormatData(kTagPcm, 1, 48000, 24), sound)},
+      {"ext_quad.wav", riff_builder::WaveWithFormat(ExtensibleFormatData(kTagPcm, 4, 44100, 16), sound)},
+      {"ext_cbsize0.wav", riff_builder::WaveWithFormat(extensible_short_cbsize, sound)},
+      {"ext_cut.wav", riff_builder::WaveWithFormat(FormatData(kTagExtensible, 1, 44100, 16, 18), sound)},
+      // Without its sample width: not known to be 16 bits.
+      {"fmt14.wav", riff_builder::WaveWithFormat(Bytes(fmt16.begin(), fmt16.begin() + 14), sound)},
+      {"stereo24.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 2, 48000, 24), sound)},
+      {"float8.wav", riff_builder::WaveWithFormat(FormatData(kTagFloat, 1, 44100, 8), sound)},
+  };
+}
 
 std::string Fingerprint(const Bytes& bytes) {
   char text[20];
@@ -115,6 +156,30 @@ std::vector<FailureCase> FailureCases() {
       {"source_stereo_8bit", {"stereo8.wav", "out.pcm", "15625", "256"},
        "Not support stereo format. [stereo8.wav]\n", true},
       {"source_8bit", {"mono8.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [mono8.wav]\n", true},
+      {"source_24bit", {"pcm24.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("pcm24.wav"), true},
+      {"source_32bit_integer", {"pcm32.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("pcm32.wav"), true},
+      {"source_32bit_float", {"float32.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("float32.wav"), true},
+      {"source_tag3_16bit", {"float16.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("float16.wav"), true},
+      {"source_ima_adpcm", {"ima.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ima.wav"), true},
+      {"source_4_channels", {"quad.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("quad.wav"), true},
+      {"source_0_channels", {"nochannels.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("nochannels.wav"), true},
+      {"source_tag0_16bit_mono", {"tag0.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("tag0.wav"), true},
+      {"source_extensible_float", {"ext_float.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ext_float.wav"), true},
+      {"source_extensible_float_16bit", {"ext_float16.wav", "out.pcm", "15625", "256"},
+       NotSupportedLayout("ext_float16.wav"), true},
+      {"source_extensible_24bit", {"ext_pcm24.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ext_pcm24.wav"), true},
+      {"source_extensible_4_channels", {"ext_quad.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ext_quad.wav"), true},
+      {"source_extensible_cbsize_0", {"ext_cbsize0.wav", "out.pcm", "15625", "256"},
+       NotSupportedLayout("ext_cbsize0.wav"), true},
+      {"source_extensible_without_extension", {"ext_cut.wav", "out.pcm", "15625", "256"},
+       NotSupportedLayout("ext_cut.wav"), true},
+      {"source_fmt_without_width", {"fmt14.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("fmt14.wav"), true},
+      // The two refusals with messages of their own keep them, in their order.
+      {"source_stereo_24bit", {"stereo24.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo24.wav]\n",
+       true},
+      {"source_8bit_tag3", {"float8.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [float8.wav]\n", true},
+      {"source_name_outside_ascii", {"\xE9\x9F\xB3\xE5\xA3\xB0_\xCF\x86\xCF\x89\xCE\xBD\xCE\xAE.wav", "out.pcm", "15625", "256"},
+       "Not found source file. [\xE9\x9F\xB3\xE5\xA3\xB0_\xCF\x86\xCF\x89\xCE\xBD\xCE\xAE.wav]\n", true},
       {"source_data_beyond_int32", {"huge.wav", "out.pcm", "15625", "256"},
        "Source data too large. [huge.wav]\n", true},
   };
@@ -136,6 +201,7 @@ TEST_P(FailureTest, ShowsItsMessageAndWritesNothing) {
   WriteSource("stereo8.wav", riff_builder::SimpleWave(44100, {1, 2}, 2, 8));
   WriteSource("mono8.wav", riff_builder::SimpleWave(44100, {1, 2}, 1, 8));
   WriteSource("huge.wav", RiffBuilder().Chunk("fmt ", FormatData(1, 1, 44100, 16)).Declaring("data", 0x80000000u, samples).Wave());
+  for (const auto& [name, bytes] : LayoutSources()) WriteSource(name, bytes);
   std::filesystem::create_directory(work_ / "folder.wav");
   const std::vector<std::string> before = WorkFiles();
 
@@ -199,6 +265,28 @@ TEST_F(ProgramTest, ConvertsThroughTheEngineAndWritesExactlyItsBytes) {
   for (int32_t i = 0; i < engine_double::kFinBytes; ++i) expected.push_back(engine_double::FinByte(i));
   EXPECT_EQ(test_files::ReadBytes(work_ / "voice.pcm"), expected);
   EXPECT_THAT(WorkFiles(), ElementsAre("voice.pcm", "voice.wav"));
+}
+
+// 16-bit mono PCM however its "fmt " chunk is written: the samples reach the
+// engine as they are.
+TEST_F(ProgramTest, EveryFormOf16BitMonoPcmConverts) {
+  InstallEngine();
+  const std::vector<int16_t> samples = Ramp(300);
+  const struct {
+    const char* name;
+    Bytes format;
+  } cases[] = {
+      {"plain", FormatData(kTagPcm, 1, 22050, 16)},
+      {"with_cbsize", FormatData(kTagPcm, 1, 22050, 16, 18)},
+      {"with_40_bytes", FormatData(kTagPcm, 1, 22050, 16, 40)},
+      {"extensible_pcm", ExtensibleFormatData(kTagPcm, 1, 22050, 16)},
+  };
+  for (const auto& c : cases) {
+    WriteSource("src.wav", riff_builder::WaveWithFormat(c.format, samples));
+    const ProgramRun run = Run({"src.wav", "out.pcm", "15625", "256"});
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
+    EXPECT_THAT(Calls(), testing::Contains("cvpcm count=300 samples=" + Fingerprint(Pcm16(samples)))) << c.name;
+  }
 }
 
 TEST_F(ProgramTest, VolumeIsAFractionOf256InSinglePrecision) {
@@ -275,14 +363,19 @@ TEST_F(ProgramTest, DestinationThatCannotBeWrittenIsNamedWithTheReason) {
   const struct {
     const char* destination;
     const char* reason;
+    bool converted;  // whether the engine converted before the write failed
   } cases[] = {
-      {"missing/out.pcm", "No such file or directory"},
-      {"taken.pcm", "Is a directory"},
+      {"missing/out.pcm", "No such file or directory", true},
+      // A folder is refused before converting, in the same words as any folder.
+      {"taken.pcm", "Is a directory", false},
+      {"taken.pcm/", "Is a directory", false},
+      {".", "Is a directory", false},
   };
   for (const auto& c : cases) {
     const ProgramRun run = Run({"a.wav", c.destination, "15625", "256"});
     EXPECT_NE(run.exit_code, 0) << c.destination;
     EXPECT_EQ(run.err, std::string("Can not write destination file. [") + c.destination + "]\n" + c.reason + "\n");
+    EXPECT_EQ(Calls().size() > 1, c.converted) << c.destination;
     EXPECT_THAT(WorkFiles(), ElementsAre("a.wav", "taken.pcm")) << c.destination;
     EXPECT_TRUE(std::filesystem::is_empty(work_ / "taken.pcm"));
   }

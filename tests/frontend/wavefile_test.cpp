@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "fake_engine.h"
-#include "riff_builder.h"
-#include "test_files.h"
+#include "support/riff_builder.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -220,6 +220,28 @@ TEST_P(WaveLayoutTest, LoadsFormatAndSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaveLayoutTest, testing::ValuesIn(WaveLayouts()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The extensible form's sub-format, past the 18 bytes of Format, is kept
+// beside it; a chunk too short to hold it leaves the extension zero.
+TEST_F(LoadTest, ExtensibleFmtKeepsItsSubFormatBesideTheRecord) {
+  const Bytes extensible = riff_builder::ExtensibleFormatData(1, 1, 48000, 16);
+  ASSERT_EQ(LoadFile("ext.wav", RiffBuilder().Chunk("fmt ", extensible).Chunk("data", kSamples).Wave()),
+            voxkilnwin::kLoadOk);
+  EXPECT_EQ(wave_.Format.wFormatTag, voxkilnwin::kWaveFormatExtensible);
+  EXPECT_EQ(wave_.Format.cbSize, 22);
+  EXPECT_EQ(wave_.FormatExtension.wValidBitsPerSample, 16);
+  EXPECT_EQ(wave_.FormatExtension.dwChannelMask, 4u);
+  EXPECT_EQ(std::memcmp(wave_.FormatExtension.SubFormat, voxkilnwin::kPcmSubFormat, 16), 0);
+  EXPECT_EQ(wave_.DataSize, 10);
+
+  const Bytes cut(extensible.begin(), extensible.begin() + 39);
+  TWaveFile short_one;
+  test_files::WriteBytes(folder_ / "cut.wav", RiffBuilder().Chunk("fmt ", cut).Chunk("data", kSamples).Wave());
+  ASSERT_EQ(short_one.Load(folder_ / "cut.wav"), voxkilnwin::kLoadOk);
+  EXPECT_EQ(short_one.Format.cbSize, 22);
+  const voxkilnwin::WaveFormatExtension zero{};
+  EXPECT_EQ(std::memcmp(&short_one.FormatExtension, &zero, sizeof zero), 0);
+}
 
 TEST_F(LoadTest, ShortFmtLeavesTheRestOfTheFreshRecordZero) {
   Bytes fmt14(kFmt16.begin(), kFmt16.begin() + 14);

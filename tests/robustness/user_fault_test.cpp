@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "riff_builder.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "support/riff_builder.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using riff_builder::Bytes;
+using riff_builder::ExtensibleFormatData;
 using riff_builder::FormatData;
 using riff_builder::Pcm16;
 using riff_builder::RiffBuilder;
@@ -181,7 +182,13 @@ std::vector<SourceCase> SourceCases() {
   Bytes odd_data = samples;
   odd_data.push_back(0x7F);  // a lone byte after the last whole sample
   const char* const not_supported = "Not support format. [src.wav]\n";
+  const char* const not_supported_layout =
+      "Not support format. [src.wav]\n"
+      "voxkilnwin takes 16-bit mono PCM WAVE files; voxkiln encode converts other layouts.\n";
   const char* const too_large = "Source data too large. [src.wav]\n";
+  const auto with_format = [&](const Bytes& format) {
+    return RiffBuilder().Chunk("fmt ", format).Chunk("data", samples).Wave();
+  };
 
   return {
       {"truncated_in_riff_header", Truncated(plain, 6), not_supported},
@@ -193,7 +200,8 @@ std::vector<SourceCase> SourceCases() {
       {"data_declaring_2_gb_in_100_bytes", declaring_data(0x80000000u), too_large},
       {"fmt_of_0_bytes", wave_with_format(0), not_supported},
       {"fmt_of_2_bytes", wave_with_format(2), not_supported},
-      {"fmt_of_14_bytes", wave_with_format(14), nullptr},
+      // Without the sample width the samples are not known to be 16-bit.
+      {"fmt_of_14_bytes", wave_with_format(14), not_supported_layout},
       {"fmt_of_16_bytes", wave_with_format(16), nullptr},
       {"fmt_of_18_bytes", wave_with_format(18), nullptr},
       {"fmt_of_40_bytes", wave_with_format(40), nullptr},
@@ -220,6 +228,19 @@ std::vector<SourceCase> SourceCases() {
        RiffBuilder().Chunk("fmt ", FormatChunkData()).Chunk("data", samples).Wave(4 + 8 + 16), not_supported},
       {"riff_size_zero", RiffBuilder().Chunk("fmt ", FormatChunkData()).Chunk("data", samples).Wave(0),
        not_supported},
+      // Layouts other than 16-bit mono PCM, which would be read as noise.
+      {"pcm_24_bit", with_format(FormatData(riff_builder::kTagPcm, 1, kRate, 24)), not_supported_layout},
+      {"pcm_32_bit", with_format(FormatData(riff_builder::kTagPcm, 1, kRate, 32)), not_supported_layout},
+      {"float_32_bit", with_format(FormatData(riff_builder::kTagFloat, 1, kRate, 32)), not_supported_layout},
+      {"float_tag_16_bit", with_format(FormatData(riff_builder::kTagFloat, 1, kRate, 16)), not_supported_layout},
+      {"ima_adpcm", with_format(FormatData(riff_builder::kTagImaAdpcm, 1, kRate, 4, 20)), not_supported_layout},
+      {"four_channels", with_format(FormatData(riff_builder::kTagPcm, 4, kRate, 16)), not_supported_layout},
+      {"no_channels", with_format(FormatData(riff_builder::kTagPcm, 0, kRate, 16)), not_supported_layout},
+      {"tag_zero", with_format(FormatData(0, 1, kRate, 16)), not_supported_layout},
+      {"extensible_float",
+       with_format(ExtensibleFormatData(riff_builder::kTagFloat, 1, kRate, 32)), not_supported_layout},
+      {"extensible_pcm_16_bit_mono", with_format(ExtensibleFormatData(riff_builder::kTagPcm, 1, kRate, 16)),
+       nullptr},
   };
 }
 
@@ -319,6 +340,15 @@ std::vector<PlaceCase> PlaceCases() {
          return {{"src.wav", "taken.pcm"}};
        },
        "Can not write destination file. [taken.pcm]\nIs a directory\n", false},
+      {"destination_is_the_working_folder", [](const fs::path&) -> Arguments { return {{"src.wav", "."}}; },
+       "Can not write destination file. [.]\nIs a directory\n", false},
+      {"destination_links_to_a_folder",
+       [](const fs::path& work) -> Arguments {
+         fs::create_directory(work / "folder");
+         fs::create_directory_symlink("folder", work / "link.pcm");
+         return {{"src.wav", "link.pcm"}};
+       },
+       "Can not write destination file. [link.pcm]\nIs a directory\n", false},
       {"destination_on_a_full_disk",
        [](const fs::path& work) -> Arguments { return {{"src.wav", FullDevice(work)}}; },
        "Can not write destination file. [$dst]\nNo space left on device\n", false},

@@ -15,15 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "riff_builder.h"
-#include "run_program.h"
-#include "test_files.h"
+#include "support/riff_builder.h"
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using riff_builder::Bytes;
+using riff_builder::ExtensibleFormatData;
 using riff_builder::FormatData;
+using riff_builder::kTagFloat;
+using riff_builder::kTagImaAdpcm;
+using riff_builder::kTagPcm;
 using riff_builder::Pcm16;
 using riff_builder::RiffBuilder;
 using run_program::ProgramRun;
@@ -39,6 +43,19 @@ const std::string kUsage =
     "Wave to MSM6258(X68k) ADPCM converter.\r\n"
     "Params: voxkilnwin.exe SrcFN DstFN DstFreq(Hz) Volume(100%=256)";
 
+// The refusal of a WAVE layout other than 16-bit mono PCM, as the box shows it.
+std::string NotSupportedLayout(const std::string& name) {
+  return "Not support format. [" + name +
+         "]\r\nvoxkilnwin takes 16-bit mono PCM WAVE files; voxkiln encode converts other layouts.";
+}
+
+// Names in Japanese and Greek, which the prefix's ANSI code page (1252, that
+// of its English locale) cannot spell, in UTF-8.
+const std::string kVoiceName = "\xE9\x9F\xB3\xE5\xA3\xB0_\xCF\x86\xCF\x89\xCE\xBD\xCE\xAE.wav";  // 音声_φωνή.wav
+const std::string kOutputName = "\xE5\x87\xBA\xE5\x8A\x9B_\xCE\xAD\xCE\xBE\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82.pcm";  // 出力_έξοδος.pcm
+const std::string kFolderName = "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80_\xCF\x86\xCE\xAC\xCE\xBA\xCE\xB5\xCE\xBB\xCE\xBF\xCF\x82";  // フォルダ_φάκελος
+const std::string kMissingName = "\xE7\x84\xA1\xE3\x81\x84_\xCE\xBB\xCE\xB5\xCE\xAF\xCF\x80\xCE\xB5\xCE\xB9.wav";  // 無い_λείπει.wav
+
 // The Windows name of a host path, through the Z: drive Wine maps to "/".
 std::string WinePath(const fs::path& path) {
   std::string name = "Z:" + fs::absolute(path).lexically_normal().string();
@@ -48,8 +65,10 @@ std::string WinePath(const fs::path& path) {
   return name;
 }
 
+// The Unix side in UTF-8 whatever the test's own locale, so that Wine maps
+// the programs' UTF-16 names to the UTF-8 names the tests write and read.
 std::vector<std::string> WineEnvironment() {
-  return {"WINEPREFIX=" VOXKILN_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  return {"WINEPREFIX=" VOXKILN_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"};
 }
 
 // A message as the native build prints it: each CR LF a LF, and a LF after.
@@ -150,11 +169,9 @@ SourceMaker WaveDeclaringMoreData(uint32_t rate, size_t count) {
   };
 }
 
-// Format tag 3 (floating point) with 16 bits: read as 16-bit samples.
-SourceMaker WaveTaggedFloat(uint32_t rate, size_t count) {
-  return [=] {
-    return RiffBuilder().Chunk("fmt ", FormatData(3, 1, rate, 16)).Chunk("data", Pcm16(Signal(count, rate))).Wave();
-  };
+// The "fmt " chunk data format, with 16-bit samples as data.
+SourceMaker WaveWithFormat(Bytes format, uint32_t rate, size_t count) {
+  return [=] { return riff_builder::WaveWithFormat(format, Signal(count, rate)); };
 }
 
 // Headerless MSM6258 bytes, every code value in turn and some at random.
@@ -316,7 +333,10 @@ std::vector<ConversionCase> ConversionCases() {
       {"wave_odd_data_bytes", "odd.wav", WaveWithOddDataBytes(22050, 11025), {"15625", "256"}},
       {"wave_extra_chunks", "list.Wav", WaveWithExtraChunks(16000, 16000), {"7813", "256"}},
       {"wave_data_declared_longer", "short.wav", WaveDeclaringMoreData(32000, 8000), {"15625", "256"}},
-      {"wave_tagged_float", "float.wav", WaveTaggedFloat(44100, 8820), {"15625", "256"}},
+      {"wave_extensible_pcm", "ext.wav", WaveWithFormat(ExtensibleFormatData(kTagPcm, 1, 44100, 16), 44100, 8820),
+       {"15625", "256"}},
+      {"wave_fmt_of_40_bytes", "fmt40.wav", WaveWithFormat(FormatData(kTagPcm, 1, 32000, 16, 40), 32000, 6400),
+       {"7813", "256"}},
       {"wave_no_samples", "silent.wav", [] { return riff_builder::SimpleWave(44100, {}); }, {"15625", "256"}},
       {"adpcm_of_example_to_7813", "voice.pcm", AdpcmOfExample, {"7813", "256"}},
       {"adpcm_of_example_to_20833_quiet", "voice.pcm", AdpcmOfExample, {"20833", "64"}},
@@ -426,6 +446,18 @@ std::vector<FailureCase> FailureCases() {
       {"source_stereo", {"stereo.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo.wav]"},
       {"source_stereo_8bit", {"stereo8.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo8.wav]"},
       {"source_8bit", {"mono8.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [mono8.wav]"},
+      {"source_24bit", {"pcm24.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("pcm24.wav")},
+      {"source_32bit_integer", {"pcm32.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("pcm32.wav")},
+      {"source_32bit_float", {"float32.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("float32.wav")},
+      {"source_tag3_16bit", {"float16.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("float16.wav")},
+      {"source_ima_adpcm", {"ima.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ima.wav")},
+      {"source_4_channels", {"quad.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("quad.wav")},
+      {"source_0_channels", {"nochannels.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("nochannels.wav")},
+      {"source_tag0_16bit_mono", {"tag0.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("tag0.wav")},
+      {"source_extensible_float", {"ext_float.wav", "out.pcm", "15625", "256"}, NotSupportedLayout("ext_float.wav")},
+      {"source_stereo_24bit", {"stereo24.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo24.wav]"},
+      {"source_name_outside_the_code_page", {kMissingName, "out.pcm", "15625", "256"},
+       "Not found source file. [" + kMissingName + "]"},
       // The same file under two names: replacing it would lose the source.
       {"source_is_destination", {"mono.wav", "./mono.wav", "15625", "256"},
        "Source and destination are the same file. [./mono.wav]"},
@@ -446,6 +478,19 @@ class FailureTest : public TwoBuildsTest, public testing::WithParamInterface<Fai
     WriteBoth("stereo.wav", riff_builder::SimpleWave(44100, samples, 2, 16));
     WriteBoth("stereo8.wav", riff_builder::SimpleWave(44100, samples, 2, 8));
     WriteBoth("mono8.wav", riff_builder::SimpleWave(44100, samples, 1, 8));
+    const auto layout = [&](const std::string& name, const Bytes& format) {
+      WriteBoth(name, riff_builder::WaveWithFormat(format, samples));
+    };
+    layout("pcm24.wav", FormatData(kTagPcm, 1, 48000, 24));
+    layout("pcm32.wav", FormatData(kTagPcm, 1, 44100, 32));
+    layout("float32.wav", FormatData(kTagFloat, 1, 44100, 32));
+    layout("float16.wav", FormatData(kTagFloat, 1, 44100, 16));
+    layout("ima.wav", FormatData(kTagImaAdpcm, 1, 44100, 4, 20));
+    layout("quad.wav", FormatData(kTagPcm, 4, 44100, 16));
+    layout("nochannels.wav", FormatData(kTagPcm, 0, 44100, 16));
+    layout("tag0.wav", FormatData(0, 1, 44100, 16));
+    layout("ext_float.wav", ExtensibleFormatData(kTagFloat, 1, 44100, 32));
+    layout("stereo24.wav", FormatData(kTagPcm, 2, 48000, 24));
     MakeFolderInBoth("folder.wav");
   }
 };
@@ -497,25 +542,61 @@ TEST_F(TwoBuildsTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt
 TEST_F(TwoBuildsTest, DestinationThatCannotBeWrittenIsNamedAndNothingIsLeftBehind) {
   WriteBoth("voice.wav", ExampleWave());
   MakeFolderInBoth("taken.pcm");
-  for (const char* destination : {"missing/out.pcm", "taken.pcm"}) {
-    SCOPED_TRACE(destination);
-    const std::vector<std::string> arguments{"voice.wav", destination, "15625", "256"};
-    const std::string first_line = std::string("Can not write destination file. [") + destination + "]";
-    const ProgramRun native = RunNative(arguments);
+  const struct {
+    const char* native_destination;
+    const char* windows_destination;
+    const char* reason;  // the second line; nullptr: the system's reason, in each system's words
+  } cases[] = {
+      {"missing/out.pcm", "missing\\out.pcm", nullptr},
+      // A folder in the same words on both.
+      {"taken.pcm", "taken.pcm", "Is a directory"},
+      {".", ".", "Is a directory"},
+      {"taken.pcm/", "taken.pcm\\", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows_destination);
+    const std::string native_line = std::string("Can not write destination file. [") + c.native_destination + "]";
+    const std::string windows_line = std::string("Can not write destination file. [") + c.windows_destination + "]";
+    const ProgramRun native = RunNative({"voice.wav", c.native_destination, "15625", "256"});
     EXPECT_EQ(native.exit_code, 1);
-    EXPECT_THAT(native.err, StartsWith(first_line + "\n"));
-    const WindowsRun windows = RunWindows(arguments);
+    const WindowsRun windows = RunWindows({"voice.wav", c.windows_destination, "15625", "256"});
     ASSERT_EQ(windows.runner_failure, "");
     ASSERT_TRUE(windows.ended);
     EXPECT_EQ(windows.exit_code, 1);
     ASSERT_EQ(windows.boxes.size(), 1u);
-    // The second line is the system's reason, in each system's words.
-    EXPECT_THAT(windows.boxes[0].text, StartsWith(first_line + "\r\n"));
-    EXPECT_GT(windows.boxes[0].text.size(), first_line.size() + 2);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(native.err, native_line + "\n" + c.reason + "\n");
+      EXPECT_EQ(windows.boxes[0].text, windows_line + "\r\n" + c.reason);
+    } else {
+      EXPECT_THAT(native.err, StartsWith(native_line + "\n"));
+      EXPECT_THAT(windows.boxes[0].text, StartsWith(windows_line + "\r\n"));
+      EXPECT_GT(windows.boxes[0].text.size(), windows_line.size() + 2);
+    }
     EXPECT_EQ(windows.err, windows.boxes[0].text + "\r\n");
     EXPECT_THAT(WindowsFiles(), ElementsAre("taken.pcm", "voice.wav"));
     EXPECT_TRUE(fs::is_empty(windows_work_ / "taken.pcm"));
   }
+}
+
+// Names the ANSI code page cannot spell reach the program as typed: the
+// Windows build reads and writes them, also in such a folder, and shows
+// them in its messages.
+TEST_F(TwoBuildsTest, NamesOutsideTheCodePageReachTheProgramAsTyped) {
+  WriteBoth(kVoiceName, ExampleWave());
+  MakeFolderInBoth(kFolderName);
+  const std::vector<std::string> arguments{kVoiceName, kOutputName, "15625", "256"};
+  ASSERT_EQ(RunNative(arguments).exit_code, 0);
+  ExpectQuietSuccess(RunWindows(arguments));
+  EXPECT_TRUE(WindowsFile(kOutputName) == NativeFile(kOutputName));
+
+  ASSERT_EQ(RunNative({kVoiceName, kFolderName + "/" + kOutputName, "7813", "256"}).exit_code, 0);
+  ExpectQuietSuccess(RunWindows({kVoiceName, kFolderName + "\\" + kOutputName, "7813", "256"}));
+  EXPECT_TRUE(WindowsFile(kFolderName + "/" + kOutputName) == NativeFile(kFolderName + "/" + kOutputName));
+  EXPECT_EQ(WindowsFiles(), NativeFiles());
+  EXPECT_EQ(test_files::FolderEntries(windows_work_.path() / kFolderName), std::vector<std::string>{kOutputName});
+
+  ExpectOneMessage(RunWindows({kVoiceName, ".\\" + kVoiceName, "15625", "256"}),
+                   "Source and destination are the same file. [.\\" + kVoiceName + "]");
 }
 
 // ------------------------------------------------------------- deliverables

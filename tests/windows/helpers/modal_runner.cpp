@@ -13,15 +13,19 @@
 //       loads LIBRARY and calls its DLLStartUp export; FILE receives
 //       "startup <TAB> result", or "missing" when there is no such export.
 //
-// In the report, backslash, tab, CR and LF are written as \\, \t, \r, \n.
+// The report is UTF-8; backslash, tab, CR and LF are written in it as \\,
+// \t, \r, \n. The command line is taken in UTF-16 and PROGRAM started with
+// it so, so names outside the ANSI code page reach PROGRAM as they are.
 // The exit status of modal_runner itself is 0 when the report was written,
 // 2 for a usage error and 3 when PROGRAM or LIBRARY could not be started.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +34,16 @@ namespace {
 
 constexpr DWORD kDefaultTimeoutMs = 30000;
 constexpr DWORD kPollMs = 20;
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
+                      nullptr);
+  return utf8;
+}
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -45,37 +59,48 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-// One argument quoted so that the C runtime's parser gives it back as it is:
+// One argument quoted so that the system's parser gives it back as it is:
 // backslashes are literal except before a quote, where they are doubled.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string out = "\"";
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
   size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
     backslashes = 0;
     out += c;
   }
-  out.append(backslashes * 2, '\\');
-  out += '"';
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
   return out;
 }
 
+// A window's text in UTF-8.
 std::string WindowText(HWND window) {
-  char text[4096];
-  const int length = GetWindowTextA(window, text, sizeof text);
-  return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
+  wchar_t text[4096];
+  const int length = GetWindowTextW(window, text, 4096);
+  return Utf8(std::wstring(text, length > 0 ? static_cast<size_t>(length) : 0));
 }
 
 std::string ClassOf(HWND window) {
-  char name[256];
-  const int length = GetClassNameA(window, name, sizeof name);
-  return std::string(name, length > 0 ? static_cast<size_t>(length) : 0);
+  wchar_t name[256];
+  const int length = GetClassNameW(window, name, 256);
+  return Utf8(std::wstring(name, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+// Window class names compare without regard to ASCII case.
+bool SameClassName(const std::string& name, const char* lower_case) {
+  if (name.size() != std::strlen(lower_case)) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    if (c != lower_case[i]) return false;
+  }
+  return true;
 }
 
 struct BoxContents {
@@ -89,12 +114,12 @@ BOOL CALLBACK CollectControl(HWND control, LPARAM context) {
   if (!IsWindowVisible(control)) return TRUE;
   const std::string kind = ClassOf(control);
   const std::string text = WindowText(control);
-  if (lstrcmpiA(kind.c_str(), "Button") == 0) {
+  if (SameClassName(kind, "button")) {
     const int id = GetDlgCtrlID(control);
     if (!box.buttons.empty()) box.buttons += ',';
     box.buttons += std::to_string(id) + ":" + text;
     if (id == IDOK) box.ok_button = control;
-  } else if (lstrcmpiA(kind.c_str(), "Static") == 0 && !text.empty()) {
+  } else if (SameClassName(kind, "static") && !text.empty()) {
     if (!box.text.empty()) box.text += '\n';
     box.text += text;
   }
@@ -134,32 +159,32 @@ HANDLE InheritableCopy(HANDLE handle) {
   return copy;
 }
 
-bool WriteReport(const std::string& path, const std::string& report) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+bool WriteReport(const std::wstring& path, const std::string& report) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(report.data(), 1, report.size(), file) == report.size();
   return std::fclose(file) == 0 && written;
 }
 
-int RunProgram(const std::vector<std::string>& command, bool no_stderr, DWORD timeout_ms,
+int RunProgram(const std::vector<std::wstring>& command, bool no_stderr, DWORD timeout_ms,
                std::string& report) {
-  std::string command_line;
-  for (const std::string& argument : command) {
-    if (!command_line.empty()) command_line += ' ';
+  std::wstring command_line;
+  for (const std::wstring& argument : command) {
+    if (!command_line.empty()) command_line += L' ';
     command_line += Quoted(argument);
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritableCopy(GetStdHandle(STD_INPUT_HANDLE));
   startup.hStdOutput = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
   startup.hStdError = no_stderr ? nullptr : InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
   PROCESS_INFORMATION process{};
-  std::vector<char> writable(command_line.begin(), command_line.end());
-  writable.push_back('\0');
-  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
+  writable.push_back(L'\0');
+  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    std::fprintf(stderr, "modal_runner: cannot start %s (error %lu)\n", command[0].c_str(),
+    std::fprintf(stderr, "modal_runner: cannot start %s (error %lu)\n", Utf8(command[0]).c_str(),
                  static_cast<unsigned long>(GetLastError()));
     return 3;
   }
@@ -187,10 +212,10 @@ int RunProgram(const std::vector<std::string>& command, bool no_stderr, DWORD ti
   return 0;
 }
 
-int CallStartUp(const std::string& library_path, std::string& report) {
-  const HMODULE library = LoadLibraryA(library_path.c_str());
+int CallStartUp(const std::wstring& library_path, std::string& report) {
+  const HMODULE library = LoadLibraryW(library_path.c_str());
   if (library == nullptr) {
-    std::fprintf(stderr, "modal_runner: cannot load %s (error %lu)\n", library_path.c_str(),
+    std::fprintf(stderr, "modal_runner: cannot load %s (error %lu)\n", Utf8(library_path).c_str(),
                  static_cast<unsigned long>(GetLastError()));
     return 3;
   }
@@ -208,22 +233,27 @@ int CallStartUp(const std::string& library_path, std::string& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::string report_path;
-  std::string startup_library;
+int main() {
+  int argc = 0;
+  wchar_t** parts = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (parts == nullptr) return 2;
+  const std::vector<std::wstring> argv(parts, parts + argc);
+  LocalFree(parts);
+  std::wstring report_path;
+  std::wstring startup_library;
   bool no_stderr = false;
   DWORD timeout_ms = kDefaultTimeoutMs;
   int i = 1;
   for (; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--report" && i + 1 < argc) {
+    const std::wstring& option = argv[i];
+    if (option == L"--report" && i + 1 < argc) {
       report_path = argv[++i];
-    } else if (option == "--startup" && i + 1 < argc) {
+    } else if (option == L"--startup" && i + 1 < argc) {
       startup_library = argv[++i];
-    } else if (option == "--no-stderr") {
+    } else if (option == L"--no-stderr") {
       no_stderr = true;
-    } else if (option == "--timeout-ms" && i + 1 < argc) {
-      timeout_ms = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (option == L"--timeout-ms" && i + 1 < argc) {
+      timeout_ms = static_cast<DWORD>(std::wcstoul(argv[++i].c_str(), nullptr, 10));
     } else {
       break;
     }
@@ -235,7 +265,8 @@ int main(int argc, char** argv) {
   }
   std::string report;
   const int result = startup_library.empty()
-                         ? RunProgram(std::vector<std::string>(argv + i, argv + argc), no_stderr, timeout_ms, report)
+                         ? RunProgram(std::vector<std::wstring>(argv.begin() + i, argv.end()), no_stderr, timeout_ms,
+                                      report)
                          : CallStartUp(startup_library, report);
   if (result != 0) return result;
   return WriteReport(report_path, report) ? 0 : 3;

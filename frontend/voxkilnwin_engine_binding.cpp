@@ -1,4 +1,4 @@
-#include "voxkilnwin_interface.h"
+#include "voxkilnwin_engine_binding.h"
 
 namespace voxkilnwin {
 namespace {

@@ -1,11 +1,11 @@
 // TBytes: the framework's dynamic byte array.
-#ifndef VOXKILNWIN_PLATFORM_BYTES_H
-#define VOXKILNWIN_PLATFORM_BYTES_H
+#ifndef VOXKILNWIN_SYSUTILS_BYTES_H
+#define VOXKILNWIN_SYSUTILS_BYTES_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::sysutils {
 
 // A resizable array of bytes that starts empty. Growing it zero-fills the new
 // bytes; the zeros of a large fresh array are the system's untouched pages,
@@ -36,6 +36,6 @@ class TBytes {
   int64_t length_ = 0;
 };
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::sysutils
 
-#endif  // VOXKILNWIN_PLATFORM_BYTES_H
+#endif  // VOXKILNWIN_SYSUTILS_BYTES_H

@@ -7,16 +7,16 @@
 // one pad byte. A "RIFF" chunk's data starts with its form type ("WAVE") and
 // holds further chunks. Declared sizes are not trusted: searches stop at the
 // end of the file, and no read goes past it.
-#ifndef VOXKILNWIN_PLATFORM_RIFF_H
-#define VOXKILNWIN_PLATFORM_RIFF_H
+#ifndef VOXKILNWIN_RIFF_RIFF_H
+#define VOXKILNWIN_RIFF_RIFF_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::riff {
 
 // A chunk as a descent found it.
 struct RiffChunkInfo {
@@ -47,7 +47,7 @@ class RiffFile {
 
   // Reads up to count bytes at the reader's position into buffer and moves
   // on by as many; returns how many: fewer than count only at the end of the
-  // file, 0 for count <= 0. Throws EPlatformError on a read error.
+  // file, 0 for count <= 0. Throws platform::EPlatformError on a read error.
   int64_t Read(void* buffer, int64_t count);
 
   // Moves the reader just past chunk's data and pad byte; the position may
@@ -59,7 +59,7 @@ class RiffFile {
   int64_t ReadFileAt(int64_t offset, void* destination, int64_t count);
   bool ReadHeaderAt(int64_t offset, uint32_t& ckid, uint32_t& cksize);
 
-  TFileStream stream_;
+  platform::TFileStream stream_;
   int64_t position_ = 0;
   // A window of the file kept for the many small header reads of a search.
   std::vector<uint8_t> buffer_;
@@ -67,6 +67,6 @@ class RiffFile {
   int64_t buffer_length_ = 0;
 };
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::riff
 
-#endif  // VOXKILNWIN_PLATFORM_RIFF_H
+#endif  // VOXKILNWIN_RIFF_RIFF_H

@@ -1,11 +1,14 @@
 // Text helpers of the front end's framework, the same on every platform.
-#ifndef VOXKILNWIN_PLATFORM_SYSUTILS_H
-#define VOXKILNWIN_PLATFORM_SYSUTILS_H
+// They work on bytes: the program's text is UTF-8 on Windows (arguments
+// arrive so, utf16.h) and the system's bytes elsewhere, and no byte of a
+// multi-byte UTF-8 character is an ASCII dot, slash, backslash or colon.
+#ifndef VOXKILNWIN_SYSUTILS_SYSUTILS_H
+#define VOXKILNWIN_SYSUTILS_SYSUTILS_H
 
 #include <cstdint>
 #include <string>
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::sysutils {
 
 // The signed 32-bit value of text written in decimal, with an optional sign
 // ("15625", "-256", "+7"). Any other text (empty, spaces, other characters,
@@ -20,6 +23,6 @@ std::string ExtractFileExt(const std::string& file_name);
 // text with the ASCII letters A-Z lower-cased; other bytes unchanged.
 std::string LowerCase(const std::string& text);
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::sysutils
 
-#endif  // VOXKILNWIN_PLATFORM_SYSUTILS_H
+#endif  // VOXKILNWIN_SYSUTILS_SYSUTILS_H

@@ -1,9 +1,9 @@
 // The front end's application framework: the root object class, a form with
 // a creation event, and the application object that creates the main form,
 // runs the message loop and ends the program. The same on every platform;
-// the window itself, if the platform has one, comes from platform.h.
-#ifndef VOXKILNWIN_PLATFORM_FORMS_H
-#define VOXKILNWIN_PLATFORM_FORMS_H
+// the window itself, if the platform has one, comes from platform/platform.h.
+#ifndef VOXKILNWIN_FORMS_FORMS_H
+#define VOXKILNWIN_FORMS_FORMS_H
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::forms {
 
 class TObject {
  public:
@@ -61,7 +61,8 @@ class TForm : public TObject {
 
 class TApplication : public TObject {
  public:
-  // Records the command line for ParamCount and ParamStr.
+  // Records the command line for ParamCount and ParamStr, as the platform
+  // gives it (platform::CommandLineArguments: UTF-8 on Windows).
   void Initialize(int argc, char** argv);
 
   // Constructs a TFormClass, sets reference to it, makes it the main form if
@@ -101,9 +102,10 @@ extern TApplication* const Application;
 
 // Number of command-line arguments after the program name.
 int ParamCount();
-// Argument index (0 is the program name); empty outside 0..ParamCount().
+// Argument index (0 is the program name), as typed; empty outside
+// 0..ParamCount().
 std::string ParamStr(int index);
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::forms
 
-#endif  // VOXKILNWIN_PLATFORM_FORMS_H
+#endif  // VOXKILNWIN_FORMS_FORMS_H

@@ -1,11 +1,11 @@
-#include "bytes.h"
+#include "sysutils/bytes.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::sysutils {
 
 TBytes::~TBytes() { std::free(bytes_); }
 
@@ -43,4 +43,4 @@ void TBytes::SetLength(int64_t length) {
   length_ = length;
 }
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::sysutils

@@ -1,7 +1,7 @@
 // Runs a program as a child process and collects what it printed and how it
 // ended, for the tests of the program as a whole.
-#ifndef VOXKILNWIN_TESTS_RUN_PROGRAM_H
-#define VOXKILNWIN_TESTS_RUN_PROGRAM_H
+#ifndef VOXKILN_TESTS_SUPPORT_RUN_PROGRAM_H
+#define VOXKILN_TESTS_SUPPORT_RUN_PROGRAM_H
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 extern char** environ;
 
@@ -102,4 +102,4 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
 
 }  // namespace run_program
 
-#endif  // VOXKILNWIN_TESTS_RUN_PROGRAM_H
+#endif  // VOXKILN_TESTS_SUPPORT_RUN_PROGRAM_H

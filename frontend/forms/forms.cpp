@@ -1,8 +1,8 @@
-#include "forms.h"
+#include "forms/forms.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::forms {
 namespace {
 
 TApplication the_application;
@@ -18,25 +18,28 @@ void TForm::DoCreate() {
 int TForm::ClientWidth() const {
   int frame_width = 0;
   int frame_height = 0;
-  FormFrameSize(frame_width, frame_height);
+  platform::FormFrameSize(frame_width, frame_height);
   return Width - frame_width;
 }
 
 int TForm::ClientHeight() const {
   int frame_width = 0;
   int frame_height = 0;
-  FormFrameSize(frame_width, frame_height);
+  platform::FormFrameSize(frame_width, frame_height);
   return Height - frame_height;
 }
 
 void TApplication::Initialize(int argc, char** argv) {
-  arguments_.assign(argv, argv + argc);
+  arguments_ = platform::CommandLineArguments(argc, argv);
 }
 
 void TApplication::Run() {
   // The program's work is done by the main form's creation event, which also
   // requests termination: the loop has nothing to wait for.
-  if (MainForm != nullptr) ShowFormWindow(*MainForm);
+  if (MainForm == nullptr) return;
+  const TForm& form = *MainForm;
+  platform::ShowFormWindow(
+      platform::FormWindow{form.Left, form.Top, form.Width, form.Height, form.Caption, form.Color});
 }
 
 int TApplication::ParamCount() const {
@@ -51,4 +54,4 @@ std::string TApplication::ParamStr(int index) const {
 int ParamCount() { return Application->ParamCount(); }
 std::string ParamStr(int index) { return Application->ParamStr(index); }
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::forms

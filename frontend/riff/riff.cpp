@@ -1,9 +1,9 @@
-#include "riff.h"
+#include "riff/riff.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::riff {
 namespace {
 
 constexpr int64_t kHeaderBytes = 8;
@@ -111,4 +111,4 @@ int64_t RiffFile::ReadFileAt(int64_t offset, void* destination, int64_t count) {
   return copied;
 }
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::riff

@@ -1,9 +1,10 @@
-// RIFF WAVE files built byte by byte for the loader tests, including the
-// malformed ones.
-#ifndef VOXKILNWIN_TESTS_RIFF_BUILDER_H
-#define VOXKILNWIN_TESTS_RIFF_BUILDER_H
+// RIFF WAVE files built byte by byte for the tests of the source loader and
+// the programs, including the malformed ones.
+#ifndef VOXKILN_TESTS_SUPPORT_RIFF_BUILDER_H
+#define VOXKILN_TESTS_SUPPORT_RIFF_BUILDER_H
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,26 @@ inline Bytes FormatData(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t
   Append16(bytes, bits);
   if (length >= 18) Append16(bytes, static_cast<uint16_t>(length - 18));
   bytes.resize(length, 0xEE);
+  return bytes;
+}
+
+// Format tags of the layouts the tests make.
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagImaAdpcm = 0x11;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+
+// The data of a 40-byte extensible "fmt " chunk: the standard fields with
+// tag 0xFFFE and cbSize 22, valid bits = bits, a channel mask, and the
+// sub-format {sub_tag-0000-0010-8000-00AA00389B71} (1 is PCM, 3 float).
+inline Bytes ExtensibleFormatData(uint16_t sub_tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  Bytes bytes = FormatData(kTagExtensible, channels, rate, bits, 18);
+  bytes[16] = 22;
+  Append16(bytes, bits);
+  Append32(bytes, channels == 1 ? 0x4u : 0x3u);
+  Append16(bytes, sub_tag);
+  const uint8_t rest[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
   return bytes;
 }
 
@@ -98,11 +119,16 @@ class RiffBuilder {
 inline Bytes SimpleWave(uint32_t rate, const std::vector<int16_t>& samples, uint16_t channels = 1,
                         uint16_t bits = 16) {
   return RiffBuilder()
-      .Chunk("fmt ", FormatData(1, channels, rate, bits))
+      .Chunk("fmt ", FormatData(kTagPcm, channels, rate, bits))
       .Chunk("data", Pcm16(samples))
       .Wave();
 }
 
+// A WAVE file with the "fmt " chunk data format and the samples as data.
+inline Bytes WaveWithFormat(const Bytes& format, const std::vector<int16_t>& samples) {
+  return RiffBuilder().Chunk("fmt ", format).Chunk("data", Pcm16(samples)).Wave();
+}
+
 }  // namespace riff_builder
 
-#endif  // VOXKILNWIN_TESTS_RIFF_BUILDER_H
+#endif  // VOXKILN_TESTS_SUPPORT_RIFF_BUILDER_H

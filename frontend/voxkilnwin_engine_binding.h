@@ -1,7 +1,7 @@
-// The run-time binding of the engine library "voxkiln.dll" and its seven
-// entry points that the program uses.
-#ifndef VOXKILNWIN_INTERFACE_H
-#define VOXKILNWIN_INTERFACE_H
+// The engine binding: the run-time binding of the engine library
+// "voxkiln.dll" and the seven entry points of it that the program uses.
+#ifndef VOXKILNWIN_ENGINE_BINDING_H
+#define VOXKILNWIN_ENGINE_BINDING_H
 
 #include <cstdint>
 #include <string>
@@ -54,4 +54,4 @@ const std::string& EngineLoadError();
 
 }  // namespace voxkilnwin
 
-#endif  // VOXKILNWIN_INTERFACE_H
+#endif  // VOXKILNWIN_ENGINE_BINDING_H

@@ -1,7 +1,7 @@
-// Files for the front-end tests: a fresh folder per test and whole-file
-// reads and writes.
-#ifndef VOXKILNWIN_TESTS_TEST_FILES_H
-#define VOXKILNWIN_TESTS_TEST_FILES_H
+// Files for the tests: a fresh folder per test and whole-file reads and
+// writes.
+#ifndef VOXKILN_TESTS_SUPPORT_TEST_FILES_H
+#define VOXKILN_TESTS_SUPPORT_TEST_FILES_H
 
 #include <algorithm>
 #include <cstdint>
@@ -69,4 +69,4 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
 
 }  // namespace test_files
 
-#endif  // VOXKILNWIN_TESTS_TEST_FILES_H
+#endif  // VOXKILN_TESTS_SUPPORT_TEST_FILES_H

@@ -1,6 +1,6 @@
-#include "sysutils.h"
+#include "sysutils/sysutils.h"
 
-namespace voxkilnwin::platform {
+namespace voxkilnwin::sysutils {
 namespace {
 
 #if defined(_WIN32)
@@ -49,4 +49,4 @@ std::string LowerCase(const std::string& text) {
   return lower;
 }
 
-}  // namespace voxkilnwin::platform
+}  // namespace voxkilnwin::sysutils
