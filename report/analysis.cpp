@@ -104,15 +104,27 @@ Analysis analyse(const ReportInput& input) {
   report.kept_band_hz = kKeptBandFraction * input.adpcm_rate / 2.0;
   report.segment_samples = std::max<int64_t>(1, std::llround(kSegmentSeconds * input.adpcm_rate));
   report.dc_window_samples = std::max<int64_t>(1, std::llround(input.adpcm_rate));
-  for (const float sample : input.source) {
+  // A float file may hold NaN or infinities: they count as silence, so that
+  // one bad sample does not turn every figure into NaN.
+  std::vector<float> source(input.source.begin(), input.source.end());
+  int64_t non_finite = 0;
+  for (float& sample : source) {
+    if (!std::isfinite(sample)) {
+      sample = 0.0f;
+      ++non_finite;
+    }
     report.source_peak = std::max(report.source_peak, double{std::abs(sample)});
+  }
+  if (non_finite > 0) {
+    report.notes.push_back(std::to_string(non_finite) +
+                           " source samples are not finite numbers and count as silence");
   }
 
   if (input.source_rate == input.adpcm_rate) {
-    analysis.reference.assign(input.source.begin(), input.source.end());
-  } else if (!input.source.empty()) {
+    analysis.reference = std::move(source);
+  } else if (!source.empty()) {
     try {
-      analysis.reference = best::resample_hq(input.source, input.source_rate, input.adpcm_rate);
+      analysis.reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
     } catch (const best::ResamplerError& error) {
       throw ReportError(std::string("cannot resample the source: ") + error.what());
     }

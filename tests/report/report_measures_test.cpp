@@ -1,0 +1,197 @@
+// The report's measurements against signals whose answers are known: SNR of
+// a sine with added noise of known power, the delay and gain of a scaled
+// copy, the limit hits and DC offset of streams built for them.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/alignment.h"
+#include "report/analysis.h"
+#include "report/error_measures.h"
+#include "report/level_measures.h"
+
+namespace voxkiln::report {
+namespace {
+
+constexpr double kRate = 15625.0;
+
+std::vector<float> sine(size_t count, double hz, double amplitude) {
+  std::vector<float> out(count);
+  for (size_t n = 0; n < count; ++n) {
+    out[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * n / kRate));
+  }
+  return out;
+}
+
+// White noise of exactly the given RMS over its length.
+std::vector<float> noise(size_t count, double rms, uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<double> raw(count);
+  double energy = 0.0;
+  for (double& v : raw) {
+    v = normal(generator);
+    energy += v * v;
+  }
+  const double scale = rms / std::sqrt(energy / static_cast<double>(count));
+  std::vector<float> out(count);
+  for (size_t n = 0; n < count; ++n) out[n] = static_cast<float>(raw[n] * scale);
+  return out;
+}
+
+ErrorFigures measure(const std::vector<float>& reference, const std::vector<float>& decoded) {
+  const Alignment alignment = find_alignment(reference, decoded, 2000);
+  const int64_t segment = 312;
+  const std::vector<SegmentEnergy> segments = segment_energies(reference, decoded, alignment, segment);
+  return measure_error(reference, decoded, alignment, segments, segment);
+}
+
+struct SnrCase {
+  double snr_db;
+  double tone_hz;
+};
+
+class KnownSnr : public ::testing::TestWithParam<SnrCase> {};
+
+// A sine of power 0.5 * A^2 plus white noise of power N gives 10 log10(0.5 A^2
+// / N) over the whole band; white noise puts 0.48 of its power below 0.48 of
+// half the rate, so the kept band gains 10 log10(1 / 0.48) = 3.19 dB.
+TEST_P(KnownSnr, WholeAndKeptBandWithinATenthOfADecibel) {
+  const SnrCase c = GetParam();
+  const size_t count = 1 << 17;
+  const double amplitude = 0.5;
+  const std::vector<float> clean = sine(count, c.tone_hz, amplitude);
+  const double noise_rms = std::sqrt(0.5 * amplitude * amplitude / std::pow(10.0, c.snr_db / 10.0));
+  const std::vector<float> added = noise(count, noise_rms, 7);
+  std::vector<float> decoded(count);
+  for (size_t n = 0; n < count; ++n) decoded[n] = clean[n] + added[n];
+
+  const ErrorFigures figures = measure(clean, decoded);
+  EXPECT_NEAR(figures.snr_db, c.snr_db, 0.1);
+  EXPECT_NEAR(figures.snr_kept_band_db, c.snr_db + 10.0 * std::log10(1.0 / kKeptBandFraction), 0.1);
+  // Stationary noise on a steady tone: every segment near the same ratio.
+  EXPECT_NEAR(figures.segmental_snr_db, c.snr_db, 0.3);
+  EXPECT_EQ(figures.segments_used, figures.segments_total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, KnownSnr,
+                         ::testing::Values(SnrCase{6.0, 440.0}, SnrCase{20.0, 1000.0},
+                                           SnrCase{31.5, 2500.0}, SnrCase{45.0, 300.0}));
+
+// Noise confined above the kept band leaves the kept band clean: its SNR is
+// far above the whole band's.
+TEST(KnownSnrBands, NoiseAboveTheKeptBandSparesIt) {
+  const size_t count = 1 << 16;
+  const std::vector<float> clean = sine(count, 500.0, 0.5);
+  // A tone at 6 kHz, well above 0.48 * 7812.5 = 3750 Hz, as the "noise".
+  const std::vector<float> high = sine(count, 6000.0, 0.05);
+  std::vector<float> decoded(count);
+  for (size_t n = 0; n < count; ++n) decoded[n] = clean[n] + high[n];
+  const ErrorFigures figures = measure(clean, decoded);
+  EXPECT_NEAR(figures.snr_db, 20.0, 0.1);
+  EXPECT_GT(figures.snr_kept_band_db, 60.0);
+}
+
+struct ShiftCase {
+  int64_t delay;
+  double gain;
+};
+
+class ScaledCopy : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ScaledCopy, FoundAtItsDelayAndGain) {
+  const ShiftCase c = GetParam();
+  const size_t count = 40000;
+  const std::vector<float> reference = noise(count, 0.2, 3);
+  const std::vector<float> extra = noise(count, 0.002, 4);
+  std::vector<float> decoded(count);
+  for (size_t n = 0; n < count; ++n) {
+    const int64_t from = static_cast<int64_t>(n) - c.delay;
+    const double shifted = from >= 0 && from < static_cast<int64_t>(count) ? reference[static_cast<size_t>(from)] : 0.0;
+    decoded[n] = static_cast<float>(c.gain * shifted) + extra[n];
+  }
+  const Alignment alignment = find_alignment(reference, decoded, 3906);
+  EXPECT_EQ(alignment.delay, c.delay);
+  EXPECT_NEAR(alignment.gain, c.gain, 0.01 * c.gain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, ScaledCopy,
+                         ::testing::Values(ShiftCase{0, 1.0}, ShiftCase{1, 0.98}, ShiftCase{37, 0.5},
+                                           ShiftCase{-120, 1.7}, ShiftCase{3000, 0.25},
+                                           ShiftCase{-3900, 1.0}));
+
+// A tone fits as well a whole period away; the nearest lag is the one
+// reported, not one a period off or an inverted match half a period off.
+TEST(ScaledCopyPeriodic, ToneAlignsAtTheNearestLag) {
+  const size_t count = 20000;
+  const std::vector<float> reference = sine(count, 15625.0 / 50.0, 0.5);  // period 50 samples
+  std::vector<float> decoded(count, 0.0f);
+  for (size_t n = 3; n < count; ++n) decoded[n] = 0.9f * reference[n - 3];
+  const Alignment alignment = find_alignment(reference, decoded, 3906);
+  EXPECT_EQ(alignment.delay, 3);
+  EXPECT_NEAR(alignment.gain, 0.9, 0.01);
+}
+
+TEST(Levels, LimitHitsPeakAndDcOfAKnownStream) {
+  // One second at 0, then half a second at +300, three samples at -512, five
+  // at 511 (the 10-bit clamp's limits), then a second at -100.
+  const int64_t second = 1000;
+  std::vector<int32_t> values(static_cast<size_t>(second), 0);
+  values.insert(values.end(), static_cast<size_t>(second / 2), 300);
+  values.insert(values.end(), 3, -512);
+  values.insert(values.end(), 5, 511);
+  values.insert(values.end(), static_cast<size_t>(second), -100);
+  const LevelFigures levels = measure_levels(values, {-512, 511}, second);
+
+  EXPECT_EQ(levels.at_min, 3);
+  EXPECT_EQ(levels.at_max, 5);
+  EXPECT_EQ(levels.peak, 512);
+  const double total = 300.0 * 500 - 512.0 * 3 + 511.0 * 5 - 100.0 * 1000;
+  EXPECT_DOUBLE_EQ(levels.dc_whole, total / static_cast<double>(values.size()));
+  // The worst window ends right after the last 511: it holds 492 zeros, the
+  // +300 stretch, the -512s and the 511s (mean 151.019), more in magnitude
+  // than a window of the -100s alone.
+  const double best_window = (300.0 * 500 - 512.0 * 3 + 511.0 * 5) / 1000.0;
+  EXPECT_DOUBLE_EQ(levels.dc_worst_window, best_window);
+}
+
+TEST(Levels, StreamShorterThanTheWindowIsOneWindow) {
+  const std::vector<int32_t> values = {10, 20, 30};
+  const LevelFigures levels = measure_levels(values, {-2048, 2047}, 15625);
+  EXPECT_DOUBLE_EQ(levels.dc_worst_window, 20.0);
+  EXPECT_DOUBLE_EQ(levels.dc_whole, 20.0);
+}
+
+// Code 7 again and again: the accumulator climbs by the code's whole delta
+// at indices 0, 8, 16, 24, 32, 40: 30, 93, 229, 522, 1153, then 2510 which
+// the chip holds at 2047 (the 10-bit clamp reaches 511 at the fourth code).
+// The leaky model loses a little each time but also ends at the limit.
+TEST(Levels, RepeatedMaximalCodeSitsAtEachModelsUpperLimit) {
+  const std::vector<uint8_t> adpcm(500, 0x77);
+  const std::vector<float> source(2 * adpcm.size(), 0.5f);
+  ReportInput input;
+  input.source = source;
+  input.source_rate = kRate;
+  input.adpcm = adpcm;
+  input.adpcm_rate = kRate;
+  const Analysis analysis = analyse(input);
+  const int64_t samples = 2 * static_cast<int64_t>(adpcm.size());
+  const ModelFigures& chip = analysis.report.figures(models::DecoderModel::kChip);
+  const ModelFigures& clamp10 = analysis.report.figures(models::DecoderModel::kClamp10);
+  EXPECT_EQ(chip.levels.at_max, samples - 5);
+  EXPECT_EQ(chip.levels.at_min, 0);
+  EXPECT_EQ(chip.levels.peak, 2047);
+  EXPECT_EQ(clamp10.levels.at_max, samples - 3);
+  EXPECT_EQ(clamp10.levels.peak, 511);
+  EXPECT_GT(analysis.report.figures(models::DecoderModel::kLeaky).levels.at_max, samples - 20);
+  // DC of the chip's stream: the climb, then 2047 to the end.
+  const double climb = 30 + 93 + 229 + 522 + 1153;
+  EXPECT_NEAR(chip.levels.dc_whole, (climb + 2047.0 * static_cast<double>(samples - 5)) / static_cast<double>(samples), 1e-9);
+}
+
+}  // namespace
+}  // namespace voxkiln::report

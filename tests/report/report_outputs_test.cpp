@@ -1,0 +1,275 @@
+// The report's outputs: the picture (a PNG of the size asked for, with real
+// content), the JSON (valid, and holding the table's numbers), and the
+// inputs that must give a report rather than a crash.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "codec/adpcm.h"
+#include "json_reader.h"
+#include "report/analysis.h"
+#include "report/json.h"
+#include "report/picture.h"
+#include "report/table.h"
+
+namespace voxkiln::report {
+namespace {
+
+constexpr double kSourceRate = 22050.0;
+constexpr double kAdpcmRate = 15625.0;
+
+// A tone with a decaying burst, at the source rate.
+std::vector<float> make_source(double seconds) {
+  std::vector<float> out(static_cast<size_t>(seconds * kSourceRate));
+  for (size_t n = 0; n < out.size(); ++n) {
+    const double t = n / kSourceRate;
+    out[n] = static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * 330 * t) * std::exp(-2.0 * std::fmod(t, 0.5)));
+  }
+  return out;
+}
+
+// The source encoded by the codec's greedy encoder at the ADPCM rate, after a
+// plain linear resampling (the report must not care how it was made), made
+// loud enough that the 10-bit model clips.
+std::vector<uint8_t> make_adpcm(const std::vector<float>& source) {
+  const size_t count = static_cast<size_t>(source.size() * kAdpcmRate / kSourceRate) & ~size_t{1};
+  std::vector<int16_t> samples(count);
+  for (size_t n = 0; n < count; ++n) {
+    const double position = n * kSourceRate / kAdpcmRate;
+    const size_t i = static_cast<size_t>(position);
+    const double f = position - static_cast<double>(i);
+    const double next = i + 1 < source.size() ? source[i + 1] : 0.0;
+    samples[n] = static_cast<int16_t>(std::lround(2048.0 * ((1 - f) * source[i] + f * next)));
+  }
+  std::vector<uint8_t> bytes(count / 2);
+  AdpcmEncoderState state{};
+  encoder_reset(state);
+  encode_block(bytes.data(), samples.data(), static_cast<int32_t>(count), state);
+  return bytes;
+}
+
+struct Fixture {
+  std::vector<float> source;
+  std::vector<uint8_t> adpcm;
+  Analysis analysis;
+};
+
+Fixture make_fixture(double source_seconds, double adpcm_seconds, std::string source_name = "tone.wav",
+                     std::string adpcm_name = "tone.pcm") {
+  Fixture f;
+  f.source = make_source(source_seconds);
+  f.adpcm = make_adpcm(make_source(adpcm_seconds));
+  ReportInput input;
+  input.source = f.source;
+  input.source_rate = kSourceRate;
+  input.adpcm = f.adpcm;
+  input.adpcm_rate = kAdpcmRate;
+  input.encoded_for = models::DecoderModel::kChip;
+  input.source_name = std::move(source_name);
+  input.adpcm_name = std::move(adpcm_name);
+  f.analysis = analyse(input);
+  return f;
+}
+
+struct DecodedPng {
+  int width = 0;
+  int height = 0;
+  std::set<uint32_t> colours;
+};
+
+DecodedPng decode_png(const std::vector<uint8_t>& png) {
+  struct Reader {
+    const std::vector<uint8_t>* bytes;
+    size_t offset = 0;
+  } reader{&png};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes->data() + r->offset, length);
+        r->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  DecodedPng decoded;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    decoded.width = cairo_image_surface_get_width(surface);
+    decoded.height = cairo_image_surface_get_height(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < decoded.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+      for (int x = 0; x < decoded.width; ++x) decoded.colours.insert(row[x] & 0xFFFFFF);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return decoded;
+}
+
+TEST(Picture, PngOfTheRequestedSizeWithRealContent) {
+  const Fixture f = make_fixture(3.0, 3.0);
+  for (const PictureOptions size : {PictureOptions{1600, 1000}, PictureOptions{900, 700}}) {
+    const DecodedPng png = decode_png(render_png(f.analysis, size));
+    EXPECT_EQ(png.width, size.width);
+    EXPECT_EQ(png.height, size.height);
+    // Spectrogram ramps, antialiased text and curves: hundreds of colours.
+    EXPECT_GT(png.colours.size(), 200u);
+  }
+}
+
+TEST(Picture, SameInputSameBytes) {
+  const Fixture f = make_fixture(1.0, 1.0);
+  EXPECT_EQ(render_png(f.analysis), render_png(f.analysis));
+}
+
+TEST(Picture, SizeOutsideTheLimitsIsRefused) {
+  const Fixture f = make_fixture(0.5, 0.5);
+  EXPECT_THROW(render_png(f.analysis, {kMinPictureWidth - 1, 800}), ReportError);
+  EXPECT_THROW(render_png(f.analysis, {1000, kMaxPictureSide + 1}), ReportError);
+}
+
+// The table's cells by (label, unit) row and model column.
+using TableCells = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
+
+TableCells parse_table(const std::string& text) {
+  TableCells cells;
+  std::istringstream lines(text);
+  std::string line;
+  bool in_rows = false;
+  while (std::getline(lines, line)) {
+    if (line.find("chip") != std::string::npos && line.find("clamp10") != std::string::npos) {
+      in_rows = true;
+      continue;
+    }
+    if (!in_rows || line.size() < 25) continue;
+    // Label in columns 0..15, unit in 16..24, then the model columns.
+    auto trim = [](std::string s) {
+      s.erase(0, s.find_first_not_of(' '));
+      s.erase(s.find_last_not_of(' ') + 1);
+      return s;
+    };
+    std::istringstream values(line.substr(25));
+    std::vector<std::string> row;
+    for (std::string v; values >> v;) row.push_back(v);
+    cells[{trim(line.substr(0, 16)), trim(line.substr(16, 9))}] = row;
+  }
+  return cells;
+}
+
+TEST(Json, ParsesAndHoldsTheTablesNumbers) {
+  // Names with a quote, a backslash, a newline and a byte that is no UTF-8.
+  const Fixture f = make_fixture(2.0, 2.0, "say \"hi\"\\\n.wav", "bad\xff.pcm");
+  const std::string json_text = format_json(f.analysis.report);
+  ASSERT_TRUE(json_reader::is_utf8(json_text));
+  const json_reader::Value json = json_reader::parse(json_text);
+  EXPECT_EQ(json["source"]["name"].string(), "say \"hi\"\\\n.wav");
+  EXPECT_EQ(json["adpcm"]["name"].string(), "bad\xEF\xBF\xBD.pcm");
+  EXPECT_EQ(json["adpcm"]["encoded_for"].string(), "chip");
+
+  const TableCells table = parse_table(format_table(f.analysis.report));
+  struct Column {
+    std::string label, unit, key;
+    int decimals;
+  };
+  const std::vector<Column> columns = {
+      {"SNR, whole band", "dB", "snr_db", 2},        {"SNR, kept band", "dB", "snr_kept_band_db", 2},
+      {"segmental SNR", "dB", "segmental_snr_db", 2}, {"delay", "samples", "delay_samples", 0},
+      {"delay", "ms", "delay_ms", 2},                {"gain", "x", "gain", 4},
+      {"gain", "dB", "gain_db", 2},                  {"peak", "dBFS", "peak_dbfs", 2},
+      {"at lower limit", "samples", "at_lower_limit", 0},
+      {"at upper limit", "samples", "at_upper_limit", 0},
+      {"DC, whole", "% FS", "dc_whole_percent_fs", 3},
+      {"DC, worst 1 s", "% FS", "dc_worst_second_percent_fs", 3},
+  };
+  const json_reader::Array& models = json["models"].array();
+  ASSERT_EQ(models.size(), 3u);
+  bool some_clipping = false;
+  for (const Column& column : columns) {
+    const auto row = table.find({column.label, column.unit});
+    ASSERT_NE(row, table.end()) << column.label << " " << column.unit;
+    ASSERT_EQ(row->second.size(), 3u) << column.label;
+    for (size_t m = 0; m < 3; ++m) {
+      const double value = models[m][column.key].number();
+      const double printed = std::stod(row->second[m]);
+      EXPECT_NEAR(printed, value, 0.5 * std::pow(10.0, -column.decimals) + 1e-12)
+          << column.key << " of " << models[m]["model"].string();
+      if (column.key == "at_upper_limit" && value > 0) some_clipping = true;
+    }
+  }
+  EXPECT_EQ(models[0]["model"].string(), "chip");
+  EXPECT_TRUE(some_clipping) << "the fixture should make the 10-bit model clip";
+}
+
+// Inputs that are wrong for a comparison still give a report that says so.
+struct BadInputCase {
+  const char* name;
+  double source_seconds;
+  double adpcm_seconds;
+  const char* note;  // part of the note the report must carry
+};
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, ReportedNotCrashed) {
+  const BadInputCase c = GetParam();
+  const Fixture f = make_fixture(c.source_seconds, c.adpcm_seconds);
+  const Report& report = f.analysis.report;
+  bool noted = false;
+  for (const std::string& note : report.notes) noted |= note.find(c.note) != std::string::npos;
+  EXPECT_TRUE(noted) << "no note containing \"" << c.note << "\"";
+  const std::string table = format_table(report);
+  EXPECT_NE(table.find(c.note), std::string::npos);
+  EXPECT_NO_THROW(json_reader::parse(format_json(report)));
+  EXPECT_GT(decode_png(render_png(f.analysis, {kMinPictureWidth, kMinPictureHeight})).colours.size(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
+                         ::testing::Values(BadInputCase{"EmptyAdpcm", 1.0, 0.0, "ADPCM file is empty"},
+                                           BadInputCase{"EmptySource", 0.0, 1.0, "source is empty"},
+                                           BadInputCase{"SourceMuchShorter", 0.3, 6.0, "the source lasts 0.30 s"},
+                                           BadInputCase{"AdpcmMuchShorter", 5.0, 0.5, "the ADPCM lasts 0.50 s"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadInput, SourceWithNonFiniteSamplesCountsThemAsSilence) {
+  std::vector<float> source = make_source(1.0);
+  const std::vector<uint8_t> adpcm = make_adpcm(source);
+  source[100] = std::numeric_limits<float>::quiet_NaN();
+  source[200] = std::numeric_limits<float>::infinity();
+  ReportInput input;
+  input.source = source;
+  input.source_rate = kSourceRate;
+  input.adpcm = adpcm;
+  input.adpcm_rate = kAdpcmRate;
+  const Analysis analysis = analyse(input);
+  EXPECT_TRUE(std::isfinite(analysis.report.figures(models::DecoderModel::kChip).error.snr_db));
+  ASSERT_FALSE(analysis.report.notes.empty());
+  EXPECT_NE(analysis.report.notes[0].find("2 source samples"), std::string::npos);
+}
+
+TEST(BadInput, RatesThatAreNotPositiveAreRefused) {
+  const std::vector<float> source(100, 0.0f);
+  const std::vector<uint8_t> adpcm(50, 0x08);
+  for (const double rate : {0.0, -1.0, std::nan("")}) {
+    ReportInput input;
+    input.source = source;
+    input.source_rate = rate;
+    input.adpcm = adpcm;
+    input.adpcm_rate = kAdpcmRate;
+    EXPECT_THROW(analyse(input), ReportError);
+    input.source_rate = kSourceRate;
+    input.adpcm_rate = rate;
+    EXPECT_THROW(analyse(input), ReportError);
+  }
+}
+
+}  // namespace
+}  // namespace voxkiln::report
