@@ -19,12 +19,14 @@ using AddCommand = Command (*)(CLI::App& program);
 Command add_encode_command(CLI::App& program);
 Command add_decode_command(CLI::App& program);
 Command add_info_command(CLI::App& program);
+Command add_pdx_command(CLI::App& program);
 
 // In the order `voxkiln --help` lists them.
 inline constexpr AddCommand kCommands[] = {
     add_encode_command,
     add_decode_command,
     add_info_command,
+    add_pdx_command,
 };
 
 }  // namespace voxkiln::cli

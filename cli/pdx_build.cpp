@@ -2,6 +2,7 @@
 // list names. ADPCM files are packed as they are; sound files are encoded,
 // in parallel, with the command line's encoder options and each line's own.
 // Any problem of the list or of a sample leaves no bank written.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "cli/pdx_files.h"
 #include "cli/pdx_line_options.h"
 #include "cli/source.h"
+#include "pdx/bank_format.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
 #include "soundio/byte_reader.h"
@@ -134,15 +136,15 @@ std::map<std::string, std::shared_ptr<const Encoder>> make_encoders(const std::v
 // The job that reads or encodes a piece. A failure names the list's line and
 // the sample.
 BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<const Encoder>& encoder) {
-  return {piece.path, input_weight(piece.path), [&piece, &list, encoder](const soundio::Cancel& cancel) {
+  return {piece.path, input_weight(piece.path), [&piece, &list, encoder] {
             try {
               double seconds = 0.0;
               if (piece.adpcm) {
-                piece.bytes = soundio::read_bytes(piece.path, soundio::kMaxAdpcmBytes, cancel);
+                piece.bytes = soundio::read_bytes(piece.path, soundio::kMaxAdpcmBytes);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, cancel});
-                piece.bytes = encoder->encode(source, cancel);
+                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate});
+                piece.bytes = encoder->encode(source);
                 seconds = source.seconds();
               }
               if (piece.bytes.empty()) {
@@ -193,9 +195,10 @@ int run_build(const BuildOptions& options) {
     const auto encoder = piece.adpcm ? nullptr : encoders.at(settings_key(piece.encoder));
     jobs.push_back(piece_job(piece, list_name, encoder));
   }
+  // An interrupt ends the program inside run_batch.
   const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
   if (result.exit_status() != kExitOk) {
-    if (!result.interrupted) console.error(file_message(list_name, "no bank written"));
+    console.error(file_message(list_name, "no bank written"));
     return result.exit_status();
   }
 
@@ -209,16 +212,17 @@ int run_build(const BuildOptions& options) {
     return kExitInputFailed;
   }
   try {
-    const soundio::Cancel cancel{&interrupt_flag()};
     soundio::OutputFile out(output, {options.force, list_name});
-    out.write(bank.bytes, cancel);
-    out.commit(cancel);
+    out.write(bank.bytes);
+    // Interrupted while writing: the temporary goes with `out`.
+    if (interrupt_flag().load()) {
+      console.error(file_message(output, "interrupted; no bank written"));
+      return kExitSignalBase + interrupt_signal();
+    }
+    out.commit();
   } catch (const soundio::FileError& error) {
     console.error(file_message(error.file(), error.what()));
     return kExitInputFailed;
-  } catch (const soundio::Cancelled&) {
-    console.error(file_message(output, "interrupted; no bank written"));
-    return kExitSignalBase + interrupt_signal();
   }
   if (!options.quiet) {
     const int banks = pdx::banks_for(plan.line_of_note.rbegin()->first);

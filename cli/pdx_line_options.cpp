@@ -32,7 +32,7 @@ std::string integer_option(std::string_view key, std::string_view value, int32_t
   return {};
 }
 
-std::string apply(std::string_view word, EncoderOptions& options) {
+std::string apply_word(std::string_view word, EncoderOptions& options) {
   if (word == "normalize") {
     options.settings.level.normalize = true;
     return {};
@@ -72,7 +72,7 @@ std::string apply(std::string_view word, EncoderOptions& options) {
 
 std::string apply_line_options(const std::vector<std::string>& words, EncoderOptions& options) {
   for (const std::string& word : words) {
-    if (std::string problem = apply(word, options); !problem.empty()) return problem;
+    if (std::string problem = apply_word(word, options); !problem.empty()) return problem;
   }
   return {};
 }

@@ -1,0 +1,10 @@
+# The pdx command (voxkiln pdx build|list|extract): its files, part of
+# vk_cli, and the bank format they use.
+target_sources(vk_cli PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_extract.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_line_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_list.cpp)
+target_link_libraries(vk_cli PRIVATE vk_pdx)
