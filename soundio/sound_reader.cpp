@@ -1,6 +1,7 @@
 #include "soundio/sound_reader.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,10 +45,12 @@ std::string duration_text(int64_t frames, int32_t rate) {
   return std::to_string(seconds / 60) + " min";
 }
 
-SndfileHandle open_sound(const std::string& path, const FileDescriptor& fd, SF_INFO& info) {
+// Takes fd over: libsndfile closes it with the file, and also when the open
+// fails (whatever its close_desc argument says), so it is never closed here.
+SndfileHandle open_sound(const std::string& path, FileDescriptor fd, SF_INFO& info) {
   std::lock_guard<std::mutex> guard(open_lock());
   info = SF_INFO{};
-  SndfileHandle file(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+  SndfileHandle file(sf_open_fd(fd.release(), SFM_READ, &info, SF_TRUE));
   if (file) return file;
   const int error = sf_error(nullptr);
   const std::string detail = sf_strerror(nullptr);
@@ -60,9 +63,13 @@ SndfileHandle open_sound(const std::string& path, const FileDescriptor& fd, SF_I
 }  // namespace
 
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
-  const FileDescriptor fd = open_for_reading(path);
+  FileDescriptor fd = open_for_reading(path);
+  struct stat status {};
+  if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+    throw FileError(path, "is empty (0 bytes)");
+  }
   SF_INFO info{};
-  const SndfileHandle file = open_sound(path, fd, info);
+  const SndfileHandle file = open_sound(path, std::move(fd), info);
 
   if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
     throw FileError(path, "damaged header: sample rate " + std::to_string(info.samplerate) + " Hz");

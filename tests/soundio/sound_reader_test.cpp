@@ -1,0 +1,194 @@
+// The sound-file reader: every container and width libsndfile writes comes
+// back as the exact mean of its channels (or the channel asked for) on
+// libsndfile's float scale; damaged, foreign and oversized files are
+// refused with a message that says what is wrong.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sound_fixtures.h"
+#include "soundio/byte_reader.h"
+#include "soundio/sound_reader.h"
+#include "soundio/soundio_error.h"
+
+namespace {
+
+using sound_fixtures::TempFolder;
+
+struct ReadCase {
+  const char* name;
+  int format;
+  int rate;
+  int channels;
+  int bits;  // the width the test values are made to fit
+};
+
+const ReadCase kReadCases[] = {
+    {"wav_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1, 8},
+    {"wav_16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 16},
+    {"wav_24_stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2, 24},
+    {"wav_32_stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, 2, 16},
+    {"wav_float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 24},
+    {"wav_double_stereo", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 22050, 2, 24},
+    {"wavex_16_surround", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 48000, 6, 16},
+    {"aiff_16_stereo", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 32000, 2, 16},
+    {"flac_16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 16},
+    {"flac_24_surround", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, 6, 24},
+};
+
+// Distinct values per channel and frame that fit `bits`, on libsndfile's
+// 32-bit integer scale.
+int32_t test_value(int64_t frame, int channel, int bits) {
+  const int64_t range = int64_t{1} << bits;
+  const int64_t value = (frame * 7919 + channel * 104729) % range - range / 2;
+  return static_cast<int32_t>(value * (int64_t{1} << (32 - bits)));
+}
+
+class SoundReaderFormats : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {
+  const ReadCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder / (std::string(c.name) + ".snd");
+  const int64_t frames = 3001;
+  std::vector<int32_t> values;
+  for (int64_t i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < c.channels; ++ch) values.push_back(test_value(i, ch, c.bits));
+  }
+  const int subtype = c.format & SF_FORMAT_SUBMASK;
+  if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+    // Float encodings store samples as they are given, with no scaling.
+    std::vector<float> floats;
+    for (const int32_t value : values) floats.push_back(value / 2147483648.0f);
+    sound_fixtures::write_sound(path, c.format, c.rate, c.channels, floats);
+  } else {
+    sound_fixtures::write_sound_int(path, c.format, c.rate, c.channels, values);
+  }
+
+  const soundio::MonoSound mixed = soundio::read_sound(path);
+  EXPECT_EQ(mixed.info.rate, c.rate);
+  EXPECT_EQ(mixed.info.channels, c.channels);
+  ASSERT_EQ(mixed.info.frames, frames);
+  ASSERT_EQ(mixed.samples.size(), size_t(frames));
+  double peak = 0;
+  for (int64_t i = 0; i < frames; ++i) {
+    double sum = 0;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      const double value = values[size_t(i * c.channels + ch)] / 2147483648.0;
+      sum += value;
+      peak = std::max(peak, std::fabs(value));
+    }
+    ASSERT_EQ(mixed.samples[size_t(i)], static_cast<float>(sum / c.channels)) << "frame " << i;
+  }
+  EXPECT_EQ(mixed.peak, static_cast<float>(peak));
+
+  soundio::SoundReadOptions last;
+  last.channel = c.channels;
+  const soundio::MonoSound chosen = soundio::read_sound(path, last);
+  for (int64_t i = 0; i < frames; i += 97) {
+    ASSERT_EQ(chosen.samples[size_t(i)], values[size_t(i * c.channels + c.channels - 1)] / 2147483648.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SoundReaderFormats, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file the reader must refuse, and the words its message must hold.
+struct Refusal {
+  const char* name;
+  sound_fixtures::Bytes content;  // written as "source.wav"; empty: see setup
+  const char* reason;
+};
+
+sound_fixtures::Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A canonical 44-byte WAVE header for 16-bit mono with the given rate and
+// data size, followed by data_bytes_present bytes of zeros.
+sound_fixtures::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
+  sound_fixtures::Bytes b;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF"); u32(36 + data_size); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+  tag("data"); u32(data_size);
+  b.resize(b.size() + data_bytes_present);
+  return b;
+}
+
+TEST(SoundReaderRefusals, NameWhatIsWrong) {
+  const Refusal refusals[] = {
+      {"empty_file", {}, "is empty (0 bytes)"},
+      {"text", text_bytes("just some notes, not a sound\n"), "unknown format"},
+      {"riff_cut_short", text_bytes("RIFF\x24\x00\x00\x00WAVEfm"), "sound file"},
+      {"no_format_chunk", text_bytes(std::string("RIFF\x0c\x00\x00\x00WAVEdata\x00\x00\x00\x00", 20)), "sound file"},
+      {"zero_rate", wave_header(0, 100, 100), "sound file"},
+  };
+  TempFolder folder;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const std::string path = folder / (std::string(r.name) + ".wav");
+    sound_fixtures::write_bytes(path, r.content);
+    try {
+      soundio::read_sound(path);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const soundio::FileError& error) {
+      EXPECT_EQ(error.file(), path);
+      EXPECT_NE(std::string(error.what()).find(r.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(SoundReaderRefusals, FoldersMissingFilesMissingChannelsAndLongFiles) {
+  TempFolder folder;
+  const std::string stereo = folder / "stereo.wav";
+  sound_fixtures::write_sound(stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2, std::vector<float>(2 * 1000, 0.25f));
+  std::filesystem::create_directory(folder / "folder.wav");
+  soundio::SoundReadOptions third_channel;
+  third_channel.channel = 3;
+  soundio::SoundReadOptions short_limit;
+  short_limit.max_frames = 999;
+  const struct {
+    std::string path;
+    soundio::SoundReadOptions options;
+    const char* reason;
+  } cases[] = {
+      {folder / "folder.wav", {}, "is a folder"},
+      {folder / "absent.wav", {}, "no such file"},
+      {stereo, third_channel, "has 2 channels, so there is no channel 3"},
+      {stereo, short_limit, "too long: more than 999 frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    try {
+      soundio::read_sound(c.path, c.options);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const soundio::FileError& error) {
+      EXPECT_EQ(error.file(), c.path);
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+  // One frame under the limit is read.
+  short_limit.max_frames = 1000;
+  EXPECT_EQ(soundio::read_sound(stereo, short_limit).samples.size(), 1000u);
+}
+
+TEST(ByteReader, ReadsWholeFilesUpToItsLimit) {
+  TempFolder folder;
+  sound_fixtures::Bytes bytes(3 * 1024 * 1024 + 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31 + (i >> 11));
+  const std::string path = folder / "codes.pcm";
+  sound_fixtures::write_bytes(path, bytes);
+  EXPECT_EQ(soundio::read_bytes(path), bytes);
+  EXPECT_EQ(soundio::read_bytes(path, int64_t(bytes.size())), bytes);
+  try {
+    soundio::read_bytes(path, int64_t(bytes.size()) - 1);
+    ADD_FAILURE() << "read past its limit";
+  } catch (const soundio::FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
