@@ -1,0 +1,158 @@
+#include "wasm/wave_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "riff/riff.h"
+
+namespace voxkiln::web {
+namespace {
+
+constexpr uint32_t fourcc(const char (&code)[5]) {
+  return uint32_t{static_cast<uint8_t>(code[0])} | uint32_t{static_cast<uint8_t>(code[1])} << 8 |
+         uint32_t{static_cast<uint8_t>(code[2])} << 16 | uint32_t{static_cast<uint8_t>(code[3])} << 24;
+}
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr int64_t kPieceFrames = 16384;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+struct Format {
+  bool is_float = false;
+  int bytes = 0;  // per sample
+  int32_t channels = 0;
+  int32_t rate = 0;
+};
+
+Format parse_format(const std::vector<uint8_t>& fmt) {
+  if (fmt.size() < 16) throw InputError("damaged WAVE header: the format chunk is too short");
+  uint16_t tag = le16(&fmt[0]);
+  Format format;
+  format.channels = le16(&fmt[2]);
+  const uint32_t rate = le32(&fmt[4]);
+  const uint16_t block_align = le16(&fmt[12]);
+  const uint16_t bits = le16(&fmt[14]);
+  if (tag == kFormatExtensible) {
+    if (fmt.size() < 40) throw InputError("damaged WAVE header: the extensible format chunk is too short");
+    tag = le16(&fmt[24]);  // the first two bytes of the sub-format GUID
+  }
+  if (tag != kFormatPcm && tag != kFormatFloat) {
+    throw InputError("WAVE encoding " + std::to_string(tag) +
+                     " is not read here (integer PCM and float only); convert it to PCM first");
+  }
+  if (format.channels < 1) throw InputError("damaged WAVE header: 0 channels");
+  if (rate < 1 || rate > 1536000) {
+    throw InputError("damaged WAVE header: a rate of " + std::to_string(rate) + " Hz");
+  }
+  format.rate = static_cast<int32_t>(rate);
+  format.is_float = tag == kFormatFloat;
+  const bool known = format.is_float ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  if (!known) {
+    throw InputError(std::to_string(bits) + "-bit " + (format.is_float ? "float" : "integer") +
+                     " samples are not read here");
+  }
+  format.bytes = bits / 8;
+  if (block_align != format.bytes * format.channels) {
+    throw InputError("damaged WAVE header: " + std::to_string(block_align) + " bytes per frame for " +
+                     std::to_string(format.channels) + " channels of " + std::to_string(bits) + " bits");
+  }
+  return format;
+}
+
+float sample_at(const uint8_t* p, const Format& format) {
+  switch (format.bytes) {
+    case 1:
+      return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
+    case 2:
+      return static_cast<float>(static_cast<int16_t>(le16(p))) / 32768.0f;
+    case 3: {
+      const uint32_t bits = uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24;
+      const int32_t value = static_cast<int32_t>(bits) >> 8;  // the sign from bit 23
+      return static_cast<float>(value) / 8388608.0f;
+    }
+    case 4:
+      if (format.is_float) {
+        float value;
+        const uint32_t bits = le32(p);
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+      }
+      return static_cast<float>(static_cast<double>(static_cast<int32_t>(le32(p))) / 2147483648.0);
+    default: {
+      const uint64_t bits = uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32;
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      return static_cast<float>(value);
+    }
+  }
+}
+
+std::string encoding_name(const Format& format) {
+  return std::to_string(format.bytes * 8) + "-bit " + (format.is_float ? "float" : "integer");
+}
+
+}  // namespace
+
+Sound read_wave(const std::string& path) {
+  voxkilnwin::riff::RiffFile file;
+  if (!file.Open(path)) throw InputError("cannot be opened");
+  voxkilnwin::riff::RiffChunkInfo riff;
+  voxkilnwin::riff::RiffChunkInfo chunk;
+  if (!file.DescendRiff(fourcc("WAVE"), riff)) throw InputError("is not a WAVE file (no RIFF WAVE form)");
+  if (!file.DescendChunk(fourcc("fmt "), riff, chunk)) throw InputError("damaged WAVE file: no format chunk");
+  std::vector<uint8_t> fmt(std::min<uint32_t>(chunk.cksize, 64));
+  if (file.Read(fmt.data(), static_cast<int64_t>(fmt.size())) != static_cast<int64_t>(fmt.size())) {
+    throw InputError("damaged WAVE file: the format chunk is cut short");
+  }
+  const Format format = parse_format(fmt);
+
+  // The data chunk may come before or after the format chunk: search the
+  // form again from its start.
+  if (!file.DescendRiff(fourcc("WAVE"), riff) || !file.DescendChunk(fourcc("data"), riff, chunk)) {
+    throw InputError("damaged WAVE file: no data chunk");
+  }
+  const int64_t frame_bytes = int64_t{format.bytes} * format.channels;
+  // Declared sizes are not trusted: the data ends at the file's end.
+  struct stat info {};
+  const int64_t file_size = stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+  const int64_t present = std::max<int64_t>(0, file_size - chunk.data_offset);
+  const int64_t declared_frames = std::min<int64_t>(chunk.cksize, present) / frame_bytes;
+  if (declared_frames > kMaxFrames) {
+    throw InputError("is too long: " + std::to_string(declared_frames) + " frames, more than the page takes (" +
+                     std::to_string(kMaxFrames) + ", about 23 minutes at 48 kHz); cut it into parts");
+  }
+  Sound sound;
+  sound.rate = format.rate;
+  sound.channels = format.channels;
+  sound.encoding = encoding_name(format);
+
+  std::vector<uint8_t> piece(static_cast<size_t>(kPieceFrames * frame_bytes));
+  std::vector<float> values;
+  sound.samples.reserve(static_cast<size_t>(declared_frames));
+  int64_t frames = 0;
+  while (frames < declared_frames) {
+    const int64_t want = std::min(kPieceFrames, declared_frames - frames);
+    const int64_t got = file.Read(piece.data(), want * frame_bytes) / frame_bytes;
+    if (got <= 0) break;  // the file ends before the declared data does
+    values.resize(static_cast<size_t>(got * format.channels));
+    for (int64_t i = 0; i < got * format.channels; ++i) {
+      values[static_cast<size_t>(i)] = sample_at(piece.data() + i * format.bytes, format);
+    }
+    append_down_mix(values, format.channels, sound.samples);
+    frames += got;
+    if (got < want) break;
+  }
+  if (sound.samples.empty()) throw InputError("holds no samples");
+  return sound;
+}
+
+}  // namespace voxkiln::web

@@ -1,0 +1,273 @@
+// The module's C interface for the page's JavaScript. Objects are opaque
+// pointers the page frees; buffers are the module's memory, read and
+// written by the page through its heap views. A call that fails returns 0
+// (or a negative count) and leaves its reason in vkw_error(); no C++
+// exception leaves the module.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/level.h"
+#include "models/decoder_model.h"
+#include "pdx/bank_writer.h"
+#include "pdx/list_writer.h"
+#include "spectrogram.h"
+#include "wasm/best_encoder.h"
+#include "wasm/figures.h"
+#include "wasm/seed_encoder.h"
+#include "wasm/wave_reader.h"
+
+using namespace voxkiln;
+using namespace voxkiln::web;
+
+namespace {
+
+std::string g_error;
+
+template <typename F>
+auto guarded(F&& body, decltype(body()) failed) -> decltype(body()) {
+  try {
+    g_error.clear();
+    return body();
+  } catch (const std::bad_alloc&) {
+    g_error = "out of memory: the file is too large for the page";
+  } catch (const std::exception& error) {
+    g_error = error.what();
+  } catch (...) {
+    g_error = "unknown error";
+  }
+  return failed;
+}
+
+models::DecoderModel model_of(const char* name) {
+  const auto model = models::parse_model(name ? name : "");
+  if (!model) throw InputError(std::string("no decoder model called \"") + (name ? name : "") + "\"");
+  return *model;
+}
+
+struct Job {
+  std::variant<std::unique_ptr<SeedEncoder>, std::unique_ptr<BestEncoder>> encoder;
+
+  bool step(int64_t samples) {
+    return std::visit([samples](auto& e) { return e->step(samples); }, encoder);
+  }
+  Progress progress() const {
+    return std::visit([](const auto& e) { return e->progress(); }, encoder);
+  }
+  std::vector<uint8_t>& bytes() {
+    return std::visit([](auto& e) -> std::vector<uint8_t>& { return e->bytes(); }, encoder);
+  }
+};
+
+struct Bank {
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<pdx::NoteSource> notes;
+  std::vector<pdx::ListEntry> entries;
+  std::vector<uint8_t> bytes;
+  std::string list;
+};
+
+EncodeSettings settings_of(int rate, int volume, double gain_db, int normalize) {
+  EncodeSettings settings;
+  settings.rate = rate;
+  settings.volume = volume;
+  settings.level.gain_db = gain_db;
+  settings.level.normalize = normalize != 0;
+  return settings;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* vkw_error() { return g_error.c_str(); }
+
+// ---- Sounds
+
+EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_read_wave(const char* path) {
+  return guarded([&] { return new Sound(read_wave(path)); }, nullptr);
+}
+
+// `interleaved` holds frames x channels samples from the browser's decoder.
+EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_from_channels(const float* interleaved, int frames, int channels, int rate) {
+  return guarded(
+      [&] {
+        if (channels < 1 || frames < 1) throw InputError("holds no samples");
+        if (frames > kMaxFrames) {
+          throw InputError("is too long: more than " + std::to_string(kMaxFrames) +
+                           " frames (about 23 minutes at 48 kHz); cut it into parts");
+        }
+        auto sound = std::make_unique<Sound>();
+        sound->rate = rate;
+        sound->channels = channels;
+        sound->encoding = "decoded by the browser";
+        sound->samples.reserve(static_cast<size_t>(frames));
+        append_down_mix({interleaved, static_cast<size_t>(frames) * static_cast<size_t>(channels)}, channels,
+                        sound->samples);
+        return sound.release();
+      },
+      nullptr);
+}
+
+EMSCRIPTEN_KEEPALIVE int vkw_sound_rate(const Sound* s) { return s->rate; }
+EMSCRIPTEN_KEEPALIVE int vkw_sound_channels(const Sound* s) { return s->channels; }
+EMSCRIPTEN_KEEPALIVE const char* vkw_sound_encoding(const Sound* s) { return s->encoding.c_str(); }
+EMSCRIPTEN_KEEPALIVE int vkw_sound_frames(const Sound* s) { return static_cast<int>(s->samples.size()); }
+EMSCRIPTEN_KEEPALIVE const float* vkw_sound_samples(const Sound* s) { return s->samples.data(); }
+// The down-mix's peak, which --normalize brings to its level.
+EMSCRIPTEN_KEEPALIVE double vkw_sound_peak(const Sound* s) { return cli::float_peak(s->samples); }
+EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
+
+// ---- Encoding jobs
+
+EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume, double gain_db, int normalize) {
+  return guarded(
+      [&] {
+        return new Job{std::make_unique<SeedEncoder>(*sound, settings_of(rate, volume, gain_db, normalize))};
+      },
+      nullptr);
+}
+
+// `resampled` holds `count` source samples at `rate`.
+EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, double source_peak, int rate, int volume,
+                                       double gain_db, int normalize, int effort, const char* model,
+                                       double shape) {
+  return guarded(
+      [&] {
+        EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
+        settings.mode = Mode::kBest;
+        settings.effort = effort;
+        settings.model = model_of(model);
+        settings.shape_strength = shape;
+        return new Job{std::make_unique<BestEncoder>(std::span<const float>(resampled, static_cast<size_t>(count)),
+                                                     source_peak, settings)};
+      },
+      nullptr);
+}
+
+// 1 when the job is done, 0 when there is more to do, -1 on failure.
+EMSCRIPTEN_KEEPALIVE int vkw_job_step(Job* job, int samples) {
+  return guarded([&] { return job->step(samples) ? 1 : 0; }, -1);
+}
+EMSCRIPTEN_KEEPALIVE double vkw_job_done(const Job* job) { return static_cast<double>(job->progress().done); }
+EMSCRIPTEN_KEEPALIVE double vkw_job_total(const Job* job) { return static_cast<double>(job->progress().total); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* vkw_job_bytes(Job* job) { return job->bytes().data(); }
+EMSCRIPTEN_KEEPALIVE int vkw_job_size(Job* job) { return static_cast<int>(job->bytes().size()); }
+EMSCRIPTEN_KEEPALIVE void vkw_job_free(Job* job) { delete job; }
+
+// ---- Decoding and measuring
+
+// The chip's output under `model` as 16-bit samples (the engine decoder's
+// scale), 2 * count of them into `out`.
+EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char* model, int16_t* out) {
+  return guarded(
+      [&] {
+        std::vector<int16_t> samples;
+        samples.reserve(2 * static_cast<size_t>(count));
+        models::ModelState state;
+        models::decode_to_samples(model_of(model), {bytes, static_cast<size_t>(count)}, state, samples);
+        std::memcpy(out, samples.data(), samples.size() * sizeof(int16_t));
+        return static_cast<int>(samples.size());
+      },
+      -1);
+}
+
+// Per model in the order chip, clamp10, leaky, kFiguresPerModel values: SNR
+// whole band, SNR kept band, segmental SNR (dB), gain, delay (samples),
+// peak, hits at the lower and upper limits (accumulator units, counts), DC
+// whole and worst window (accumulator units), the limits.
+constexpr int kFiguresPerModel = 11;
+EMSCRIPTEN_KEEPALIVE int vkw_figures_per_model() { return kFiguresPerModel; }
+
+EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count, const uint8_t* bytes, int count,
+                                     double rate, double* out) {
+  return guarded(
+      [&] {
+        const auto all = measure_models({reference, static_cast<size_t>(reference_count)},
+                                        {bytes, static_cast<size_t>(count)}, rate);
+        double* o = out;
+        for (const ModelFigures& f : all) {
+          *o++ = f.error.snr_db;
+          *o++ = f.error.snr_kept_band_db;
+          *o++ = f.error.segmental_snr_db;
+          *o++ = f.alignment.gain;
+          *o++ = static_cast<double>(f.alignment.delay);
+          *o++ = f.levels.peak;
+          *o++ = static_cast<double>(f.levels.at_min);
+          *o++ = static_cast<double>(f.levels.at_max);
+          *o++ = f.levels.dc_whole;
+          *o++ = f.levels.dc_worst_window;
+          *o++ = f.limits.max;
+        }
+        return static_cast<int>(all.size());
+      },
+      -1);
+}
+
+// The report's spectrogram of `signal` over columns x rows cells (row 0 the
+// highest frequency) into `out`, levels in dBFS.
+EMSCRIPTEN_KEEPALIVE int vkw_spectrogram(const float* signal, int count, double rate, int columns, int rows,
+                                         float* out) {
+  return guarded(
+      [&] {
+        const report::Spectrogram s =
+            report::compute_spectrogram({signal, static_cast<size_t>(count)}, rate, columns, rows);
+        std::memcpy(out, s.dbfs.data(), s.dbfs.size() * sizeof(float));
+        return static_cast<int>(s.dbfs.size());
+      },
+      -1);
+}
+
+// ---- PDX banks
+
+EMSCRIPTEN_KEEPALIVE Bank* vkw_bank_new() { return new Bank; }
+EMSCRIPTEN_KEEPALIVE void vkw_bank_free(Bank* bank) { delete bank; }
+
+// Adds a sample's ADPCM bytes; returns its data index.
+EMSCRIPTEN_KEEPALIVE int vkw_bank_add_data(Bank* bank, const uint8_t* bytes, int count) {
+  return guarded(
+      [&] {
+        bank->data.emplace_back(bytes, bytes + count);
+        return static_cast<int>(bank->data.size() - 1);
+      },
+      -1);
+}
+
+// Note `index` (96 * bank + note) plays data `data`, named `file` in the list.
+EMSCRIPTEN_KEEPALIVE int vkw_bank_add_note(Bank* bank, int index, int data, const char* file) {
+  return guarded(
+      [&] {
+        bank->notes.push_back({index, static_cast<size_t>(data)});
+        bank->entries.push_back({index, file});
+        return 0;
+      },
+      -1);
+}
+
+// Writes the bank and its list; 0, or -1 with the reason in vkw_error().
+EMSCRIPTEN_KEEPALIVE int vkw_bank_write(Bank* bank, const char* heading) {
+  return guarded(
+      [&] {
+        pdx::BankBytes written = pdx::write_bank(bank->notes, bank->data);
+        if (!written.error.empty()) throw InputError(written.error);
+        std::string error;
+        std::string list = pdx::write_list(bank->entries, heading, error);
+        if (!error.empty()) throw InputError(error);
+        bank->bytes = std::move(written.bytes);
+        bank->list = std::move(list);
+        return 0;
+      },
+      -1);
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* vkw_bank_bytes(const Bank* bank) { return bank->bytes.data(); }
+EMSCRIPTEN_KEEPALIVE int vkw_bank_size(const Bank* bank) { return static_cast<int>(bank->bytes.size()); }
+EMSCRIPTEN_KEEPALIVE const char* vkw_bank_list(const Bank* bank) { return bank->list.c_str(); }
+
+}  // extern "C"
