@@ -1,0 +1,285 @@
+// voxkiln pdx build|list|extract, run in the test's own process through the
+// program's command table: banks built from lists of ADPCM and sound files,
+// listed, taken apart and built again, and every refusal of bad input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "pdx/bank_format.h"
+#include "pdx/bank_reader.h"
+#include "soundio/file_kind.h"
+#include "soundio/sound_reader.h"
+#include "soundio/sound_writer.h"
+#include "support/test_files.h"
+
+namespace {
+
+using test_files::Bytes;
+using testing::HasSubstr;
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// `voxkiln ARGS...` as the program runs it: the command table, CLI11's
+// parse, then the chosen command.
+CommandRun Voxkiln(std::vector<std::string> args) {
+  CLI::App program("voxkiln", "voxkiln");
+  program.require_subcommand(1);
+  std::vector<voxkiln::cli::Command> commands;
+  for (const voxkiln::cli::AddCommand add : voxkiln::cli::kCommands) commands.push_back(add(program));
+  args.insert(args.begin(), "voxkiln");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  CommandRun run;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  try {
+    program.parse(static_cast<int>(argv.size()), argv.data());
+    for (const auto& command : commands) {
+      if (command.app->parsed()) run.status = command.run();
+    }
+  } catch (const CLI::ParseError& error) {
+    run.status = error.get_exit_code() == 0 ? voxkiln::cli::kExitOk : voxkiln::cli::kExitUsage;
+  }
+  run.out = testing::internal::GetCapturedStdout();
+  run.err = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+// n bytes of ADPCM codes, different for each seed.
+Bytes Adpcm(size_t n, uint8_t seed) {
+  Bytes bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+  return bytes;
+}
+
+// A WAVE file of a decaying tone, made with the program's own writer.
+void WriteTone(const std::string& path, double hz, int rate, double seconds) {
+  std::vector<int16_t> samples(static_cast<size_t>(rate * seconds));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    samples[i] = static_cast<int16_t>(20000.0 * std::exp(-4.0 * t) * std::sin(2.0 * M_PI * hz * t));
+  }
+  test_files::WriteBytes(path, soundio::render_sound(samples, rate, soundio::SoundContainer::kWav, path));
+}
+
+class PdxCommandTest : public testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return folder_ / name; }
+  void Write(const std::string& name, const Bytes& bytes) const { test_files::WriteBytes(Path(name), bytes); }
+  void WriteText(const std::string& name, const std::string& text) const {
+    Write(name, Bytes(text.begin(), text.end()));
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+  Bytes Read(const std::string& name) const { return test_files::ReadBytes(Path(name)); }
+  // The data of note `index` of a bank, which must be listed and readable.
+  static Bytes NoteData(const Bytes& bank, int index) {
+    for (const auto& note : voxkiln::pdx::read_bank(bank).notes) {
+      if (note.index == index) {
+        const auto data = voxkiln::pdx::note_data(bank, note);
+        return Bytes(data.begin(), data.end());
+      }
+    }
+    ADD_FAILURE() << "no note " << index;
+    return {};
+  }
+
+  test_files::TempFolder folder_;
+};
+
+// Direct and bank mode, shared files, an extension looked up, a sub-folder,
+// comments, an encoded sound file: the bank holds each note's data, extract
+// gives files that build the very same bank, on any number of jobs.
+TEST_F(PdxCommandTest, BuildListExtractAndBuildAgainGiveTheSameBank) {
+  std::filesystem::create_directory(Path("kit"));
+  Write("kit/kick.pcm", Adpcm(300, 1));
+  Write("snare.PCM", Adpcm(200, 2));
+  Write("hat.adp", Adpcm(51, 3));
+  WriteTone(Path("kit/tom.wav"), 220.0, 44100, 0.25);
+  WriteText("song.pdl",
+            "* drums for the song\n"
+            "36=kit/kick.pcm\n"
+            "38 snare        # found as snare.PCM\n"
+            "42=hat.adp\n"
+            "43=kit\\kick.pcm * the same file, stored once\n"
+            "#ex-pdx 1\n"
+            "@2\n"
+            "5 = kit/tom.wav\n"
+            "#d\n"
+            "100=hat.adp\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("song.pdl"), "-j", "1"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_THAT(built.out, HasSubstr("3 banks, 6 notes (4 pieces of data)"));
+  const Bytes bank = Read("song.pdx");
+
+  const auto reading = voxkiln::pdx::read_bank(bank);
+  EXPECT_THAT(reading.problems, testing::IsEmpty());
+  EXPECT_EQ(reading.banks, 3);
+  EXPECT_EQ(NoteData(bank, 36), Adpcm(300, 1));
+  EXPECT_EQ(NoteData(bank, 38), Adpcm(200, 2));
+  EXPECT_EQ(NoteData(bank, 42), Adpcm(51, 3));
+  std::vector<int> shared;
+  for (const auto& note : reading.notes) shared.push_back(note.shares_with);
+  EXPECT_THAT(shared, testing::ElementsAre(-1, -1, -1, 36, 42, -1));  // 36 38 42 43 100 197
+  // The sound file as `voxkiln encode` makes it.
+  ASSERT_EQ(Voxkiln({"encode", Path("kit/tom.wav"), "-o", Path("tom.pcm")}).status, 0);
+  EXPECT_EQ(NoteData(bank, 2 * 96 + 5), Read("tom.pcm"));
+
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("song.pdl"), "-o", Path("parallel.pdx"), "-j", "8"}).status, 0);
+  EXPECT_EQ(Read("parallel.pdx"), bank);
+
+  std::filesystem::create_directory(Path("out"));
+  const CommandRun extracted = Voxkiln({"pdx", "extract", Path("song.pdx"), "-d", Path("out"), "--format", "pcm"});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_THAT(test_files::FolderEntries(Path("out")),
+              testing::ElementsAre("song_036.pcm", "song_038.pcm", "song_042.pcm", "song_205.pcm",
+                                   "song_extract.pdl"));
+  EXPECT_EQ(Read("out/song_205.pcm"), Read("tom.pcm"));
+  const CommandRun again = Voxkiln({"pdx", "build", Path("out/song_extract.pdl"), "-o", Path("again.pdx")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Read("again.pdx"), bank);
+}
+
+TEST_F(PdxCommandTest, ExtractDecodesEachPieceOnceToAWaveAtTheGivenRate) {
+  Write("a.pcm", Adpcm(100, 4));
+  WriteText("kit.pdl", "1=a.pcm\n2=a.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
+  const CommandRun run = Voxkiln({"pdx", "extract", Path("kit.pdx"), "--format", "wav", "-r", "7813"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(Exists("kit_002.wav"));
+  EXPECT_FALSE(Exists("kit_extract.pdl"));
+  const soundio::MonoSound sound = soundio::read_sound(Path("kit_001.wav"));
+  EXPECT_EQ(sound.info.rate, 7813);
+  EXPECT_EQ(sound.samples.size(), 200u);
+}
+
+// A line's own options encode its sample differently; the same file at the
+// same settings is one piece, at other settings another.
+TEST_F(PdxCommandTest, LineOptionsEncodeTheirSampleAsTheCommandLineWould) {
+  WriteTone(Path("tone.wav"), 440.0, 22050, 0.2);
+  WriteText("kit.pdl", "1=tone.wav\n2=tone.wav rate=7813 gain=-6\n3 tone.wav gain=-6 rate=7813 # the same\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--volume", "200"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("3 notes (2 pieces of data)"));
+  const Bytes bank = Read("kit.pdx");
+  ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("plain.pcm"), "--volume", "200"}).status, 0);
+  ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("low.pcm"), "--volume", "200", "-r", "7813",
+                     "--gain", "-6"})
+                .status,
+            0);
+  EXPECT_EQ(NoteData(bank, 1), Read("plain.pcm"));
+  EXPECT_EQ(NoteData(bank, 2), Read("low.pcm"));
+  EXPECT_EQ(NoteData(bank, 3), Read("low.pcm"));
+}
+
+struct Refusal {
+  const char* name;
+  std::string list;
+  std::vector<std::string> says;  // each in the messages
+};
+
+class PdxBuildRefusalTest : public PdxCommandTest, public testing::WithParamInterface<Refusal> {};
+
+// Every refusal names the list and line, exits 1 and writes no bank: an old
+// bank stays as it was.
+TEST_P(PdxBuildRefusalTest, NamesTheLineAndWritesNoBank) {
+  Write("ok.pcm", Adpcm(10, 5));
+  Write("empty.pcm", {});
+  WriteText("noise.wav", "not a sound file at all");
+  WriteText("kit.pdl", GetParam().list);
+  Write("kit.pdx", {1, 2, 3});
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "-f"});
+  EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+  for (const std::string& words : GetParam().says) EXPECT_THAT(run.err, HasSubstr(words));
+  EXPECT_THAT(run.err, HasSubstr("no bank written"));
+  EXPECT_EQ(Read("kit.pdx"), (Bytes{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PdxBuildRefusalTest,
+    testing::Values(
+        Refusal{"missing_file", "1=ok.pcm\n2=gone\n", {"kit.pdl:2: sample file 'gone' not found", "gone.PCM"}},
+        Refusal{"note_out_of_range", "8256=ok.pcm\n#b\n96=ok.pcm\n",
+                {"kit.pdl:1: note 8256 is out of range", "kit.pdl:3: bank 0 note 96 is out of range"}},
+        Refusal{"defined_twice", "5=ok.pcm\n\n5=ok.pcm\n", {"kit.pdl:3: note 5 is defined twice: first on line 1"}},
+        Refusal{"not_a_definition", "ok.pcm\n", {"kit.pdl:1: not a definition: 'ok.pcm'"}},
+        Refusal{"bad_option", "1=noise.wav rate=99\n2=ok.pcm gain=3\n",
+                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
+        Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
+        Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
+        Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
+  Write("ok.pcm", Adpcm(10, 6));
+  WriteText("kit.pdl", "1=ok.pcm\n");
+  Write("kit.pdx", {9});
+  const CommandRun existing = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  EXPECT_EQ(existing.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(existing.err, HasSubstr("-f"));
+  EXPECT_EQ(Read("kit.pdx"), Bytes{9});
+  EXPECT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-f", "-o", Path("kit.pdl")}).status,
+            voxkiln::cli::kExitInputFailed);
+  EXPECT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-f", "-o", Path("ok.pcm")}).status,
+            voxkiln::cli::kExitInputFailed);
+  EXPECT_EQ(Read("ok.pcm"), Adpcm(10, 6));
+  EXPECT_EQ(Read("kit.pdl"), (Bytes{'1', '=', 'o', 'k', '.', 'p', 'c', 'm', '\n'}));
+}
+
+// A damaged bank: its problems named by entry, exit 1, and what lies within
+// the file still listed and extracted.
+TEST_F(PdxCommandTest, ADamagedBankIsReportedAndWhatIsSafeIsStillUsed) {
+  Write("a.pcm", Adpcm(15625, 7));
+  Write("b.pcm", Adpcm(100, 8));
+  WriteText("kit.pdl", "0=a.pcm\n1=b.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
+  const CommandRun clean = Voxkiln({"pdx", "list", Path("kit.pdx")});
+  EXPECT_EQ(clean.status, 0);
+  // 15625 bytes are 31250 samples: 2 s at 15625 Hz, 8 s at 3906 Hz.
+  EXPECT_THAT(clean.out, testing::ContainsRegex("   0    0        768      15625   2.000 s .* 8.001 s"));
+
+  Bytes bank = Read("kit.pdx");
+  bank.resize(bank.size() - 50);  // note 1 now runs past the end
+  Write("cut.pdx", bank);
+  const CommandRun listed = Voxkiln({"pdx", "list", Path("cut.pdx")});
+  EXPECT_EQ(listed.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(listed.err, HasSubstr("cut.pdx: bank 0 note 1 (entry 1): data at bytes 16393..16493 runs past the end"));
+  EXPECT_THAT(listed.out, HasSubstr("past the end of the file"));
+  EXPECT_THAT(listed.out, HasSubstr("2 notes"));
+
+  const CommandRun extracted = Voxkiln({"pdx", "extract", Path("cut.pdx"), "--format", "pcm"});
+  EXPECT_EQ(extracted.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_EQ(Read("cut_000.pcm"), Adpcm(15625, 7));
+  EXPECT_FALSE(Exists("cut_001.pcm"));
+}
+
+TEST_F(PdxCommandTest, ExtractWritesWhatItMayAndRefusesTheRest) {
+  Write("a.pcm", Adpcm(10, 9));
+  Write("b.pcm", Adpcm(20, 10));
+  WriteText("kit.pdl", "0=a.pcm\n1=b.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
+  Write("kit_001.pcm", {7});
+  const CommandRun run = Voxkiln({"pdx", "extract", Path("kit.pdx"), "--format", "pcm"});
+  EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(run.err, HasSubstr("kit_001.pcm: exists already"));
+  EXPECT_EQ(Read("kit_000.pcm"), Adpcm(10, 9));
+  EXPECT_EQ(Read("kit_001.pcm"), Bytes{7});
+  // No list naming a file that was not written.
+  EXPECT_FALSE(Exists("kit_extract.pdl"));
+  EXPECT_EQ(Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("missing")}).status,
+            voxkiln::cli::kExitInputFailed);
+  EXPECT_EQ(Voxkiln({"pdx", "list", Path("nothing.pdx")}).status, voxkiln::cli::kExitInputFailed);
+}
+
+}  // namespace
