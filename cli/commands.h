@@ -20,6 +20,7 @@ Command add_encode_command(CLI::App& program);
 Command add_decode_command(CLI::App& program);
 Command add_info_command(CLI::App& program);
 Command add_pdx_command(CLI::App& program);
+Command add_report_command(CLI::App& program);
 
 // In the order `voxkiln --help` lists them.
 inline constexpr AddCommand kCommands[] = {
@@ -27,6 +28,7 @@ inline constexpr AddCommand kCommands[] = {
     add_decode_command,
     add_info_command,
     add_pdx_command,
+    add_report_command,
 };
 
 }  // namespace voxkiln::cli

@@ -10,6 +10,7 @@
 #include "cli/input_weight.h"
 #include "cli/output_options.h"
 #include "cli/output_paths.h"
+#include "cli/report_command.h"
 #include "cli/source.h"
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
@@ -23,6 +24,7 @@ struct EncodeCommandOptions {
   std::vector<std::string> inputs;
   EncoderOptions encoder;
   OutputOptions output;
+  bool report = false;  // --report: NAME.report.png beside each output
 };
 
 int run_encode(const EncodeCommandOptions& options) {
@@ -44,11 +46,14 @@ int run_encode(const EncodeCommandOptions& options) {
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
+                      std::optional<EncodeReport> report;
+                      if (options.report) report.emplace(target.output, soundio::OutputRules{options.output.force, input});
                       const Source source =
                           load_source(input, {options.encoder.channel, options.encoder.input_rate});
                       const std::vector<uint8_t> bytes = encoder->encode(source);
                       out.write(bytes);
                       out.commit();
+                      if (report) report->write(source, bytes, options.encoder.settings.rate, models::DecoderModel::kChip);
                       return JobOutcome{source.seconds(), {}};
                     }});
   }
@@ -68,6 +73,7 @@ Command add_encode_command(CLI::App& program) {
       ->required();
   add_encoder_options(*command, options->encoder);
   add_output_options(*command, options->output, "ADPCM file");
+  command->add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
   command->footer(
       "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
       "replaced only with -f; outputs are written to a temporary file and renamed into\n"

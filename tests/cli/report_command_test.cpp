@@ -1,0 +1,128 @@
+// voxkiln report and encode --report as a user runs them: the table, the
+// JSON and the picture of a file the program encoded, the picture beside
+// each output of encode --report, and every refusal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/json_reader.h"
+#include "run_voxkiln.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using sound_fixtures::TempFolder;
+
+constexpr int kRate = 44100;
+
+void write_tone(const std::string& path, double seconds) {
+  const int64_t frames = static_cast<int64_t>(seconds * kRate);
+  sound_fixtures::write_sound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 1,
+                              sound_fixtures::tone(frames, kRate, 700, 0.5));
+}
+
+// The width and height in a PNG's header, or {0, 0} if it is none.
+std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
+  const sound_fixtures::Bytes bytes = sound_fixtures::read_bytes(path);
+  static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())) return {0, 0};
+  auto be32 = [&](size_t at) {
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(ReportCommand, TableJsonAndPictureOfAnEncodedFile) {
+  TempFolder folder;
+  write_tone(folder / "tone.wav", 2.0);
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-q"}, folder.path().string()).exit_code, 0);
+
+  const run_voxkiln::Run table = run_voxkiln::voxkiln({"report", "tone.wav", "tone.pcm"}, folder.path().string());
+  EXPECT_EQ(table.exit_code, 0) << table.err;
+  EXPECT_NE(table.out.find("SNR, whole band"), std::string::npos);
+  EXPECT_NE(table.out.find("clamp10"), std::string::npos);
+
+  const run_voxkiln::Run json = run_voxkiln::voxkiln(
+      {"report", "tone.wav", "tone.pcm", "--json", "--model", "chip", "-o", "tone.png", "--size", "1200x800"},
+      folder.path().string());
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const json_reader::Value value = json_reader::parse(json.out);
+  EXPECT_EQ(value["adpcm"]["encoded_for"].string(), "chip");
+  const json_reader::Value& chip = value["models"].array()[0];
+  EXPECT_EQ(chip["model"].string(), "chip");
+  // A plain tone at half scale: the chip's copy is close, and not clipped.
+  EXPECT_GT(chip["snr_db"].number(), 15.0);
+  EXPECT_EQ(chip["at_upper_limit"].number(), 0.0);
+  EXPECT_NEAR(value["adpcm"]["seconds"].number(), 2.0, 0.01);
+  EXPECT_EQ(png_size(folder / "tone.png"), (std::pair<uint32_t, uint32_t>{1200, 800}));
+}
+
+TEST(ReportCommand, EncodeReportDrawsAPictureBesideEachOutput) {
+  TempFolder folder;
+  write_tone(folder / "a.wav", 1.0);
+  write_tone(folder / "b.wav", 0.5);
+  const run_voxkiln::Run run = run_voxkiln::voxkiln({"encode", "a.wav", "b.wav", "--report", "-q"}, folder.path().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(png_size(folder / "a.report.png"), (std::pair<uint32_t, uint32_t>{1600, 1000}));
+  EXPECT_EQ(png_size(folder / "b.report.png"), (std::pair<uint32_t, uint32_t>{1600, 1000}));
+
+  // An existing picture is kept without -f, and its file is not converted.
+  sound_fixtures::write_bytes(folder / "a.report.png", {1, 2, 3});
+  std::filesystem::remove(folder / "a.pcm");
+  const run_voxkiln::Run again = run_voxkiln::voxkiln({"encode", "a.wav", "--report", "-q"}, folder.path().string());
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("a.report.png"), std::string::npos) << again.err;
+  EXPECT_EQ(sound_fixtures::read_bytes(folder / "a.report.png"), (sound_fixtures::Bytes{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.pcm"));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_code;
+  const char* message;  // part of standard error, or of standard output for exit 0
+};
+
+class ReportRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// Each case runs in a folder holding tone.wav (2 s), tone.pcm (its ADPCM),
+// short.wav (0.2 s), garbage.wav (text), empty.pcm (0 bytes) and old.png
+// (3 bytes).
+TEST_P(ReportRefusal, ClearMessageAndNoDamage) {
+  const RefusalCase& c = GetParam();
+  TempFolder folder;
+  write_tone(folder / "tone.wav", 2.0);
+  write_tone(folder / "short.wav", 0.2);
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-q"}, folder.path().string()).exit_code, 0);
+  sound_fixtures::write_bytes(folder / "empty.pcm", {});
+  const std::string words = "no sound in here, only words\n";
+  sound_fixtures::write_bytes(folder / "garbage.wav", sound_fixtures::Bytes(words.begin(), words.end()));
+  sound_fixtures::write_bytes(folder / "old.png", {1, 2, 3});
+
+  std::vector<std::string> arguments{"report"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const run_voxkiln::Run run = run_voxkiln::voxkiln(arguments, folder.path().string());
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  const std::string& text = c.exit_code == 0 ? run.out : run.err;
+  EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  EXPECT_EQ(sound_fixtures::read_bytes(folder / "old.png"), (sound_fixtures::Bytes{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportRefusal,
+    ::testing::Values(
+        RefusalCase{"EmptyAdpcm", {"tone.wav", "empty.pcm"}, 1, "empty.pcm: is empty"},
+        RefusalCase{"MissingSource", {"nothing.wav", "tone.pcm"}, 1, "nothing.wav: "},
+        RefusalCase{"UnreadableSource", {"garbage.wav", "tone.pcm"}, 1, "garbage.wav: "},
+        RefusalCase{"ArgumentsSwapped", {"tone.pcm", "tone.wav"}, 1, "tone.wav: is a sound file, not ADPCM"},
+        RefusalCase{"PictureExists", {"tone.wav", "tone.pcm", "-o", "old.png"}, 1, "old.png: exists"},
+        RefusalCase{"PictureIsTheAdpcm", {"tone.wav", "tone.pcm", "-o", "tone.pcm", "-f"}, 1, "tone.pcm: is the ADPCM file"},
+        RefusalCase{"BadSize", {"tone.wav", "tone.pcm", "--size", "20x20"}, 2, "--size 20x20"},
+        RefusalCase{"BadModel", {"tone.wav", "tone.pcm", "--model", "mame"}, 2, "mame"},
+        RefusalCase{"SourceMuchShorter", {"short.wav", "tone.pcm"}, 0, "note: the source lasts 0.20 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
