@@ -204,6 +204,18 @@ void write_legend(LegendWriter& out, const PictureData& data) {
     out.heading("Notes");
     for (const std::string& note : report.notes) out.paragraph(note, palette::kClip);
   }
+
+  out.heading("Reading it");
+  out.paragraph("Red marks on the waveforms: the decoder sat at its limits, so the sound is clipped "
+                "there.",
+                palette::kMuted);
+  out.paragraph("Error strip: where the red comes close to the grey, the coding noise is nearly as "
+                "loud as the sound itself; listen there first.",
+                palette::kMuted);
+  out.paragraph("SNR figures compare the decoded ADPCM with the source resampled to the ADPCM's rate, "
+                "after the best delay and gain; segments quieter than -50 dBFS are left out of the "
+                "segmental SNR.",
+                palette::kMuted);
 }
 
 }  // namespace

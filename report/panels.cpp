@@ -184,8 +184,8 @@ void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data) {
     canvas.colour(palette::kDecoded, 0.6);
     fill_envelope(canvas, plot, values, column_ranges(data.decoded, data.length, columns));
     canvas.dash(0.0);
-    canvas.line_width(1.0);
-    canvas.colour(palette::kSource, 0.95);
+    canvas.line_width(0.9);
+    canvas.colour(palette::kSource, 0.85);
     stroke_envelope(canvas, plot, values, column_ranges(data.source, data.length, columns));
   }
 

@@ -4,6 +4,7 @@
 # piece of music-like sound for the timing.
 # Usage: bench/report/make_sounds.sh [DIR]
 set -euo pipefail
+export SOX_OPTS=-V1  # no warnings about clipped dither in the loud drum loop
 dir=${1:-out/report-sounds}
 mkdir -p "$dir"
 tmp=$(mktemp -d)
