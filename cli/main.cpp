@@ -59,8 +59,11 @@ int run(int argc, char** argv) {
   }
 
   if (help->parsed()) {
+    // The program's own overview: help() would describe the chosen
+    // subcommand, which is `help` itself.
+    const std::string overview = program.get_formatter()->make_help(&program, std::string(kProgramName), CLI::AppFormatMode::Normal);
     if (help_topic.empty()) {
-      std::cout << program.help();
+      std::cout << overview;
       return kExitOk;
     }
     for (const Command& command : commands) {
@@ -70,7 +73,7 @@ int run(int argc, char** argv) {
       }
     }
     Console::get().error(std::string(kProgramName) + ": help: no command " + help_topic);
-    std::cerr << program.help();
+    std::cerr << overview;
     return kExitUsage;
   }
   const Command* command = chosen(commands);

@@ -46,6 +46,8 @@ int32_t test_value(int64_t frame, int channel, int bits) {
   return static_cast<int32_t>(value * (int64_t{1} << (32 - bits)));
 }
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundReaderFormats : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {

@@ -1,0 +1,67 @@
+// A batch of 50 files: eight workers give the same files, the same bytes and
+// the same messages as one, and the one unreadable file among them fails
+// alone, with one line, a closing line and exit status 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_voxkiln.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using sound_fixtures::TempFolder;
+
+TEST(Batch, EightWorkersGiveWhatOneGivesAndABadFileFailsAlone) {
+  TempFolder folder;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 50; ++i) {
+    if (i == 23) {
+      sound_fixtures::write_bytes(folder / "broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'j', 'u', 'n', 'k'});
+      inputs.push_back("broken.wav");
+      continue;
+    }
+    // Files of different lengths, rates and widths, so that the workers
+    // finish them out of order.
+    const std::string name = "take" + std::to_string(i) + (i % 3 == 0 ? ".flac" : ".wav");
+    const int rate = i % 2 ? 44100 : 22050;
+    const int format = i % 3 == 0 ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    const int64_t frames = rate / 10 + (i * 7919) % (rate / 2);
+    sound_fixtures::write_sound(folder / name, format, rate, 1, sound_fixtures::tone(frames, rate, 200.0 + 37 * i, 0.6));
+    inputs.push_back(name);
+  }
+  std::filesystem::create_directory(folder / "one");
+  std::filesystem::create_directory(folder / "eight");
+
+  auto run_with = [&](const std::string& jobs, const std::string& out) {
+    std::vector<std::string> arguments{"encode", "-j", jobs, "-d", out};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    return run_voxkiln::voxkiln(arguments, folder.path());
+  };
+  const run_voxkiln::Run one = run_with("1", "one");
+  const run_voxkiln::Run eight = run_with("8", "eight");
+
+  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_EQ(eight.exit_code, 1);
+  EXPECT_EQ(eight.err, one.err);
+  EXPECT_EQ(eight.out, one.out);
+  EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 2) << one.err;
+  EXPECT_EQ(one.err.rfind("voxkiln: broken.wav: ", 0), 0u) << one.err;
+  EXPECT_NE(one.err.find("voxkiln: 1 of 50 files failed; 49 converted\n"), std::string::npos) << one.err;
+
+  const std::vector<std::string> written_one = sound_fixtures::folder_entries(folder / "one");
+  const std::vector<std::string> written_eight = sound_fixtures::folder_entries(folder / "eight");
+  ASSERT_EQ(written_one.size(), 49u);
+  EXPECT_EQ(written_eight, written_one);
+  for (const std::string& name : written_one) {
+    SCOPED_TRACE(name);
+    const sound_fixtures::Bytes bytes = sound_fixtures::read_bytes(folder / ("one/" + name));
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == sound_fixtures::read_bytes(folder / ("eight/" + name)));
+  }
+}
+
+}  // namespace

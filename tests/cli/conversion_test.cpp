@@ -1,0 +1,134 @@
+// Sound files of every kind the reader takes, made here with libsndfile,
+// converted by `voxkiln encode` and played back by `voxkiln decode`: the
+// result has the expected length, and the tone in it keeps its frequency
+// and its level (scaled as the chip scales it) with little noise.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "codec/adpcm.h"
+#include "run_voxkiln.h"
+#include "sound_fixtures.h"
+#include "tone_analysis.h"
+
+namespace {
+
+using sound_fixtures::TempFolder;
+
+// Full scale in, at volume 256, reaches the accumulator's 2048, which the
+// chip's output scales by 64 / 9: the level of a tone out against in.
+constexpr double kChipScale = 2048.0 * 64.0 / 9.0 / 32768.0;
+constexpr double kSeconds = 1.0;
+
+struct Channel {
+  double frequency;
+  double amplitude;
+};
+
+struct ConversionCase {
+  const char* name;
+  const char* extension;
+  int format;  // libsndfile's; 0 for an ADPCM source, made by voxkiln itself
+  int rate;
+  std::vector<Channel> channels;
+  std::vector<std::string> encode_arguments;
+  std::vector<std::string> decode_arguments;
+  const char* decoded_name;
+  int decoded_rate;
+  // The tone expected in the decoded sound, on its full scale.
+  double frequency;
+  double amplitude;
+  double snr_floor_db;
+  double length_tolerance_s;  // lossy codecs pad their streams
+};
+
+const double kLossless = 0.002;
+const double kLossy = 0.06;
+
+const ConversionCase kCases[] = {
+    {"wav_u8", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, {{440, 0.5}}, {}, {}, "out.wav", 15625, 440, 0.5 * kChipScale, 20, kLossless},
+    {"wav_16", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
+    {"wav_24_stereo", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
+    {"wav_32", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, {{700, 0.7}}, {}, {}, "out.wav", 15625, 700, 0.7 * kChipScale, 20, kLossless},
+    {"wav_float_stereo_mean", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, {{1000, 0.8}, {1000, 0.2}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
+    {"wav_double", ".wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 22050, {{600, 0.5}}, {}, {}, "out.wav", 15625, 600, 0.5 * kChipScale, 20, kLossless},
+    {"wavex_5_1_mean", ".wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 48000,
+     {{500, 0.9}, {500, 0.9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, {}, {}, "out.wav", 15625, 500, 0.3 * kChipScale, 20, kLossless},
+    {"stereo_channel_2", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{440, 0.5}, {1200, 0.3}}, {"--channel", "2"}, {}, "out.wav", 15625, 1200, 0.3 * kChipScale, 20, kLossless},
+    {"aiff_16", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 32000, {{800, 0.5}}, {}, {}, "out.wav", 15625, 800, 0.5 * kChipScale, 20, kLossless},
+    {"flac_16_stereo", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
+    {"flac_24_rate_7813", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, {{500, 0.5}}, {"-r", "7813"}, {"-r", "7813"}, "out.wav", 7813, 500, 0.5 * kChipScale, 20, kLossless},
+    {"ogg_vorbis", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
+    {"ogg_opus", ".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
+    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
+    // An ADPCM source plays back doubled, as the compatible program reads it.
+    {"adpcm_source", ".pcm", 0, 15625, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 2 * 0.5 * kChipScale * kChipScale, 20, kLossless},
+    {"decoded_to_flac_at_48000", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {"--resample", "48000"}, "out.flac", 48000, 1000, 0.5 * kChipScale, 20, kLossless},
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, KeepsLengthFrequencyAndLevel) {
+  const ConversionCase& c = GetParam();
+  TempFolder folder;
+  const int64_t frames = int64_t(kSeconds * c.rate);
+  std::vector<std::vector<float>> channels;
+  for (const Channel& channel : c.channels) {
+    channels.push_back(sound_fixtures::tone(frames, c.rate, channel.frequency, channel.amplitude));
+  }
+  const std::string source = std::string("source") + c.extension;
+  if (c.format != 0) {
+    sound_fixtures::write_sound(folder / source, c.format, c.rate, int(channels.size()),
+                                sound_fixtures::interleave(channels));
+  } else {
+    sound_fixtures::write_sound(folder / "made.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, 1, channels[0]);
+    ASSERT_EQ(run_voxkiln::voxkiln({"encode", "made.wav", "-o", source}, folder.path()).exit_code, 0);
+  }
+
+  std::vector<std::string> encode{"encode", source, "-o", "out.pcm"};
+  encode.insert(encode.end(), c.encode_arguments.begin(), c.encode_arguments.end());
+  const run_voxkiln::Run encoded = run_voxkiln::voxkiln(encode, folder.path());
+  ASSERT_EQ(encoded.exit_code, 0) << encoded.err;
+  std::vector<std::string> decode{"decode", "out.pcm", "-o", c.decoded_name};
+  decode.insert(decode.end(), c.decode_arguments.begin(), c.decode_arguments.end());
+  const run_voxkiln::Run decoded = run_voxkiln::voxkiln(decode, folder.path());
+  ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+  EXPECT_TRUE(encoded.err.empty() && decoded.err.empty()) << encoded.err << decoded.err;
+
+  const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / c.decoded_name);
+  EXPECT_EQ(out.rate, c.decoded_rate);
+  ASSERT_EQ(out.channels, 1);
+  EXPECT_NEAR(double(out.interleaved.size()) / out.rate, kSeconds, c.length_tolerance_s);
+  const tone_analysis::ToneFit fit = tone_analysis::fit_tone(out.interleaved, out.rate);
+  EXPECT_NEAR(fit.frequency, c.frequency, 0.005 * c.frequency);
+  EXPECT_NEAR(20 * std::log10(fit.amplitude / c.amplitude), 0.0, 0.25) << "amplitude " << fit.amplitude;
+  EXPECT_GE(fit.snr_db, c.snr_floor_db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Decoding is exactly the chip's output: the codec's decoder from its reset
+// state, written at the ADPCM's rate as 16-bit samples.
+TEST(Decode, WritesTheChipsOutputExactly) {
+  TempFolder folder;
+  sound_fixtures::Bytes bytes(5000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 2654435761u) >> 13);
+  sound_fixtures::write_bytes(folder / "codes.pcm", bytes);
+  const run_voxkiln::Run run = run_voxkiln::voxkiln({"decode", "codes.pcm", "-r", "10417"}, folder.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  std::vector<int16_t> expected(2 * bytes.size());
+  voxkiln::AdpcmDecoderState decoder{};
+  voxkiln::decoder_reset(decoder);
+  voxkiln::decode_bytes(bytes.data(), int32_t(bytes.size()), expected.data(), decoder);
+  const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / "codes.wav");
+  EXPECT_EQ(out.rate, 10417);
+  EXPECT_EQ(out.shorts, expected);
+}
+
+}  // namespace

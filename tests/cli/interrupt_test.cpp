@@ -1,0 +1,79 @@
+// Ctrl-C while an output is being made: the program ends at once with
+// 128 + SIGINT, even when it is blocked reading a pipe, the file it was to
+// replace is unchanged, and no temporary file is left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_voxkiln.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using sound_fixtures::Bytes;
+using sound_fixtures::TempFolder;
+
+const Bytes kExisting = {0xAB, 0xCD, 0xEF, 0x01};
+
+// Whether the program's temporary for "existing.pcm" is in the folder.
+bool temporary_exists(const TempFolder& folder) {
+  for (const std::string& name : folder.entries()) {
+    if (name.rfind(".existing.pcm.voxkiln-", 0) == 0) return true;
+  }
+  return false;
+}
+
+enum class SourceKind { kPipe, kLongFile };
+
+class Interrupt : public ::testing::TestWithParam<SourceKind> {};
+
+TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
+  TempFolder folder;
+  sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
+  int pipe_writer = -1;
+  if (GetParam() == SourceKind::kPipe) {
+    // A source that delivers its header and a little audio, then stalls.
+    ASSERT_EQ(mkfifo((folder / "source.wav").c_str(), 0600), 0);
+    pipe_writer = open((folder / "source.wav").c_str(), O_RDWR);
+    ASSERT_GE(pipe_writer, 0);
+    sound_fixtures::write_sound(folder / "start.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                                sound_fixtures::tone(44100, 44100, 440, 0.5));
+    const Bytes start = sound_fixtures::read_bytes(folder / "start.wav");
+    ASSERT_EQ(write(pipe_writer, start.data(), 4096), 4096);
+  } else {
+    // Ten minutes at 48000 Hz: about a second's work.
+    sound_fixtures::write_sound(folder / "source.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1,
+                                sound_fixtures::tone(600 * 48000, 48000, 440, 0.5));
+  }
+
+  run_voxkiln::Child child(VOXKILN_PROGRAM, {"encode", "source.wav", "-o", "existing.pcm", "-f"},
+                           folder.path(), folder.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!temporary_exists(folder) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(temporary_exists(folder)) << "the output was never begun";
+  child.signal(SIGINT);
+  const run_voxkiln::Run run = child.wait(std::chrono::seconds(30));
+  if (pipe_writer >= 0) close(pipe_writer);
+
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 128 + SIGINT) << run.err;
+  EXPECT_NE(run.err.find("voxkiln: interrupted"), std::string::npos) << run.err;
+  EXPECT_EQ(sound_fixtures::read_bytes(folder / "existing.pcm"), kExisting);
+  EXPECT_FALSE(temporary_exists(folder));
+  std::filesystem::remove(folder / "start.wav");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"existing.pcm", "source.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Interrupt, ::testing::Values(SourceKind::kPipe, SourceKind::kLongFile),
+                         [](const auto& info) { return info.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
+
+}  // namespace

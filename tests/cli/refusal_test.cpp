@@ -1,0 +1,104 @@
+// Every refusal a user can meet: the program exits non-zero with a message
+// that names the file and says what is wrong, writes no output, leaves no
+// temporary file behind, and never touches an existing file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_voxkiln.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using sound_fixtures::Bytes;
+using sound_fixtures::TempFolder;
+
+const Bytes kExisting = {0x12, 0x34, 0x56};
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_code;
+  const char* message;         // a part of standard error
+  bool unprivileged = false;   // run as "nobody", for whom permissions hold
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+const Refusal kRefusals[] = {
+    {"unknown_format", {"encode", "notes.txt"}, 1, "voxkiln: notes.txt: unknown format"},
+    {"empty_file", {"encode", "empty.wav"}, 1, "voxkiln: empty.wav: is empty"},
+    {"damaged_header", {"encode", "cut.wav"}, 1, "voxkiln: cut.wav: cannot read as a sound file"},
+    {"folder_as_input", {"encode", "folder.wav"}, 1, "voxkiln: folder.wav: is a folder"},
+    {"missing_input", {"encode", "absent.wav"}, 1, "voxkiln: absent.wav: no such file"},
+    {"unreadable_input", {"encode", "locked.wav"}, 1, "voxkiln: locked.wav: cannot open: Permission denied", true},
+    {"existing_output", {"encode", "tone.wav", "-o", "existing.pcm"}, 1,
+     "voxkiln: existing.pcm: exists already; use -f to replace it"},
+    {"existing_decode_output", {"decode", "existing.pcm", "-o", "tone.wav"}, 1, "voxkiln: tone.wav: exists already"},
+    {"missing_output_folder", {"encode", "tone.wav", "-d", "nowhere"}, 1, "voxkiln: nowhere: no such folder"},
+    {"missing_output_path", {"encode", "tone.wav", "-o", "nowhere/tone.pcm"}, 1,
+     "voxkiln: nowhere/tone.pcm: cannot be written: the folder nowhere does not exist"},
+    {"full_device", {"encode", "tone.wav", "-o", "/dev/full"}, 1,
+     "voxkiln: /dev/full: cannot write: No space left on device"},
+    {"source_is_output", {"encode", "existing.pcm", "-f"}, 1, "voxkiln: existing.pcm: is the source file itself"},
+    {"source_is_linked_output", {"encode", "existing.pcm", "-o", "link.pcm", "-f"}, 1,
+     "voxkiln: link.pcm: is the source file itself"},
+    {"output_is_another_input", {"encode", "tone.wav", "tone.pcm"}, 1,
+     "voxkiln: tone.wav: its output tone.pcm is tone.pcm, another input of this run"},
+    {"rate_beyond_64_times_source", {"encode", "slow.wav", "-r", "100000"}, 1,
+     "voxkiln: slow.wav: cannot convert 1000 Hz to 100000 Hz: at most 64 times"},
+    {"decode_of_a_sound_file", {"decode", "tone.wav", "-o", "x.wav"}, 1, "voxkiln: tone.wav: is no ADPCM file"},
+    {"rate_zero", {"encode", "tone.wav", "-r", "0"}, 2, "voxkiln: encode: --rate"},
+    {"rate_text", {"encode", "tone.wav", "-r", "fast"}, 2, "voxkiln: encode: --rate"},
+    {"rate_too_high", {"encode", "tone.wav", "-r", "1000000"}, 2, "voxkiln: encode: --rate"},
+    {"gain_not_a_number", {"encode", "tone.wav", "--gain", "nan"}, 2, "voxkiln: encode: --gain: must be a number"},
+    {"gain_too_large", {"encode", "tone.wav", "--gain", "100"}, 2, "voxkiln: encode: --gain: must be a number"},
+    {"volume_zero", {"encode", "tone.wav", "--volume", "0"}, 2, "voxkiln: encode: --volume"},
+    {"unknown_mode", {"encode", "tone.wav", "--mode", "magic"}, 2, "voxkiln: encode: --mode"},
+    {"one_output_two_inputs", {"encode", "tone.wav", "slow.wav", "-o", "x.pcm"}, 2,
+     "voxkiln: encode: -o names the output of one input, but 2 were given"},
+    {"output_and_folder", {"encode", "tone.wav", "-o", "x.pcm", "-d", "."}, 2, "voxkiln: encode: "},
+    {"decode_to_unknown_format", {"decode", "existing.pcm", "-o", "x.mp4"}, 2,
+     "voxkiln: decode: x.mp4: name it .wav, .flac or .aiff"},
+    {"no_input", {"encode"}, 2, "voxkiln: encode: "},
+    {"unknown_command", {"transmogrify", "tone.wav"}, 2, "voxkiln: "},
+    {"unknown_help_topic", {"help", "transmogrify"}, 2, "voxkiln: help: no command transmogrify"},
+};
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
+  const Refusal& r = GetParam();
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(4410, 22050, 440, 0.5));
+  sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
+                              sound_fixtures::tone(1000, 1000, 100, 0.5));
+  sound_fixtures::write_bytes(folder / "tone.pcm", {0x11, 0x22});
+  sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
+  std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
+  sound_fixtures::write_bytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
+  sound_fixtures::write_bytes(folder / "empty.wav", {});
+  sound_fixtures::write_bytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
+  std::filesystem::create_directory(folder / "folder.wav");
+  sound_fixtures::write_bytes(folder / "locked.wav", sound_fixtures::read_bytes(folder / "tone.wav"));
+  chmod((folder / "locked.wav").c_str(), 0);
+  if (r.unprivileged) chmod(folder.path().c_str(), 0777);
+  const std::vector<std::string> before = folder.entries();
+
+  const run_voxkiln::Run run = run_voxkiln::run(VOXKILN_PROGRAM, r.arguments, folder.path(), r.unprivileged);
+  if (run.exit_code == 125 && r.unprivileged) GTEST_SKIP() << "cannot run as another user here";
+  EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
+  EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  EXPECT_EQ(folder.entries(), before);
+  EXPECT_EQ(sound_fixtures::read_bytes(folder / "existing.pcm"), kExisting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
