@@ -18,6 +18,7 @@
 #include "cli/output_options.h"
 #include "cli/pdx_command.h"
 #include "cli/pdx_files.h"
+#include "cli/pdx_problems.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "pdx/list_writer.h"
@@ -87,7 +88,7 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
   Console& console = Console::get();
   std::string error;
   const std::string text =
-      pdx::write_list(entries, "The notes of " + stem_of(options.bank) + ".pdx, written by voxkiln pdx extract", error);
+      pdx::write_list(entries, "The notes of " + file_name_of(options.bank) + ", written by voxkiln pdx extract", error);
   if (!error.empty()) {
     console.error(file_message(path, "not written: " + error));
     return false;
@@ -119,7 +120,7 @@ int run_extract(const ExtractOptions& options) {
     return kExitInputFailed;
   }
   const pdx::BankReading reading = pdx::read_bank(bytes);
-  for (const pdx::BankProblem& problem : reading.problems) console.error(file_message(options.bank, problem.text));
+  print_bank_problems(options.bank, reading);
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
   const std::string stem = stem_of(options.bank);

@@ -43,6 +43,8 @@ std::string folder_of(const std::string& path) { return fs::path(path).parent_pa
 
 std::string stem_of(const std::string& path) { return fs::path(path).stem().string(); }
 
+std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
 std::string with_extension(const std::string& path, std::string_view extension) {
   return fs::path(path).replace_extension(extension).string();
 }

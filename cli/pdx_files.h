@@ -21,9 +21,11 @@ std::vector<uint8_t> read_pdx_bank(const std::string& path);
 std::string read_pdx_list(const std::string& path);
 
 // The folder of path ("" when it names none), its name without folder and
-// extension, and path with its extension replaced (extension with its dot).
+// extension, its name without folder, and path with its extension replaced
+// (extension with its dot).
 std::string folder_of(const std::string& path);
 std::string stem_of(const std::string& path);
+std::string file_name_of(const std::string& path);
 std::string with_extension(const std::string& path, std::string_view extension);
 
 // folder / name, or name alone for the folder "".

@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/pdx_command.h"
 #include "cli/pdx_files.h"
+#include "cli/pdx_problems.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "soundio/soundio_error.h"
@@ -81,7 +82,7 @@ bool list_bank(const std::string& path) {
   text += "table " + std::to_string(pdx::kEntryBytes * static_cast<uint64_t>(reading.entries)) + " bytes, data " +
           std::to_string(data_bytes) + " bytes, file " + std::to_string(bytes.size()) + " bytes\n";
   console.out(text);
-  for (const pdx::BankProblem& problem : reading.problems) console.error(file_message(path, problem.text));
+  print_bank_problems(path, reading);
   return reading.problems.empty();
 }
 

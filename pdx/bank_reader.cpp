@@ -46,23 +46,26 @@ uint64_t read_entries(std::span<const uint8_t> bytes, std::vector<RawEntry>& ent
 
 void check_table(BankReading& reading, size_t file_bytes, uint64_t lowest_data) {
   const int entries = reading.entries;
-  if (lowest_data != kNoData && lowest_data > file_bytes) {
-    add(reading, BankProblemKind::kTruncated, -1,
-        "the file ends at byte " + std::to_string(file_bytes) + ", inside its table (the first data starts at byte " +
-            std::to_string(lowest_data) + ")");
-    return;
-  }
-  if (lowest_data == kNoData && file_bytes < kBankTableBytes) {
+  if (lowest_data != kNoData) {
+    // No table is longer than 86 banks, whatever the offsets say.
+    const uint64_t table_end = std::min<uint64_t>(lowest_data, kMaxTableBytes);
+    if (file_bytes < table_end) {
+      add(reading, BankProblemKind::kTruncated, -1,
+          "the file ends at byte " + std::to_string(file_bytes) +
+              ", inside its table (the first data starts at byte " + std::to_string(lowest_data) + ")");
+      return;
+    }
+    if (lowest_data > kMaxTableBytes) {
+      add(reading, BankProblemKind::kTableTooLong, -1,
+          "the first data starts at byte " + std::to_string(lowest_data) + ", after the largest table (" +
+              std::to_string(kMaxBanks) + " banks, " + std::to_string(kMaxTableBytes) +
+              " bytes); entries past that are not read");
+      return;
+    }
+  } else if (file_bytes < kBankTableBytes) {
     add(reading, BankProblemKind::kTruncated, -1,
         "the file is " + std::to_string(file_bytes) + " bytes, shorter than the table of one bank (" +
             std::to_string(kBankTableBytes) + " bytes)");
-    return;
-  }
-  if (lowest_data != kNoData && lowest_data > kMaxTableBytes) {
-    add(reading, BankProblemKind::kTableTooLong, -1,
-        "the first data starts at byte " + std::to_string(lowest_data) + ", after the largest table (" +
-            std::to_string(kMaxBanks) + " banks, " + std::to_string(kMaxTableBytes) +
-            " bytes); entries past that are not read");
     return;
   }
   const uint64_t table_bytes = lowest_data == kNoData ? std::min<uint64_t>(file_bytes, kMaxTableBytes) : lowest_data;

@@ -98,6 +98,13 @@ std::vector<ReaderCase> Cases() {
        voxkiln::pdx::kMaxNotes,
        {{0, voxkiln::pdx::kMaxTableBytes + 8, 8, true, -1}},
        {{K::kTableTooLong, -1}}},
+      // Not a file cut short: every offset lies past a file longer than any
+      // table.
+      {"offsets_past_a_long_file",
+       BankBytes(voxkiln::pdx::kMaxNotes).entry(0, 0x7FFFFFFFu, 4).resize(voxkiln::pdx::kMaxTableBytes + 100),
+       voxkiln::pdx::kMaxNotes,
+       {{0, 0x7FFFFFFFu, 4, false, -1}},
+       {{K::kTableTooLong, -1}, {K::kBeyondFile, 0}}},
   };
 }
 
