@@ -5,6 +5,7 @@
 // exception leaves the module.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "models/decoder_model.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_writer.h"
+#include "envelope.h"
 #include "spectrogram.h"
 #include "wasm/best_encoder.h"
 #include "wasm/figures.h"
@@ -179,6 +181,24 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char*
       -1);
 }
 
+// The chip's output under `model` on the source's scale, as the report
+// compares the two: each accumulator value over 2048, 2 * count of them
+// into `out`. What the page plays and draws.
+EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, const char* model, float* out) {
+  return guarded(
+      [&] {
+        std::vector<int32_t> accumulators;
+        accumulators.reserve(2 * static_cast<size_t>(count));
+        models::ModelState state;
+        models::decode_to_accumulators(model_of(model), {bytes, static_cast<size_t>(count)}, state, accumulators);
+        for (size_t n = 0; n < accumulators.size(); ++n) {
+          out[n] = static_cast<float>(accumulators[n] / report::kFullScale);
+        }
+        return static_cast<int>(accumulators.size());
+      },
+      -1);
+}
+
 // Per model in the order chip, clamp10, leaky, kFiguresPerModel values: SNR
 // whole band, SNR kept band, segmental SNR (dB), gain, delay (samples),
 // peak, hits at the lower and upper limits (accumulator units, counts), DC
@@ -221,6 +241,42 @@ EMSCRIPTEN_KEEPALIVE int vkw_spectrogram(const float* signal, int count, double 
             report::compute_spectrogram({signal, static_cast<size_t>(count)}, rate, columns, rows);
         std::memcpy(out, s.dbfs.data(), s.dbfs.size() * sizeof(float));
         return static_cast<int>(s.dbfs.size());
+      },
+      -1);
+}
+
+// The report's waveform envelope of `signal` on a time axis `length`
+// samples long: per column its lowest and highest sample into out[2c] and
+// out[2c + 1], NaN for columns the signal does not reach.
+EMSCRIPTEN_KEEPALIVE int vkw_envelope(const float* signal, int count, int length, int columns, float* out) {
+  return guarded(
+      [&] {
+        const std::vector<report::ColumnRange> ranges =
+            report::column_ranges({signal, static_cast<size_t>(count)}, length, columns);
+        for (size_t c = 0; c < ranges.size(); ++c) {
+          out[2 * c] = ranges[c].empty ? NAN : ranges[c].low;
+          out[2 * c + 1] = ranges[c].empty ? NAN : ranges[c].high;
+        }
+        return static_cast<int>(ranges.size());
+      },
+      -1);
+}
+
+// Per column of a time axis `length` samples long, 1 where the decoder under
+// `model` sits at one of its limits in that column's stretch, else 0.
+EMSCRIPTEN_KEEPALIVE int vkw_limit_hits(const uint8_t* bytes, int count, const char* model, int length, int columns,
+                                        uint8_t* out) {
+  return guarded(
+      [&] {
+        const models::DecoderModel m = model_of(model);
+        std::vector<int32_t> accumulators;
+        models::ModelState state;
+        models::decode_to_accumulators(m, {bytes, static_cast<size_t>(count)}, state, accumulators);
+        const models::ModelLimits limits = models::model_limits(m);
+        const std::vector<report::ColumnHits> hits =
+            report::column_limit_hits(accumulators, length, columns, limits.min, limits.max);
+        for (size_t c = 0; c < hits.size(); ++c) out[c] = (hits[c].at_low || hits[c].at_high) ? 1 : 0;
+        return static_cast<int>(hits.size());
       },
       -1);
 }

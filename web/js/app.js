@@ -1,0 +1,373 @@
+// The page: files in, settings, conversions in the worker pool, one row per
+// file with its progress and downloads, the player and pictures of the
+// selected file, and the PDX bank.
+
+import { WorkerPool } from './worker-pool.js';
+import { isWave, sizeProblem, decodeWithBrowser } from './input.js';
+import { save, waveFile, zipFiles, outputName } from './downloads.js';
+import { Player } from './player.js';
+import { drawWaveforms, drawSpectrograms } from './draw.js';
+import { readSettings, settingsSummary, watchSettings } from './settings.js';
+import { Bank } from './bank.js';
+import { figuresTable } from './figures.js';
+
+const $ = (id) => document.getElementById(id);
+
+const files = [];          // { id, file, name, pcmName, state, progress, message, result, note, row }
+let nextId = 1;
+let selected = null;
+const takenNames = new Set();
+
+const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 16));
+const pool = new WorkerPool(cores, {
+  progress(id, value) {
+    const entry = byId(id);
+    if (!entry || entry.state !== 'working') return;
+    entry.progress = value;
+    renderProgress(entry);
+  },
+  done(id, result) {
+    const entry = byId(id);
+    if (!entry || entry.state !== 'working') return;
+    entry.state = 'done';
+    result.settings = entry.settings;
+    entry.result = result;
+    entry.progress = 1;
+    entry.message = describeResult(result);
+    renderRow(entry);
+    updateButtons();
+    if (!selected || selected === entry.id) select(entry.id);
+    announce();
+  },
+  error(id, message) {
+    const entry = byId(id);
+    if (!entry || entry.state !== 'working') return;
+    entry.state = 'failed';
+    entry.message = message;
+    renderRow(entry);
+    updateButtons();
+    announce();
+  },
+});
+
+const player = new Player((position, duration, playing) => {
+  $('play').textContent = playing ? 'Pause' : 'Play';
+  $('time').textContent = `${clock(position)} / ${clock(duration)}`;
+  const range = $('position');
+  if (document.activeElement !== range) range.value = duration > 0 ? Math.round(1000 * position / duration) : 0;
+  drawSelected(position);
+});
+
+const byId = (id) => files.find((f) => f.id === id);
+
+function clock(seconds) {
+  const m = Math.floor(seconds / 60);
+  const s = seconds - 60 * m;
+  return `${m}:${s.toFixed(1).padStart(4, '0')}`;
+}
+
+function describeResult(result) {
+  const { info, adpcm } = result;
+  const seconds = (2 * adpcm.length) / result.settings.rate;
+  return `${info.rate} Hz, ${info.channels} ch, ${info.encoding} → ${adpcm.length.toLocaleString('en')} bytes, ` +
+         `${seconds.toFixed(2)} s at ${result.settings.rate} Hz`;
+}
+
+function announce() {
+  const done = files.filter((f) => f.state === 'done').length;
+  const failed = files.filter((f) => f.state === 'failed').length;
+  const working = files.filter((f) => f.state === 'working').length;
+  const parts = [`${done} converted`];
+  if (failed) parts.push(`${failed} failed`);
+  if (working) parts.push(`${working} in progress`);
+  $('status').textContent = parts.join(', ') + '.';
+}
+
+// ---- Rows
+
+function addFiles(list) {
+  for (const file of list) {
+    const entry = {
+      id: nextId++, file, name: file.name, pcmName: outputName(file.name, takenNames),
+      state: 'waiting', progress: 0, message: 'waiting', result: null, note: '',
+    };
+    files.push(entry);
+    $('file-list').appendChild(makeRow(entry));
+    renderRow(entry);
+  }
+  $('empty').hidden = files.length > 0;
+  convertWaiting();
+}
+
+function makeRow(entry) {
+  const row = document.createElement('li');
+  row.className = 'file';
+  row.dataset.id = entry.id;
+  const label = `file-${entry.id}`;
+  row.innerHTML = `
+    <div class="file-head">
+      <span class="file-name" id="${label}-name"></span>
+      <progress max="1" value="0" aria-labelledby="${label}-name"></progress>
+      <span class="file-state"></span>
+    </div>
+    <p class="file-message"></p>
+    <div class="file-actions">
+      <button type="button" data-act="view">Listen and look</button>
+      <button type="button" data-act="pcm">Download .pcm</button>
+      <button type="button" data-act="wav">Download .wav preview</button>
+      <button type="button" data-act="retry">Convert again</button>
+      <button type="button" data-act="cancel">Cancel</button>
+      <button type="button" data-act="remove">Remove</button>
+      <label class="note-label" for="${label}-note">PDX note</label>
+      <input id="${label}-note" class="note" type="number" min="0" max="8255" step="1" placeholder="none">
+    </div>`;
+  row.querySelector('.file-name').textContent = entry.name;
+  row.querySelectorAll('button').forEach((b) => {
+    b.setAttribute('aria-describedby', `${label}-name`);
+    b.addEventListener('click', () => act(entry, b.dataset.act));
+  });
+  const note = row.querySelector('.note');
+  note.addEventListener('input', () => { entry.note = note.value; updateButtons(); });
+  entry.row = row;
+  return row;
+}
+
+function renderProgress(entry) {
+  const bar = entry.row.querySelector('progress');
+  bar.value = entry.progress;
+  bar.setAttribute('aria-valuetext', `${Math.round(100 * entry.progress)} %`);
+}
+
+function renderRow(entry) {
+  const row = entry.row;
+  row.dataset.state = entry.state;
+  renderProgress(entry);
+  const states = { waiting: 'waiting', working: 'converting…', done: 'done', failed: 'failed', cancelled: 'cancelled' };
+  row.querySelector('.file-state').textContent = states[entry.state];
+  const message = row.querySelector('.file-message');
+  message.textContent = entry.state === 'failed' ? `${entry.name}: ${entry.message}` : entry.message;
+  message.setAttribute('role', entry.state === 'failed' ? 'alert' : 'none');
+  const done = entry.state === 'done';
+  const busy = entry.state === 'working' || entry.state === 'waiting';
+  const show = (act, visible) => { row.querySelector(`[data-act="${act}"]`).hidden = !visible; };
+  show('view', done);
+  show('pcm', done);
+  show('wav', done);
+  show('retry', !busy);
+  show('cancel', busy);
+  row.querySelector('.note').disabled = !done;
+  row.querySelector('.note-label').hidden = !done;
+  row.querySelector('.note').hidden = !done;
+  row.classList.toggle('selected', selected === entry.id);
+}
+
+function act(entry, what) {
+  if (what === 'view') select(entry.id, true);
+  else if (what === 'pcm') save(entry.pcmName, entry.result.adpcm);
+  else if (what === 'wav') {
+    const r = entry.result;
+    save(entry.pcmName.replace(/\.pcm$/, '.wav'), waveFile(r.preview, r.settings.rate), 'audio/wav');
+  } else if (what === 'retry') {
+    entry.state = 'waiting';
+    entry.message = 'waiting';
+    entry.progress = 0;
+    renderRow(entry);
+    convertWaiting();
+  } else if (what === 'cancel') cancel(entry);
+  else if (what === 'remove') {
+    cancel(entry);
+    files.splice(files.indexOf(entry), 1);
+    takenNames.delete(entry.pcmName.toLowerCase());
+    entry.row.remove();
+    if (selected === entry.id) {
+      selected = null;
+      player.stop();
+      $('view').hidden = true;
+    }
+    $('empty').hidden = files.length > 0;
+    updateButtons();
+    announce();
+  }
+}
+
+function cancel(entry) {
+  if (entry.state !== 'working' && entry.state !== 'waiting') return;
+  pool.cancel(entry.id);
+  entry.state = 'cancelled';
+  entry.message = 'cancelled';
+  entry.progress = 0;
+  renderRow(entry);
+  announce();
+}
+
+// ---- Conversion
+
+async function start(entry) {
+  const settings = readSettings();
+  entry.settings = settings;
+  entry.state = 'working';
+  entry.progress = 0;
+  entry.message = settingsSummary(settings);
+  entry.result = null;
+  renderRow(entry);
+  updateButtons();
+  try {
+    const wave = await isWave(entry.file);
+    const problem = sizeProblem(entry.file, wave);
+    if (problem) throw new Error(problem);
+    if (wave) {
+      pool.submit({ type: 'convert', id: entry.id, kind: 'wave', file: entry.file, settings });
+    } else {
+      const decoded = await decodeWithBrowser(entry.file);
+      if (entry.state !== 'working') return;  // cancelled meanwhile
+      pool.submit({ type: 'convert', id: entry.id, kind: 'decoded', channels: decoded.channels,
+                    rate: decoded.rate, settings }, decoded.channels.map((c) => c.buffer));
+    }
+  } catch (error) {
+    if (entry.state !== 'working') return;
+    entry.state = 'failed';
+    entry.message = error.message;
+    renderRow(entry);
+    updateButtons();
+  }
+  announce();
+}
+
+function convertWaiting() {
+  for (const entry of files) if (entry.state === 'waiting') start(entry);
+}
+
+// ---- Viewing
+
+function select(id, focus = false) {
+  const entry = byId(id);
+  if (!entry || !entry.result) return;
+  const previous = selected;
+  selected = id;
+  files.forEach((f) => f.row.classList.toggle('selected', f.id === id));
+  $('view').hidden = false;
+  $('view-name').textContent = entry.name;
+  if (previous !== id || !player.sources) {
+    const r = entry.result;
+    player.load(r.original, r.info.rate, r.chip, r.settings.rate);
+  }
+  $('figures').replaceChildren(figuresTable(entry.result));
+  drawSelected(player.position());
+  if (focus) $('play').focus();
+}
+
+function drawSelected(position) {
+  const entry = byId(selected);
+  if (!entry || !entry.result) return;
+  const picture = entry.result.picture;
+  drawWaveforms($('waveform'), picture, picture.hits, position);
+  drawSpectrograms($('spectra'), picture, position);
+}
+
+// ---- Buttons
+
+function updateButtons() {
+  const done = files.filter((f) => f.state === 'done');
+  $('download-zip').disabled = done.length === 0;
+  const noted = done.filter((f) => f.note !== '');
+  $('download-pdx').disabled = noted.length === 0;
+  $('download-pdl').disabled = noted.length === 0;
+}
+
+function bankNotes() {
+  return files.filter((f) => f.state === 'done' && f.note !== '')
+      .map((f) => ({ index: Number(f.note), name: f.pcmName, bytes: f.result.adpcm }));
+}
+
+async function makeBank() {
+  const bank = await Bank.load();
+  const name = ($('bank-name').value.trim() || 'bank').replace(/[\\/:*?"<>|]/g, '_');
+  try {
+    const made = bank.build(bankNotes(), `${name}.pdl: written by voxkiln's web page`);
+    $('bank-status').textContent = `${name}.pdx: ${made.notes} notes, ${made.bytes.length.toLocaleString('en')} bytes.`;
+    return { name, ...made };
+  } catch (error) {
+    $('bank-status').textContent = `The bank cannot be made: ${error.message}`;
+    return null;
+  }
+}
+
+function wire() {
+  const input = $('files');
+  input.addEventListener('change', () => {
+    addFiles([...input.files]);
+    input.value = '';
+  });
+  const drop = $('drop');
+  drop.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (e) => {
+    e.preventDefault();
+    drop.classList.remove('over');
+    addFiles([...e.dataTransfer.files]);
+  });
+  watchSettings();
+
+  $('convert').addEventListener('click', () => {
+    for (const entry of files) {
+      if (entry.state === 'working') continue;
+      entry.state = 'waiting';
+      renderRow(entry);
+    }
+    convertWaiting();
+  });
+  $('cancel-all').addEventListener('click', () => files.forEach(cancel));
+  $('clear').addEventListener('click', () => {
+    [...files].forEach((f) => act(f, 'remove'));
+  });
+  $('download-zip').addEventListener('click', () => {
+    const out = {};
+    for (const f of files) if (f.state === 'done') out[f.pcmName] = f.result.adpcm;
+    save('voxkiln.zip', zipFiles(out), 'application/zip');
+  });
+  $('number-notes').addEventListener('click', () => {
+    let n = 0;
+    for (const f of files) {
+      if (f.state !== 'done') continue;
+      f.note = String(n++);
+      f.row.querySelector('.note').value = f.note;
+    }
+    updateButtons();
+  });
+  $('download-pdx').addEventListener('click', async () => {
+    const bank = await makeBank();
+    if (bank) save(`${bank.name}.pdx`, bank.bytes);
+  });
+  $('download-pdl').addEventListener('click', async () => {
+    const bank = await makeBank();
+    if (bank) save(`${bank.name}.pdl`, new TextEncoder().encode(bank.list), 'text/plain');
+  });
+
+  $('play').addEventListener('click', () => (player.playing ? player.pause() : player.play()));
+  for (const radio of document.querySelectorAll('input[name="listen"]')) {
+    radio.addEventListener('change', () => { if (radio.checked) player.listenTo(radio.value); });
+  }
+  $('position').addEventListener('input', (e) => player.seek((e.target.value / 1000) * player.duration()));
+  for (const canvas of [$('waveform'), $('spectra')]) {
+    canvas.addEventListener('click', (e) => {
+      const rect = canvas.getBoundingClientRect();
+      const x = ((e.clientX - rect.left) / rect.width) * canvas.width;
+      const fraction = (x - 56) / (canvas.width - 56 - 64);
+      if (fraction >= 0 && fraction <= 1) player.seek(fraction * player.duration());
+    });
+  }
+  // Space plays and pauses while the player has the focus.
+  $('view').addEventListener('keydown', (e) => {
+    if (e.key === ' ' && e.target.tagName !== 'BUTTON' && e.target.type !== 'range') {
+      e.preventDefault();
+      player.playing ? player.pause() : player.play();
+    }
+  });
+  announce();
+  $('status').textContent = `Ready: ${cores} conversion worker${cores === 1 ? '' : 's'}.`;
+}
+
+// The tests read the page's state through this.
+window.voxkilnPage = { files, pool, player, select, makeBank };
+
+wire();

@@ -1,0 +1,51 @@
+// The report's figures of one file as a table: one column per decoder
+// model, the model the file was encoded for first and marked.
+
+const MODELS = ['chip', 'clamp10', 'leaky'];
+const FULL_SCALE = 2048;
+
+const fmt = (v, digits = 1) => (Number.isNaN(v) ? 'n/a' : !Number.isFinite(v) ? (v > 0 ? '∞' : '−∞') : v.toFixed(digits));
+const dbfs = (magnitude) => (magnitude > 0 ? 20 * Math.log10(magnitude) : -Infinity);
+
+const ROWS = [
+  ['SNR, whole band', (f) => `${fmt(f.snr)} dB`],
+  ['SNR, kept band', (f) => `${fmt(f.snrKept)} dB`],
+  ['Segmental SNR', (f) => `${fmt(f.snrSegmental)} dB`],
+  ['Best gain', (f) => `${fmt(dbfs(Math.abs(f.gain)), 2)} dB`],
+  ['Best delay', (f, rate) => `${f.delay} samples (${fmt((1000 * f.delay) / rate, 2)} ms)`],
+  ['Peak', (f) => `${fmt(dbfs(f.peak / FULL_SCALE))} dBFS`],
+  ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (±${f.limit})`],
+  ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / FULL_SCALE, 3)} %`],
+  ['DC, worst second', (f) => `${fmt((100 * f.dcWorst) / FULL_SCALE, 3)} %`],
+];
+
+export function figuresTable(result) {
+  const { figures, settings } = result;
+  const shown = settings.model;
+  const order = [shown, ...MODELS.filter((m) => m !== shown)];
+  const table = document.createElement('table');
+  const caption = document.createElement('caption');
+  caption.textContent = `Measured against the source at ${settings.rate} Hz (best gain and delay), per decoder model`;
+  table.appendChild(caption);
+  const head = table.createTHead().insertRow();
+  const corner = document.createElement('th');
+  corner.scope = 'col';
+  corner.textContent = 'Figure';
+  head.appendChild(corner);
+  for (const model of order) {
+    const th = document.createElement('th');
+    th.scope = 'col';
+    th.textContent = model === shown ? `${model} (${settings.mode === 'best' ? 'encoded for, ' : ''}heard)` : model;
+    head.appendChild(th);
+  }
+  const body = table.createTBody();
+  for (const [name, show] of ROWS) {
+    const row = body.insertRow();
+    const th = document.createElement('th');
+    th.scope = 'row';
+    th.textContent = name;
+    row.appendChild(th);
+    for (const model of order) row.insertCell().textContent = show(figures[model], settings.rate);
+  }
+  return table;
+}

@@ -1,0 +1,48 @@
+// What the page takes in: WAVE files go to the module's own reader at their
+// own rate; anything else is decoded here by the browser (at 48 kHz) and
+// handed over as channels. Files too large for a browser tab are refused
+// before anything is read.
+
+export const MAX_WAVE_BYTES = 256 * 1024 * 1024;
+export const MAX_OTHER_BYTES = 64 * 1024 * 1024;
+export const DECODE_RATE = 48000;
+const MAX_DECODED_FRAMES = 2 ** 26;
+
+const MB = (bytes) => `${Math.round(bytes / (1024 * 1024))} MB`;
+
+// The first bytes say whether a file is a RIFF WAVE, whatever its name.
+export async function isWave(file) {
+  if (file.size < 12) return false;
+  const head = new Uint8Array(await file.slice(0, 12).arrayBuffer());
+  const text = String.fromCharCode(...head);
+  return text.startsWith('RIFF') && text.slice(8, 12) === 'WAVE';
+}
+
+// Why a file is refused before reading, or null.
+export function sizeProblem(file, wave) {
+  if (file.size === 0) return 'the file is empty';
+  const limit = wave ? MAX_WAVE_BYTES : MAX_OTHER_BYTES;
+  if (file.size > limit) {
+    return `the file is ${MB(file.size)}, more than the page takes (${MB(limit)} for ${wave ? 'WAVE' : 'this format'}); ` +
+           'cut it into parts or use the voxkiln command line';
+  }
+  return null;
+}
+
+// The file decoded by the browser: { rate, channels: [Float32Array...] }.
+export async function decodeWithBrowser(file) {
+  const data = await file.arrayBuffer();
+  const context = new OfflineAudioContext(1, 1, DECODE_RATE);
+  let buffer;
+  try {
+    buffer = await context.decodeAudioData(data);
+  } catch (error) {
+    throw new Error('this browser cannot decode the file (not a sound file, or a format it does not know)');
+  }
+  if (buffer.length > MAX_DECODED_FRAMES) {
+    throw new Error('the sound is too long for the page (more than about 23 minutes); cut it into parts');
+  }
+  const channels = [];
+  for (let c = 0; c < buffer.numberOfChannels; ++c) channels.push(buffer.getChannelData(c).slice());
+  return { rate: buffer.sampleRate, channels };
+}
