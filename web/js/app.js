@@ -52,6 +52,7 @@ const pool = new WorkerPool(cores, {
 
 const player = new Player((position, duration, playing) => {
   $('play').textContent = playing ? 'Pause' : 'Play';
+  $(player.which === 'chip' ? 'listen-chip' : 'listen-original').checked = true;
   $('time').textContent = `${clock(position)} / ${clock(duration)}`;
   const range = $('position');
   if (document.activeElement !== range) range.value = duration > 0 ? Math.round(1000 * position / duration) : 0;

@@ -1,0 +1,422 @@
+// The web page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core over the DevTools protocol. The page is served from
+// 127.0.0.1 by serve.mjs; fixture files made in code go into its file input;
+// downloads are captured into a folder and compared with what the voxkiln
+// command line writes for the same input.
+//
+// Environment (scripts/test-web.sh sets them):
+//   VOXKILN_WEB      the built page (build/web)
+//   VOXKILN_BIN      the native programs (voxkiln, voxkilnwin)
+//   VOXKILN_TEST_NPM the folder where puppeteer-core is installed
+//   VOXKILN_SHOTS    where screenshots go (build/web-screenshots)
+//   VOXKILN_WORK     a scratch folder
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { serve } from './serve.mjs';
+import { makeFixtures } from './fixtures.mjs';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the tests through scripts/test-web.sh`);
+  return path.resolve(value);
+};
+const WEB = env('VOXKILN_WEB');
+const BIN = env('VOXKILN_BIN');
+const SHOTS = env('VOXKILN_SHOTS');
+const WORK = env('VOXKILN_WORK');
+const puppeteer = createRequire(env('VOXKILN_TEST_NPM') + '/')('puppeteer-core');
+
+const voxkiln = (...args) => execFileSync(path.join(BIN, 'voxkiln'), args, { encoding: 'utf8' });
+
+let server;
+let browser;
+let fixtures;
+const outsideRequests = [];
+
+before(async () => {
+  fs.rmSync(WORK, { recursive: true, force: true });
+  fs.mkdirSync(SHOTS, { recursive: true });
+  fixtures = makeFixtures(path.join(WORK, 'fixtures'));
+  server = await serve(WEB);
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(WORK, 'profile')}`,
+                '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+                                     ignoreDefaultArgs: ['--headless=new'] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// A fresh page with its own download folder; every request it makes is
+// checked against the page's own server.
+async function openPage(name) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 900 });
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:' + server.url.slice(0, -1))) {
+      outsideRequests.push(url);
+    }
+  });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  const downloads = path.join(WORK, 'downloads', name);
+  fs.mkdirSync(downloads, { recursive: true });
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  page.downloads = downloads;
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.voxkilnPage !== undefined);
+  return page;
+}
+
+// Sets the settings form as a user would, then tells the page.
+async function setSettings(page, settings) {
+  await page.evaluate((s) => {
+    const set = (id, value) => {
+      const el = document.getElementById(id);
+      if (el.type === 'checkbox') el.checked = value;
+      else el.value = String(value);
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    };
+    if (s.rate !== undefined) {
+      const chip = [...document.getElementById('rate').options].some((o) => o.value === String(s.rate));
+      set('rate', chip ? s.rate : 'other');
+      if (!chip) set('rate-other', s.rate);
+    }
+    for (const key of ['mode', 'effort', 'model', 'gain', 'volume', 'normalize', 'shape']) {
+      if (s[key] !== undefined) set(key, s[key]);
+    }
+  }, settings);
+}
+
+async function addFiles(page, paths) {
+  const input = await page.$('#files');
+  await input.uploadFile(...paths);
+}
+
+async function waitSettled(page, timeout = 240000) {
+  await page.waitForFunction(
+      () => window.voxkilnPage.files.length > 0 &&
+            window.voxkilnPage.files.every((f) => ['done', 'failed', 'cancelled'].includes(f.state)),
+      { timeout, polling: 200 });
+  return page.evaluate(() => window.voxkilnPage.files.map((f) => ({ name: f.name, state: f.state,
+                                                                     message: f.message })));
+}
+
+// Clicks a button and waits for the file it downloads.
+async function download(page, handle, name) {
+  const target = path.join(page.downloads, name);
+  fs.rmSync(target, { force: true });
+  await handle.click();
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    if (fs.existsSync(target) && !fs.existsSync(target + '.crdownload')) {
+      await new Promise((r) => setTimeout(r, 100));
+      return fs.readFileSync(target);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`no download of ${name}`);
+}
+
+async function rowButton(page, fileName, act) {
+  const rows = await page.$$('#file-list > li');
+  for (const row of rows) {
+    const name = await row.$eval('.file-name', (el) => el.textContent);
+    if (name === fileName) return row.$(`[data-act="${act}"]`);
+  }
+  throw new Error(`no row for ${fileName}`);
+}
+
+const cliHelp = () => voxkiln('encode', '--help');
+const cliHasBest = () => /--mode[^\n]*best|best:/.test(cliHelp());
+
+function reportJson(source, adpcm, rate) {
+  return JSON.parse(voxkiln('report', source, adpcm, '--rate', String(rate), '--json'));
+}
+function chipSnr(report) {
+  const models = report.models || report.decoder_models || [];
+  const chip = Array.isArray(models) ? models.find((m) => (m.model || m.name) === 'chip') : models.chip;
+  assert.ok(chip, `the report's JSON has the chip model: ${JSON.stringify(report).slice(0, 300)}`);
+  const snr = chip.snr_db ?? chip.snr?.whole_band_db ?? chip.snr?.full_band_db ?? chip.snr_full_band_db;
+  assert.equal(typeof snr, 'number', `a whole-band SNR in ${JSON.stringify(chip).slice(0, 300)}`);
+  return snr;
+}
+
+test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin', async () => {
+  const page = await openPage('seed');
+  for (const rate of [15625, 7813]) {
+    await page.evaluate(() => document.getElementById('clear').click());
+    await setSettings(page, { mode: 'seed', rate });
+    await addFiles(page, [fixtures.voice, fixtures.drums, fixtures.stereo24]);
+    const rows = await waitSettled(page);
+    assert.deepEqual(rows.map((r) => r.state), ['done', 'done', 'done'], JSON.stringify(rows));
+    for (const source of [fixtures.voice, fixtures.drums, fixtures.stereo24]) {
+      const name = path.basename(source).replace(/\.wav$/, '.pcm');
+      const bytes = await download(page, await rowButton(page, path.basename(source), 'pcm'), name);
+      const expected = path.join(WORK, `cli-seed-${rate}-${name}`);
+      voxkiln('encode', '--mode', 'seed', '-r', String(rate), '-q', '-f', '-o', expected, source);
+      assert.ok(bytes.equals(fs.readFileSync(expected)), `${name} at ${rate} Hz: page and command line differ`);
+      if (source !== fixtures.stereo24) {
+        // voxkilnwin takes 16-bit mono WAVE only.
+        const compatible = path.join(WORK, `win-${rate}-${name}`);
+        execFileSync(path.join(BIN, 'voxkilnwin'), [source, compatible, String(rate), '256']);
+        assert.ok(bytes.equals(fs.readFileSync(compatible)), `${name} at ${rate} Hz: page and voxkilnwin differ`);
+      }
+    }
+  }
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('best mode: measured by voxkiln report, it beats seed mode, the page shows the same figures, and it comes within 0.5 dB of the command line', async (t) => {
+  const page = await openPage('best');
+  await setSettings(page, { mode: 'best', rate: 15625 });
+  await addFiles(page, [fixtures.voice, fixtures.drums]);
+  let rows = await waitSettled(page);
+  assert.deepEqual(rows.map((r) => r.state), ['done', 'done'], JSON.stringify(rows));
+  await page.evaluate(() => window.voxkilnPage.select(window.voxkilnPage.files[0].id));
+  await page.screenshot({ path: path.join(SHOTS, 'best-mode-done.png'), fullPage: true });
+  const measured = {};
+  for (const source of [fixtures.voice, fixtures.drums]) {
+    const base = path.basename(source, '.wav');
+    const bytes = await download(page, await rowButton(page, `${base}.wav`, 'pcm'), `${base}.pcm`);
+    const pagePcm = path.join(WORK, `page-best-${base}.pcm`);
+    fs.writeFileSync(pagePcm, bytes);
+    const seedPcm = path.join(WORK, `cli-seed-best-${base}.pcm`);
+    voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', seedPcm, source);
+    const best = chipSnr(reportJson(source, pagePcm, 15625));
+    const seed = chipSnr(reportJson(source, seedPcm, 15625));
+    assert.ok(best > seed + 1, `${base}: best ${best.toFixed(2)} dB against seed ${seed.toFixed(2)} dB`);
+    // The page's own figure, measured against libsamplerate's reference in
+    // the page, agrees with the report's against libsoxr's (the two
+    // references differ near the top of the band, where noise-like sounds
+    // have energy: hence 1 dB).
+    const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures.chip.snr,
+                                      `${base}.wav`);
+    measured[base] = { best, seed, shown };
+    assert.ok(Math.abs(shown - best) < 1, `${base}: page shows ${shown.toFixed(2)} dB, report ${best.toFixed(2)} dB`);
+    if (cliHasBest()) {
+      const cliPcm = path.join(WORK, `cli-best-${base}.pcm`);
+      voxkiln('encode', '--mode', 'best', '-q', '-f', '-o', cliPcm, source);
+      const cli = chipSnr(reportJson(source, cliPcm, 15625));
+      measured[base].cli = cli;
+      assert.ok(Math.abs(cli - best) <= 0.5, `${base}: page ${best.toFixed(2)} dB, command line ${cli.toFixed(2)} dB`);
+    }
+  }
+  t.diagnostic(`SNR (dB, chip model, voxkiln report): ${JSON.stringify(measured)}`);
+  fs.writeFileSync(path.join(WORK, 'best-mode-snr.json'), JSON.stringify(measured, null, 2));
+  if (!cliHasBest()) t.diagnostic('the command line has no best mode yet: the 0.5 dB comparison was not made');
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the PDX download equals voxkiln pdx build of the downloaded list and files', async () => {
+  const page = await openPage('pdx');
+  await setSettings(page, { mode: 'seed' });
+  await addFiles(page, [fixtures.voice, fixtures.drums, fixtures.float32]);
+  const rows = await waitSettled(page);
+  assert.deepEqual(rows.map((r) => r.state), ['done', 'done', 'done']);
+  // Notes 0, 1, 2 from the button, then drums moved to note 100 (bank 1).
+  await page.click('#number-notes');
+  const note = await page.$$('#file-list .note');
+  await note[1].click({ clickCount: 3 });
+  await note[1].type('100');
+  await page.$eval('#bank-name', (el) => { el.value = 'kit'; });
+  const pdx = await download(page, await page.$('#download-pdx'), 'kit.pdx');
+  const pdl = await download(page, await page.$('#download-pdl'), 'kit.pdl');
+  for (const source of [fixtures.voice, fixtures.drums, fixtures.float32]) {
+    const name = path.basename(source, '.wav') + '.pcm';
+    await download(page, await rowButton(page, path.basename(source), 'pcm'), name);
+  }
+  await page.screenshot({ path: path.join(SHOTS, 'pdx-bank.png'), fullPage: true });
+  const list = path.join(page.downloads, 'kit.pdl');
+  assert.equal(fs.readFileSync(list, 'utf8'), pdl.toString('utf8'));
+  const reference = path.join(WORK, 'cli-kit.pdx');
+  voxkiln('pdx', 'build', list, '-o', reference, '-f');
+  assert.ok(pdx.equals(fs.readFileSync(reference)), 'page bank and voxkiln pdx build differ');
+  const listing = voxkiln('pdx', 'list', reference);
+  assert.match(listing, /100|1\s+4/);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('bad files fail alone, each with a message on its row', async () => {
+  const page = await openPage('bad');
+  await setSettings(page, { mode: 'best', effort: 2 });
+  await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
+                        fixtures.float32]);
+  const rows = await waitSettled(page);
+  const state = Object.fromEntries(rows.map((r) => [r.name, r]));
+  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav']) assert.equal(state[good].state, 'done', good);
+  assert.equal(state['broken.wav'].state, 'failed');
+  assert.match(state['broken.wav'].message, /damaged WAVE/);
+  assert.equal(state['garbage.mp3'].state, 'failed');
+  assert.match(state['garbage.mp3'].message, /cannot decode/);
+  assert.equal(state['huge.wav'].state, 'failed');
+  assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
+  // The row names the file in its message.
+  const shown = await page.$$eval('#file-list [data-state="failed"] .file-message', (els) => els.map((e) => e.textContent));
+  assert.ok(shown.some((text) => text.startsWith('huge.wav: ')), shown.join(' | '));
+  await page.screenshot({ path: path.join(SHOTS, 'failures.png'), fullPage: true });
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('cancel ends one conversion and leaves the others', async () => {
+  const page = await openPage('cancel');
+  await setSettings(page, { mode: 'best', effort: 9 });
+  await addFiles(page, [fixtures.long, fixtures.voice]);
+  await page.waitForFunction(() => {
+    const long = window.voxkilnPage.files[0];
+    return long.state === 'working' && long.progress > 0.36;
+  }, { timeout: 120000, polling: 100 });
+  await page.screenshot({ path: path.join(SHOTS, 'converting.png'), fullPage: false });
+  await (await rowButton(page, 'long.wav', 'cancel')).click();
+  const rows = await waitSettled(page);
+  assert.deepEqual(rows.map((r) => r.state), ['cancelled', 'done']);
+  // The pool still works after its worker was ended.
+  await (await rowButton(page, 'voice.wav', 'retry')).click();
+  const again = await waitSettled(page);
+  assert.deepEqual(again.map((r) => r.state), ['cancelled', 'done']);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the player switches between original and chip output at the same position', async () => {
+  const page = await openPage('player');
+  await setSettings(page, { mode: 'best', effort: 3 });
+  await addFiles(page, [fixtures.long]);
+  await waitSettled(page);
+  await (await rowButton(page, 'long.wav', 'view')).click();
+  await page.evaluate(() => window.voxkilnPage.player.seek(12.5));
+  await page.click('#listen-chip');
+  const before = await page.evaluate(() => {
+    const p = window.voxkilnPage.player;
+    return { position: p.position(), which: p.which, duration: p.duration() };
+  });
+  assert.equal(before.which, 'chip');
+  assert.ok(Math.abs(before.position - 12.5) < 1e-6, JSON.stringify(before));
+  assert.ok(Math.abs(before.duration - 40) < 0.01, JSON.stringify(before));
+  await page.click('#play');
+  await page.waitForFunction(() => window.voxkilnPage.player.playing);
+  await page.click('#listen-original');
+  const switched = await page.evaluate(() => ({ which: window.voxkilnPage.player.which,
+                                                position: window.voxkilnPage.player.position(),
+                                                playing: window.voxkilnPage.player.playing }));
+  assert.equal(switched.which, 'original');
+  assert.ok(switched.playing);
+  assert.ok(switched.position >= 12.5 && switched.position < 16, JSON.stringify(switched));
+  await page.screenshot({ path: path.join(SHOTS, 'listen-and-look.png'), fullPage: true });
+  await page.click('#play');
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the settings carry voxkiln encode\'s names and defaults', async () => {
+  const page = await openPage('settings');
+  const help = cliHelp();
+  const form = await page.evaluate(() => {
+    const out = {};
+    for (const el of document.querySelectorAll('#settings-form input, #settings-form select')) {
+      out[el.id] = el.type === 'checkbox' ? el.checked : el.value;
+    }
+    out.labels = [...document.querySelectorAll('#settings-form label code')].map((c) => c.textContent);
+    return out;
+  });
+  const cliDefault = (option) => {
+    const match = help.match(new RegExp(`${option} [^\\n]*?=([^\\s]+)`));
+    return match ? match[1] : null;
+  };
+  assert.equal(form.rate, cliDefault('--rate'));
+  assert.equal(Number(form.gain), Number(cliDefault('--gain')));
+  assert.equal(form.volume, cliDefault('--volume'));
+  assert.equal(form.normalize, false);
+  for (const option of ['--rate', '--gain', '--volume', '--normalize', '--mode']) {
+    assert.ok(help.includes(option), `voxkiln encode has ${option}`);
+    assert.ok(form.labels.includes(option), `the page names ${option}`);
+  }
+  // Options the command line has gained since: the page names them too, with
+  // the same default.
+  for (const option of ['--effort', '--model', '--shape']) {
+    if (!help.includes(option)) continue;
+    assert.ok(form.labels.includes(option), `the page names ${option}`);
+    const value = cliDefault(option);
+    if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
+  }
+  const modeDefault = cliDefault('--mode');
+  if (cliHasBest()) assert.equal(form.mode, modeDefault);
+  await page.close();
+});
+
+test('keyboard alone: every control is reached and labelled, and a file goes from choosing to listening', async () => {
+  const page = await openPage('keyboard');
+  await page.screenshot({ path: path.join(SHOTS, 'start.png'), fullPage: false });
+  // Tab through the whole page once.
+  const reached = new Set();
+  for (let i = 0; i < 80; ++i) {
+    await page.keyboard.press('Tab');
+    const id = await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+    if (reached.has(id) && id !== 'BUTTON' && id !== 'SUMMARY') break;
+    reached.add(id);
+  }
+  for (const id of ['files', 'rate', 'mode', 'effort', 'model', 'gain', 'volume', 'normalize', 'shape', 'convert',
+                    'cancel-all', 'clear', 'number-notes', 'bank-name']) {
+    assert.ok(reached.has(id), `Tab reaches #${id} (reached: ${[...reached].join(', ')})`);
+  }
+  // Every focusable control has an accessible name.
+  const snapshot = await page.accessibility.snapshot({ interestingOnly: true });
+  const unnamed = [];
+  const walk = (node) => {
+    if (['button', 'textbox', 'spinbutton', 'combobox', 'checkbox', 'radio', 'slider'].includes(node.role) && !node.name) {
+      unnamed.push(node.role);
+    }
+    (node.children || []).forEach(walk);
+  };
+  walk(snapshot);
+  assert.deepEqual(unnamed, []);
+
+  // Seed mode chosen from the keyboard, then the file input opened with Enter.
+  await page.focus('#mode');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.$eval('#mode', (el) => el.value), 'seed');
+  await page.focus('#files');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+  await chooser.accept([fixtures.voice]);
+  await waitSettled(page);
+  // To the row's "Listen and look" with Tab, then Enter: the player has the focus.
+  for (let i = 0; i < 40; ++i) {
+    await page.keyboard.press('Tab');
+    const act = await page.evaluate(() => document.activeElement.dataset && document.activeElement.dataset.act);
+    if (act === 'view') break;
+  }
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.act), 'view');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'play');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.voxkilnPage.player.playing);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => window.voxkilnPage.player.playing), false);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the page makes no request beyond its own files', () => {
+  assert.ok(server.requests.length > 0);
+  assert.deepEqual(outsideRequests, []);
+  const unknown = server.requests.filter((p) => !/^\/(index\.html)?$|^\/(style\.css|js\/[\w-]+\.js|wasm\/voxkiln_web\.(js|wasm)|vendor\/[\w.]+\.js)$/.test(p));
+  assert.deepEqual(unknown, []);
+});
