@@ -62,8 +62,9 @@ void check_bank(std::span<const uint8_t> bytes) {
   for (const pdx::BankProblem& problem : reading.problems) {
     if (problem.index < -1 || problem.index >= reading.entries || problem.text.empty()) finding("problem entry");
   }
-  // At most a few problems for the table and two for each entry.
-  if (reading.problems.size() > 4 + 2 * static_cast<size_t>(reading.entries)) finding("problem count");
+  // At most two problems for the table and three for each entry (data inside
+  // the table, past the end and overlapping).
+  if (reading.problems.size() > 2 + 3 * static_cast<size_t>(reading.entries)) finding("problem count");
   if (rewritten > kMaxRewrittenBytes) return;
 
   // The readable notes as a bank of their own.

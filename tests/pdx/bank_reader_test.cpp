@@ -93,6 +93,13 @@ std::vector<ReaderCase> Cases() {
       // it must not end the table early.
       {"data_in_table", BankBytes(96).entry(2, 8, 16).entry(9, kTable, 2).data(2), 96,
        {{2, 8, 16, true, -1}, {9, kTable, 2, true, -1}}, {{K::kDataInTable, 2}}},
+      // One entry with every problem an entry can have at once: inside the
+      // table, past the end, overlapping.
+      {"three_problems_in_one_entry",
+       BankBytes(96).entry(0, kTable, 100).entry(1, 8, 5000).entry(2, 4, 10).data(100),
+       96,
+       {{0, kTable, 100, true, -1}, {1, 8, 5000, false, -1}, {2, 4, 10, true, -1}},
+       {{K::kOverlap, 0}, {K::kDataInTable, 1}, {K::kBeyondFile, 1}, {K::kOverlap, 1}, {K::kDataInTable, 2}}},
       {"data_after_largest_table",
        BankBytes(0).resize(voxkiln::pdx::kMaxTableBytes + 16).entry(0, voxkiln::pdx::kMaxTableBytes + 8, 8),
        voxkiln::pdx::kMaxNotes,
