@@ -38,8 +38,12 @@ int16_t round_to_16_bits(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 32767.0) return std::numeric_limits<int16_t>::max();
   if (value <= -32768.0) return std::numeric_limits<int16_t>::min();
-  // nearbyint rounds in the default mode, to nearest with ties to even.
-  return static_cast<int16_t>(std::nearbyint(value));
+  // Adding and subtracting 1.5 x 2^52 leaves no bits below the units: the
+  // sum is rounded by the default mode, to nearest with ties to even, as
+  // nearbyint would round it but without a library call. Exact for every
+  // |value| < 2^51; here |value| <= 32768.
+  constexpr double kRoundingShift = 6755399441055744.0;  // 1.5 x 2^52
+  return static_cast<int16_t>((value + kRoundingShift) - kRoundingShift);
 }
 
 std::vector<int16_t> float_to_16_bits(std::span<const float> samples, double factor) {

@@ -171,10 +171,11 @@ void OutputFile::write(std::span<const uint8_t> bytes) {
 
 void OutputFile::commit() {
   if (!fd_.valid()) throw FileError(destination_, "cannot write: the file is closed");
-  // A device or pipe cannot be flushed to storage; that is no failure.
-  if (fsync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS) {
-    throw FileError(destination_, "cannot write: " + system_reason(errno));
-  }
+  // No fsync: the rename is what keeps a failed or interrupted run from
+  // leaving a partial file, and a flush per file would make a batch wait on
+  // the disk (about 3 ms a file, much of a short sample's conversion). A
+  // file system that journals renames (ext4 flushes a file renamed over
+  // another) keeps that safe across a crash too.
   if (const int error = fd_.close(); error != 0) {
     throw FileError(destination_, "cannot write: " + system_reason(error));
   }

@@ -1,6 +1,6 @@
 // An output written so that no one ever sees half of it: the bytes go to a
 // temporary file beside the destination, which is moved into place only once
-// everything is written and flushed. A failure or an exception before that
+// everything is written. A failure or an exception before that
 // leaves the destination as it was (absent, or the old file).
 // Even an interrupt that ends the program in the middle of a write leaves no
 // partial file: see abandon_all_outputs.
@@ -52,8 +52,7 @@ class OutputFile {
   // an I/O error).
   void write(std::span<const uint8_t> bytes);
 
-  // Flushes the bytes to the device and moves the temporary to the
-  // destination: replacing an existing file only when the rules allow it,
+  // Closes the file and moves the temporary to the destination: replacing an existing file only when the rules allow it,
   // and atomically in both cases. Throws a FileError naming the destination
   // (the destination appeared meanwhile and may not be replaced, a write
   // reported late, outputs abandoned), the temporary then being removed.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <memory>
 #include <mutex>
 
@@ -60,6 +62,35 @@ SndfileHandle open_sound(const std::string& path, FileDescriptor fd, SF_INFO& in
   throw FileError(path, "cannot read as a sound file: " + detail);
 }
 
+// The largest finite magnitude among samples; not a number and infinities
+// fail both comparisons and are left out.
+float finite_peak(std::span<const float> samples) {
+  float peak = 0.0f;
+  for (const float sample : samples) {
+    const float magnitude = std::fabs(sample);
+    peak = magnitude > peak && magnitude <= std::numeric_limits<float>::max() ? magnitude : peak;
+  }
+  return peak;
+}
+
+// frames interleaved frames to one sample each at out: channel `channel`
+// (from 1), or with 0 the mean of all of them.
+void down_mix(const float* in, int64_t frames, int64_t channels, int32_t channel, float* out) {
+  if (channel > 0 || channels == 1) {
+    const int64_t offset = channel > 0 ? channel - 1 : 0;
+    for (int64_t frame = 0; frame < frames; ++frame) out[frame] = in[frame * channels + offset];
+    return;
+  }
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    // The mean, summed in double in channel order: the same value on every
+    // run, and exact for 16-bit sources of up to 2^37 channels.
+    const float* samples = in + frame * channels;
+    double sum = 0.0;
+    for (int64_t c = 0; c < channels; ++c) sum += samples[c];
+    out[frame] = static_cast<float>(sum / static_cast<double>(channels));
+  }
+}
+
 }  // namespace
 
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
@@ -108,24 +139,10 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
     if (static_cast<int64_t>(sound.samples.size()) + got > options.max_frames) {
       throw FileError(path, too_long);
     }
-    for (sf_count_t frame = 0; frame < got; ++frame) {
-      const float* samples = piece.data() + frame * channels;
-      for (int64_t c = 0; c < channels; ++c) {
-        const float magnitude = std::fabs(samples[c]);
-        if (std::isfinite(magnitude) && magnitude > peak) peak = magnitude;
-      }
-      if (options.channel > 0) {
-        sound.samples.push_back(samples[options.channel - 1]);
-      } else if (channels == 1) {
-        sound.samples.push_back(samples[0]);
-      } else {
-        // The mean, summed in double in channel order: the same value on
-        // every run, and exact for 16-bit sources of up to 2^37 channels.
-        double sum = 0.0;
-        for (int64_t c = 0; c < channels; ++c) sum += samples[c];
-        sound.samples.push_back(static_cast<float>(sum / static_cast<double>(channels)));
-      }
-    }
+    peak = std::max(peak, finite_peak(std::span<const float>(piece.data(), static_cast<size_t>(got * channels))));
+    const size_t start = sound.samples.size();
+    sound.samples.resize(start + static_cast<size_t>(got));
+    down_mix(piece.data(), got, channels, options.channel, sound.samples.data() + start);
   }
   // A decoding error stops the reads early; what came before it is not
   // passed on as if it were the whole sound.
