@@ -111,6 +111,7 @@ int run_report(const ReportCommandOptions& options) {
   BatchJob job{options.adpcm, input_weight(options.source) + input_weight(options.adpcm), [&] {
                  if (soundio::container_for_path(options.adpcm) ||
                      soundio::lower_extension(options.adpcm) == ".ogg" ||
+                     soundio::lower_extension(options.adpcm) == ".opus" ||
                      soundio::lower_extension(options.adpcm) == ".mp3") {
                    throw soundio::FileError(options.adpcm, "is a sound file, not ADPCM: give SOURCE first, "
                                                            "then the .pcm made from it");

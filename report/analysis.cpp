@@ -68,6 +68,12 @@ void add_notes(Report& report) {
 
   const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
   const ModelFigures& shown = report.figures(report.shown_model());
+  // Below 0 dB the decoded sound is further from the source than silence
+  // would be: most often the wrong file or the wrong rate.
+  if (report.adpcm_bytes > 0 && report.source_peak > 0.0 && !(shown.error.snr_db > 0.0)) {
+    report.notes.push_back("the ADPCM hardly resembles the source (SNR not above 0 dB): check that the "
+                           "files belong together and that the ADPCM's rate is right");
+  }
   if (max_lag > 0 && std::llabs(shown.alignment.delay) >= max_lag && shown.alignment.gain != 0.0) {
     report.notes.push_back("the best delay is at the search's limit (" +
                            format_seconds(kMaxDelaySeconds) +

@@ -35,15 +35,21 @@ std::string Canvas::fit(std::string_view text, double width) const {
   if (text_width(valid) <= width) return valid;
   static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
   // Keep the end of the text (a file's name matters more than its folder):
-  // drop characters from the front until it fits.
-  size_t start = 0;
-  while (start < valid.size()) {
-    ++start;
-    while (start < valid.size() && (static_cast<unsigned char>(valid[start]) & 0xC0) == 0x80) ++start;
-    std::string candidate = std::string(kEllipsis) + valid.substr(start);
-    if (text_width(candidate) <= width) return candidate;
+  // the smallest number of leading characters to drop, found by halving,
+  // since the width only shrinks as more are dropped.
+  std::vector<size_t> starts;  // byte offsets of the characters
+  for (size_t i = 0; i < valid.size(); ++i) {
+    if ((static_cast<unsigned char>(valid[i]) & 0xC0) != 0x80) starts.push_back(i);
   }
-  return std::string(kEllipsis);
+  const auto candidate = [&](size_t k) { return std::string(kEllipsis) + valid.substr(starts[k]); };
+  size_t low = 1;
+  size_t high = starts.size();  // dropping everything: the ellipsis alone
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (text_width(candidate(middle)) <= width) high = middle;
+    else low = middle + 1;
+  }
+  return high < starts.size() ? candidate(high) : std::string(kEllipsis);
 }
 
 void Canvas::text(double x, double y, std::string_view text, Align align) {

@@ -118,7 +118,7 @@ ErrorFigures measure_error(std::span<const float> reference, std::span<const flo
   figures.segmental_snr_db = figures.segments_used > 0
                                  ? segmental_sum / static_cast<double>(figures.segments_used)
                                  : std::numeric_limits<double>::quiet_NaN();
-  const SegmentEnergy kept = kept_band_energy(reference, decoded, alignment, kKeptBandFraction, 1024);
+  const SegmentEnergy kept = kept_band_energy(reference, decoded, alignment, kKeptBandFraction, kKeptBandFftSize);
   figures.snr_kept_band_db = ratio_db(kept.signal, kept.error);
   return figures;
 }

@@ -26,6 +26,10 @@ inline constexpr double kSegmentSnrMinDb = -10.0;
 inline constexpr double kSegmentSnrMaxDb = 50.0;
 // The kept band ends at this fraction of half the rate.
 inline constexpr double kKeptBandFraction = 0.48;
+// Length of the short-time spectra that split the energies at the kept
+// band's end: 65 ms at 15625 Hz, fine enough that only the few bins next to
+// the edge straddle it.
+inline constexpr int kKeptBandFftSize = 1024;
 
 // Signal and error energy of one segment, sums of squares.
 struct SegmentEnergy {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include "derived_figures.h"
 #include "picture_parts.h"
@@ -57,6 +60,20 @@ std::string title_text(const Report& report) {
   return report.source_name + "  \xE2\x86\x92  " + report.adpcm_name;
 }
 
+// Cairo and fontconfig keep the fonts they have looked up in caches of their
+// own for the life of the process, out of reach of a leak checker. Once the
+// picture has used them they are released at exit, cairo's first (it holds
+// fontconfig's patterns), so that a program's leak check stays clean.
+void release_font_caches_at_exit() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    std::atexit([] {
+      cairo_debug_reset_static_data();
+      FcFini();
+    });
+  });
+}
+
 Rect snapped(double x, double y, double w, double h) {
   return {std::round(x), std::round(y), std::max(1.0, std::round(w)), std::max(1.0, std::round(h))};
 }
@@ -89,6 +106,7 @@ std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& 
   data.source = aligned_source(analysis, *data.figures, data.length);
   data.time = {0.0, data.length > 0 ? static_cast<double>(data.length) / data.rate : 1.0};
 
+  release_font_caches_at_exit();
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height);
   cairo_t* cr = cairo_create(surface);
