@@ -137,6 +137,85 @@ TEST(EncodeSample, HandlesComparisonBoundariesAndWrapAround) {
   }
 }
 
+// The code choice written the plain way: the sign, then the whole, half and
+// quarter step compared in turn, each taken step subtracted, in 16-bit
+// arithmetic; the delta and the index update from their own definitions.
+uint8_t sequential_encode(AdpcmEncoderState& state, int16_t sample) {
+  int16_t difference = wrap_to_int16(int32_t{sample} - state.predicted);
+  uint8_t code = 0;
+  if (difference < 0) {
+    code = kCodeSign;
+    difference = wrap_to_int16(-int32_t{difference});  // -32768 stays -32768
+  }
+  const auto step = static_cast<uint16_t>(StepSizeTable[state.step_index]);
+  const auto whole = static_cast<int16_t>(step);
+  const auto half = static_cast<int16_t>(step >> 1);
+  const auto quarter = static_cast<int16_t>(step >> 2);
+  if (difference > whole) {
+    code |= kCodeWholeStep;
+    difference = wrap_to_int16(difference - whole);
+  }
+  if (difference > half) {
+    code |= kCodeHalfStep;
+    difference = wrap_to_int16(difference - half);
+  }
+  if (difference > quarter) code |= kCodeQuarterStep;
+  state.predicted = wrap_to_int16(state.predicted + code_delta(code, step));
+  state.step_index = clamp_step_index(state.step_index + IndexAdjustTable[code]);
+  return code;
+}
+
+// Every 16-bit difference at every step index, from predicted values that
+// make the difference and the update wrap.
+TEST(EncodeSample, MatchesTheSequentialCodeChoiceEverywhere) {
+  for (int16_t index = 0; index <= kMaxStepIndex; ++index) {
+    for (int16_t predicted : {int16_t{0}, int16_t{-32768}, int16_t{32000}}) {
+      for (int32_t sample = -32768; sample <= 32767; ++sample) {
+        AdpcmEncoderState got{0, 0, index, predicted};
+        AdpcmEncoderState want = got;
+        const uint8_t code = encode_sample(got, static_cast<int16_t>(sample));
+        const uint8_t expected = sequential_encode(want, static_cast<int16_t>(sample));
+        if (code != expected || got.predicted != want.predicted || got.step_index != want.step_index) {
+          FAIL() << "step index " << index << ", predicted " << predicted << ", sample " << sample << ": code "
+                 << int{code} << " (want " << int{expected} << "), predicted " << got.predicted << " (want "
+                 << want.predicted << "), step index " << got.step_index << " (want " << want.step_index << ")";
+        }
+      }
+    }
+  }
+}
+
+// Blocks carry the chain from sample to sample: a long random walk across
+// the whole step range, encoded in one block, gives the codes of the
+// sequential choice sample by sample.
+TEST(EncodeBlock, MatchesTheSequentialCodeChoiceOverLongStreams) {
+  uint32_t lcg = 99;
+  std::vector<int16_t> samples(1 << 18);
+  int32_t level = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    lcg = lcg * 1664525u + 1013904223u;
+    // Bursts of large jumps and stretches of small ones move the step index
+    // up and down; now and then a full-scale value.
+    const int32_t scale = ((i >> 10) & 1) ? 6000 : 40;
+    level = std::clamp(level + static_cast<int32_t>(lcg >> 16) % (2 * scale + 1) - scale, -32768, 32767);
+    samples[i] = (lcg & 0xFF) == 7 ? static_cast<int16_t>(lcg) : static_cast<int16_t>(level);
+  }
+  AdpcmEncoderState state{};
+  encoder_reset(state);
+  std::vector<uint8_t> bytes(samples.size() / 2);
+  encode_block(bytes.data(), samples.data(), static_cast<int32_t>(samples.size()), state);
+
+  AdpcmEncoderState reference{};
+  encoder_reset(reference);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint8_t code = sequential_encode(reference, samples[i]);
+    const uint8_t got = (i % 2) ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
+    ASSERT_EQ(got, code) << "sample " << i;
+  }
+  EXPECT_EQ(state.predicted, reference.predicted);
+  EXPECT_EQ(state.step_index, reference.step_index);
+}
+
 TEST(EncodeSample, StepIndexSaturatesAtBothEnds) {
   // Alternating large swings keep every difference above the largest step:
   // bit 2 is set on every code and the index climbs to 48 and stays there.
