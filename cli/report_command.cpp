@@ -38,10 +38,8 @@ struct ReportCommandOptions {
   bool force = false;
 };
 
-// The source's samples on the report's scale: a sound file's own, or an
-// ADPCM source as the chip plays it.
-std::vector<float> source_samples(const Source& source) {
-  if (source.kind == SourceKind::kSound) return source.samples;
+// An ADPCM source as the chip plays it, on the report's scale.
+std::vector<float> played_adpcm(const Source& source) {
   std::vector<int32_t> accumulators;
   models::ModelState state;
   models::decode_to_accumulators(models::DecoderModel::kChip, source.adpcm, state, accumulators);
@@ -55,9 +53,11 @@ std::vector<float> source_samples(const Source& source) {
 report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
                               std::optional<models::DecoderModel> encoded_for,
                               const std::string& adpcm_name) {
-  const std::vector<float> samples = source_samples(source);
+  std::vector<float> played;
+  if (source.kind == SourceKind::kAdpcm) played = played_adpcm(source);
   report::ReportInput input;
-  input.source = samples;
+  input.source = source.kind == SourceKind::kSound ? std::span<const float>(source.samples)
+                                                    : std::span<const float>(played);
   input.source_rate = source.rate;
   input.adpcm = adpcm;
   input.adpcm_rate = rate;

@@ -111,23 +111,30 @@ Analysis analyse(const ReportInput& input) {
   report.segment_samples = std::max<int64_t>(1, std::llround(kSegmentSeconds * input.adpcm_rate));
   report.dc_window_samples = std::max<int64_t>(1, std::llround(input.adpcm_rate));
   // A float file may hold NaN or infinities: they count as silence, so that
-  // one bad sample does not turn every figure into NaN.
-  std::vector<float> source(input.source.begin(), input.source.end());
+  // one bad sample does not turn every figure into NaN. The source is copied
+  // only then; a long file is large.
   int64_t non_finite = 0;
-  for (float& sample : source) {
-    if (!std::isfinite(sample)) {
-      sample = 0.0f;
+  for (const float sample : input.source) {
+    if (std::isfinite(sample)) {
+      report.source_peak = std::max(report.source_peak, double{std::abs(sample)});
+    } else {
       ++non_finite;
     }
-    report.source_peak = std::max(report.source_peak, double{std::abs(sample)});
   }
+  std::vector<float> cleaned;
+  std::span<const float> source = input.source;
   if (non_finite > 0) {
+    cleaned.assign(input.source.begin(), input.source.end());
+    for (float& sample : cleaned) {
+      if (!std::isfinite(sample)) sample = 0.0f;
+    }
+    source = cleaned;
     report.notes.push_back(std::to_string(non_finite) +
                            " source samples are not finite numbers and count as silence");
   }
 
   if (input.source_rate == input.adpcm_rate) {
-    analysis.reference = std::move(source);
+    analysis.reference.assign(source.begin(), source.end());
   } else if (!source.empty()) {
     try {
       analysis.reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
