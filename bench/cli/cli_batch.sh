@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Scaling of `voxkiln encode` over a batch: 200 four-second files (44100 Hz,
 # 16-bit stereo: speech-like noise bursts and tones made with sox) encoded
-# with -j 1 and with -j = the number of cores, each the best of three runs.
+# with -j 1, 2, 4, 8 and the number of cores, each the best of three runs.
 # Usage: bench/cli/cli_batch.sh [BUILD_DIR] [FILES]   (default: build, 200)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -37,12 +37,17 @@ best_time() {
 }
 
 cores=$(nproc)
-one=$(best_time 1)
-many=$(best_time "$cores")
 audio=$(echo "$files * 4" | bc)
-printf 'files            %d x 4 s (%d s of audio, 44100 Hz stereo -> 15625 Hz)\n' "$files" "$audio"
-printf 'cores            %d\n' "$cores"
-printf -- '-j 1             %.2f s  (%.0fx real time)\n' "$one" "$(echo "$audio / $one" | bc -l)"
-printf -- '-j %-13s %.2f s  (%.0fx real time)\n' "$cores" "$many" "$(echo "$audio / $many" | bc -l)"
-printf 'scaling          %.2f (%.2f x the core count)\n' "$(echo "$one / $many" | bc -l)" \
-  "$(echo "$one / $many / $cores" | bc -l)"
+printf 'files       %d x 4 s (%d s of audio, 44100 Hz stereo -> 15625 Hz)\n' "$files" "$audio"
+printf 'cores       %d\n' "$cores"
+one=$(best_time 1)
+printf -- '-j %-8s %.2f s  %5.0fx real time\n' 1 "$one" "$(echo "$audio / $one" | bc -l)"
+# The curve on the way to all cores, then all of them.
+for jobs in 2 4 8 "$cores"; do
+  [ "$jobs" -le "$cores" ] || continue
+  [ "$jobs" -lt "$cores" ] || [ "$jobs" = "$cores" ] || continue
+  t=$(best_time "$jobs")
+  printf -- '-j %-8s %.2f s  %5.0fx real time  scaling %5.2f = %.2f x the jobs\n' "$jobs" "$t" \
+    "$(echo "$audio / $t" | bc -l)" "$(echo "$one / $t" | bc -l)" "$(echo "$one / $t / $jobs" | bc -l)"
+  [ "$jobs" = "$cores" ] && break
+done
