@@ -13,6 +13,9 @@ scripts/setup.sh libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev libkissf
 cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=OFF \
       -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$(nproc)" >/dev/null
+# Best mode's pipeline as a program of its own, while voxkiln has no best mode.
+cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web/reference -j"$(nproc)" >/dev/null
 
 npm_dir=build-web/test-npm
 mkdir -p "$npm_dir"
@@ -24,6 +27,7 @@ fi
 
 export VOXKILN_WEB=build/web
 export VOXKILN_BIN=build-web/native/bin
+export VOXKILN_BEST_REFERENCE=build-web/reference/best_reference
 export VOXKILN_TEST_NPM=$npm_dir
 export VOXKILN_SHOTS=build/web-screenshots
 export VOXKILN_WORK=build-web/test-work

@@ -152,9 +152,9 @@ async function convert(msg) {
     if (settings.mode === 'seed') {
       job = m._vkw_seed_new(sound, settings.rate, settings.volume, settings.gain, normalize);
     } else {
-      job = m._vkw_best_new(heap.floats(reference), reference.length, peak, settings.rate, settings.volume,
+      job = m._vkw_best_new(heap.floats(reference), reference.length, rate, peak, settings.rate, settings.volume,
                             settings.gain, normalize, settings.effort, heap.str(settings.model),
-                            settings.shape);
+                            settings.shape, settings.headroom);
     }
     if (!job) throw failure(m);
     m._vkw_sound_free(sound);

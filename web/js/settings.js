@@ -1,6 +1,6 @@
 // The settings form, with voxkiln encode's names and defaults: --rate 15625,
 // --mode best, --effort 6, --model chip, --gain 0, --volume 256, no
-// --normalize, no --shape (its default strength when on).
+// --normalize, --headroom 0, no --shape (its default strength when on).
 
 const $ = (id) => document.getElementById(id);
 export const DEFAULT_SHAPE_STRENGTH = 0.5;
@@ -18,6 +18,7 @@ export function readSettings() {
     volume: clamp(Math.round(Number($('volume').value)), 1, 8192, 256),
     normalize: $('normalize').checked,
     shape: $('shape').checked ? DEFAULT_SHAPE_STRENGTH : 0,
+    headroom: clamp(Number($('headroom').value), 0, 40, 0),
   };
 }
 
@@ -28,6 +29,7 @@ export function settingsSummary(s) {
   if (s.gain !== 0) parts.push(`--gain ${s.gain}`);
   if (s.volume !== 256) parts.push(`--volume ${s.volume}`);
   if (s.normalize) parts.push('--normalize');
+  if (s.mode === 'best' && s.headroom > 0) parts.push(`--headroom ${s.headroom}`);
   if (s.mode === 'best' && s.shape > 0) parts.push('--shape');
   return parts.join(' ');
 }

@@ -1,27 +1,42 @@
 #include "wasm/best_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "cli/level.h"
 #include "wasm/sound.h"
 
 namespace voxkiln::web {
+namespace {
 
-trellis::SearchOptions search_options(const EncodeSettings& settings) {
-  trellis::SearchOptions options;
+// A full-scale sample (1.0) at gain 1 reaches the accumulator's full scale.
+constexpr double kAccumulatorFullScale = 2048.0;
+
+}  // namespace
+
+best::BestOptions best_options(int32_t source_rate, double source_peak, const EncodeSettings& settings) {
+  best::BestOptions options;
+  options.src_rate = source_rate;
+  options.dst_rate = settings.rate;
   options.effort = settings.effort;
   options.model = settings.model;
   options.shape_strength = settings.shape_strength;
-  const std::string problem = trellis::validate(options);
+  options.headroom_db = settings.headroom_db;
+  // Gain or normalisation, then the volume on voxkilnwin's scale.
+  options.gain = cli::level_factor(settings.level, source_peak) * settings.volume / 256.0;
+  const std::string problem = best::validate(options);
   if (!problem.empty()) throw InputError(problem);
   return options;
 }
 
-BestEncoder::BestEncoder(std::span<const float> resampled, double source_peak, const EncodeSettings& settings)
-    : search_(search_options(settings)), resampled_(resampled.begin(), resampled.end()) {
-  const double factor = cli::level_factor(settings.level, source_peak) * settings.volume / 256.0;
-  scale_ = static_cast<float>(factor * kAccumulatorFullScale);
+BestEncoder::BestEncoder(std::span<const float> resampled, int32_t source_rate, double source_peak,
+                         const EncodeSettings& settings)
+    : options_(best_options(source_rate, source_peak, settings)),
+      search_(best::search_options(options_)),
+      scale_(kAccumulatorFullScale * options_.gain * std::pow(10.0, -options_.headroom_db / 20.0)),
+      resampled_(resampled.begin(), resampled.end()) {
+  if (options_.dc_filter) dc_filter_.emplace(options_.dst_rate, best::kDcCutoffHz);
   bytes_.reserve(resampled_.size() / 2 + 16);
 }
 
@@ -29,11 +44,12 @@ bool BestEncoder::step(int64_t samples) {
   if (finished_) return true;
   const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(resampled_.size()) - next_);
   if (count > 0) {
-    piece_.resize(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-      piece_[static_cast<size_t>(i)] = resampled_[static_cast<size_t>(next_ + i)] * scale_;
-    }
-    search_.push(piece_, bytes_);
+    const auto piece = std::span<const float>(resampled_).subspan(static_cast<size_t>(next_), static_cast<size_t>(count));
+    level_.assign(piece.begin(), piece.end());
+    if (dc_filter_) dc_filter_->run(level_);
+    targets_.resize(level_.size());
+    for (size_t i = 0; i < level_.size(); ++i) targets_[i] = static_cast<float>(level_[i] * scale_);
+    search_.push(targets_, bytes_);
     next_ += count;
   }
   if (next_ < static_cast<int64_t>(resampled_.size())) return false;

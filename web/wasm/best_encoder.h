@@ -1,28 +1,34 @@
-// Best mode on the page: the source already resampled to the destination
-// rate by the page's high-quality resampler (libsamplerate's best sinc
-// converter, in JavaScript), brought to the chip's accumulator scale by the
-// level settings, and encoded by the search encoder in pieces so that the
-// page can show progress. The search's bytes do not depend on the pieces.
+// Best mode on the page. The command line's pipeline is DC high-pass, level,
+// libsoxr, search; browsers have no libsoxr, so the page resamples first
+// (libsamplerate's best sinc converter, in JavaScript: the same signal then
+// serves as the figures' reference) and runs the rest here at the
+// destination rate: best mode's own DC high-pass (at kDcCutoffHz, now at the
+// destination rate; both stages are linear, so the order changes nothing
+// audible), its level onto the accumulator's scale, and the search encoder,
+// fed in pieces so that the page can show progress. Options are checked and
+// turned into the search's by best mode's own rules (best/best_options.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "best/best_options.h"
+#include "best/dc_filter.h"
 #include "trellis/search_encoder.h"
 #include "wasm/encode_settings.h"
 
 namespace voxkiln::web {
 
-// Full scale 1.0 at 100 % volume fills the chip's accumulator, -2048..2047.
-inline constexpr double kAccumulatorFullScale = 2048.0;
-
 class BestEncoder {
  public:
-  // `source_peak` is the largest magnitude of the source before resampling,
-  // which --normalize brings to its level. Throws InputError for settings
-  // the search refuses.
-  BestEncoder(std::span<const float> resampled, double source_peak, const EncodeSettings& settings);
+  // `resampled` is the source at the destination rate, full scale 1.0;
+  // `source_peak` the largest magnitude of the source before resampling,
+  // which normalisation brings to its level. Throws InputError for settings
+  // best mode refuses.
+  BestEncoder(std::span<const float> resampled, int32_t source_rate, double source_peak,
+              const EncodeSettings& settings);
 
   // Encodes up to `samples` more samples; true once all are encoded and the
   // search has finished.
@@ -32,16 +38,19 @@ class BestEncoder {
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
+  best::BestOptions options_;
   trellis::SearchEncoder search_;
+  std::optional<best::DcFilter> dc_filter_;
+  double scale_ = 1.0;  // sample to accumulator units, gain and headroom included
   std::vector<float> resampled_;
-  std::vector<float> piece_;
+  std::vector<double> level_;
+  std::vector<float> targets_;
   std::vector<uint8_t> bytes_;
-  float scale_ = 1.0f;
   int64_t next_ = 0;
   bool finished_ = false;
 };
 
-// The search options of `settings`, or InputError naming what is wrong.
-trellis::SearchOptions search_options(const EncodeSettings& settings);
+// Best mode's options for `settings`, checked: InputError says what is wrong.
+best::BestOptions best_options(int32_t source_rate, double source_peak, const EncodeSettings& settings);
 
 }  // namespace voxkiln::web

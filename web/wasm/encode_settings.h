@@ -1,5 +1,6 @@
 // The page's encoder settings, named and defaulted as `voxkiln encode`'s
-// options are (rate, volume, gain, normalise, mode, effort, model, shape).
+// options are (rate, volume, gain, normalise, mode, effort, model, shape,
+// headroom).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct EncodeSettings {
   int effort = trellis::kDefaultEffort;
   models::DecoderModel model = models::DecoderModel::kChip;
   double shape_strength = 0.0;   // 0: off
+  double headroom_db = 0.0;
 };
 
 // Where each step of a conversion stands, for the page's progress bar.

@@ -137,10 +137,11 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume,
       nullptr);
 }
 
-// `resampled` holds `count` source samples at `rate`.
-EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, double source_peak, int rate, int volume,
-                                       double gain_db, int normalize, int effort, const char* model,
-                                       double shape) {
+// `resampled` holds `count` samples of the source (at `source_rate`)
+// resampled to `rate`.
+EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int source_rate, double source_peak,
+                                       int rate, int volume, double gain_db, int normalize, int effort,
+                                       const char* model, double shape, double headroom_db) {
   return guarded(
       [&] {
         EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
@@ -148,8 +149,9 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, double
         settings.effort = effort;
         settings.model = model_of(model);
         settings.shape_strength = shape;
+        settings.headroom_db = headroom_db;
         return new Job{std::make_unique<BestEncoder>(std::span<const float>(resampled, static_cast<size_t>(count)),
-                                                     source_peak, settings)};
+                                                     source_rate, source_peak, settings)};
       },
       nullptr);
 }
