@@ -1,0 +1,67 @@
+// Best mode: sound in, MSM6258 ADPCM out, as well as this project knows how.
+//
+//   samples (float, down-mixed, +-1.0 full scale) at src_rate
+//     -> DC-removing high-pass (optional, on by default; kDcCutoffHz)
+//     -> level: gain, less the headroom, onto the accumulator's scale
+//     -> high-quality rate conversion to dst_rate (libsoxr, hq_resampler.h)
+//     -> search encoder (trellis/search_encoder.h) against the decoder model
+//     -> bytes, two codes each, the earlier in the low half
+//
+// Streaming: push pieces of any size, then finish. The bytes are the same for
+// any division of the same samples and on every run; memory stays bounded on
+// any length (the converter's blocks and the search's bounded delay).
+//
+//   BestEncoder encoder(options);     // throws std::invalid_argument (validate's text)
+//   std::vector<uint8_t> bytes;
+//   encoder.push(piece, bytes);       // appends what is decided; take it and clear as you like
+//   encoder.finish(bytes);            // appends the rest
+//
+// A stream holds ceil(n / 2) bytes for n converted samples (n = the source
+// length times dst_rate / src_rate, rounded), an odd count completed with a
+// sample that holds the last value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "best/best_options.h"
+#include "best/dc_filter.h"
+#include "best/hq_resampler.h"
+#include "trellis/search_encoder.h"
+
+namespace voxkiln::best {
+
+class BestEncoder {
+ public:
+  explicit BestEncoder(const BestOptions& options);
+
+  void push(std::span<const float> samples, std::vector<uint8_t>& bytes);
+  void finish(std::vector<uint8_t>& bytes);
+
+  // Where to append the accumulator the search computed for each code (see
+  // SearchEncoder::set_reconstruction); nullptr: nowhere.
+  void set_reconstruction(std::vector<int32_t>* accumulators) { search_.set_reconstruction(accumulators); }
+
+  const BestOptions& options() const { return options_; }
+
+ private:
+  // Converts `samples` to targets in level_ and hands them on.
+  void take(std::span<const float> samples, std::vector<uint8_t>& bytes);
+
+  BestOptions options_;
+  std::optional<DcFilter> dc_filter_;
+  double scale_;  // sample to accumulator units, gain and headroom included
+  HqResampler resampler_;
+  trellis::SearchEncoder search_;
+  std::vector<double> level_;
+  std::vector<float> scaled_;
+  std::vector<float> targets_;
+  bool finished_ = false;
+};
+
+// The whole of `samples` encoded in one call.
+std::vector<uint8_t> encode_best(std::span<const float> samples, const BestOptions& options);
+
+}  // namespace voxkiln::best

@@ -1,0 +1,49 @@
+// The settings of best mode, as the program's options give them.
+#pragma once
+
+#include <string>
+
+#include "best/hq_resampler.h"
+#include "models/decoder_model.h"
+#include "trellis/search_options.h"
+
+namespace voxkiln::best {
+
+// The DC-removing high-pass: second-order Butterworth at 10 Hz, -0.26 dB at
+// 20 Hz, so nothing audible changes while a DC offset, which would hold the
+// accumulator off centre and waste its range, goes away.
+inline constexpr double kDcCutoffHz = 10.0;
+
+// The most headroom: the narrowed range must keep trellis::kMinRangeHalfWidth
+// either side of 0 (about 20 dB for the 12-bit models, 8 dB for clamp10).
+inline constexpr double kMaxHeadroomDb = 40.0;
+
+struct BestOptions {
+  double src_rate = 0;        // Hz, the samples' rate
+  double dst_rate = 15625;    // Hz, the ADPCM's rate
+  int effort = trellis::kDefaultEffort;
+  models::DecoderModel model = models::DecoderModel::kChip;
+  double shape_strength = 0;  // 0: plain error; up to trellis::kMaxShapeStrength
+  // Linear gain on the samples. At 1 (volume 256, 100 %) a full-scale sample
+  // (+-1.0, 16-bit full scale) reaches the accumulator's full range: the
+  // target is sample * 2048 * gain, as in seed mode.
+  double gain = 1.0;
+  // dB below the model's full range that the output stays within (>= 0):
+  // the target is scaled down by it and the search may not use the range
+  // beyond, so a player with a narrower accumulator plays the same.
+  double headroom_db = 0;
+  bool dc_filter = true;
+  double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
+};
+
+// An empty string when `options` are valid, else what is wrong, in words for
+// a user ("effort must be 0 to 9").
+std::string validate(const BestOptions& options);
+
+// The headroom's accumulator range under `options.model`.
+models::ModelLimits headroom_range(const BestOptions& options);
+
+// The search's options for `options`.
+trellis::SearchOptions search_options(const BestOptions& options);
+
+}  // namespace voxkiln::best

@@ -1,0 +1,67 @@
+// The effort ladder and the checks on the search's options.
+#include "trellis/search_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voxkiln::trellis {
+
+SearchPlan plan_for_effort(int effort) {
+  // Codes tried per state: the three nearest the target lose next to nothing
+  // against five (0.02 dB) or all sixteen, at a fraction of the work.
+  constexpr int kCodes = 3;
+  switch (effort) {
+    case 0:
+      return {SearchKind::kGreedy, 1, 1, kCodeCount};
+    case 1:
+      return {SearchKind::kLookAhead, 2, 1, kCodes};
+    case 2:
+      return {SearchKind::kLookAhead, 3, 1, kCodes};
+    default:
+      // Effort 3..9: widths 16, 32, ..., 1024.
+      return {SearchKind::kTrellis, 1, 16 << (std::min(effort, kMaxEffort) - 3), kCodes};
+  }
+}
+
+SearchPlan plan_of(const SearchOptions& options) {
+  return options.plan.value_or(plan_for_effort(options.effort));
+}
+
+models::ModelLimits search_range(const SearchOptions& options) {
+  return options.range.value_or(models::model_limits(options.model));
+}
+
+std::string validate(const SearchOptions& options) {
+  if (options.effort < kMinEffort || options.effort > kMaxEffort) {
+    return "effort must be " + std::to_string(kMinEffort) + " to " + std::to_string(kMaxEffort);
+  }
+  if (!(options.shape_strength >= 0 && options.shape_strength <= kMaxShapeStrength)) {
+    return "shape strength must be 0 to " + std::to_string(kMaxShapeStrength);
+  }
+  if (options.plan) {
+    const SearchPlan& plan = *options.plan;
+    if (plan.codes < 2 || plan.codes > kCodeCount) return "a plan tries 2 to 16 codes per state";
+    if (plan.kind == SearchKind::kLookAhead &&
+        !((plan.codes == 3 && plan.depth >= 1 && plan.depth <= 5) ||
+          (plan.codes == 5 && plan.depth >= 1 && plan.depth <= 3))) {
+      return "a look-ahead plan tries 3 codes 1 to 5 deep or 5 codes 1 to 3 deep";
+    }
+    if (plan.kind == SearchKind::kTrellis && (plan.width < 1 || plan.width > kMaxTrellisWidth)) {
+      return "a trellis plan keeps 1 to " + std::to_string(kMaxTrellisWidth) + " paths";
+    }
+  }
+  if (options.range) {
+    const models::ModelLimits model = models::model_limits(options.model);
+    const models::ModelLimits range = *options.range;
+    if (range.min < model.min || range.max > model.max) {
+      return "the accumulator range must lie within the decoder model's";
+    }
+    if (range.max < kMinRangeHalfWidth || range.min > -kMinRangeHalfWidth) {
+      return "the accumulator range must reach at least " + std::to_string(kMinRangeHalfWidth) +
+             " either side of 0";
+    }
+  }
+  return {};
+}
+
+}  // namespace voxkiln::trellis

@@ -1,0 +1,66 @@
+// What the search encoder is asked to do: how hard to search, for which
+// decoder, with which error measure and within which accumulator range.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "models/decoder_model.h"
+
+namespace voxkiln::trellis {
+
+inline constexpr int kMinEffort = 0;
+inline constexpr int kMaxEffort = 9;
+inline constexpr int kDefaultEffort = 5;
+
+// The shaped error's strength, 0 (off) to 1. The search then weighs the error
+// through a low-pass at 0.48 of half the rate plus lambda = 10^-strength of
+// the plain error: at most 1 the plain share stays at or above 0.1, well clear
+// of the range (about 0.03 and below) where the search lets the error outside
+// the band grow without bound.
+inline constexpr double kMaxShapeStrength = 1.0;
+inline constexpr double kDefaultShapeStrength = 0.5;
+
+// How an effort level searches. Effort 0 is the greedy choice against the
+// model; then a look-ahead over the next codes; then a trellis over
+// (accumulator, step index) states keeping about `width` paths.
+enum class SearchKind : uint8_t { kGreedy, kLookAhead, kTrellis };
+
+struct SearchPlan {
+  SearchKind kind;
+  int depth;  // look-ahead: codes searched per decision (codes 3: 1..5; codes 5: 1..3)
+  int width;  // trellis: paths kept, 1..kMaxTrellisWidth
+  int codes;  // codes tried from each state, nearest the target first: 2..16
+};
+
+inline constexpr int kMaxTrellisWidth = 3000;
+
+struct SearchOptions {
+  int effort = kDefaultEffort;                  // kMinEffort..kMaxEffort
+  models::DecoderModel model = models::DecoderModel::kChip;
+  double shape_strength = 0.0;                  // 0 (plain squared error) .. kMaxShapeStrength
+  // The accumulator values the search may use, both ends included: the
+  // model's whole range unless the caller narrows it (headroom). A narrowed
+  // range must lie within the model's and keep at least kMinRangeHalfWidth
+  // either side of 0, so that a code toward 0 stays inside from anywhere.
+  std::optional<models::ModelLimits> range;
+  // Replaces the effort's plan: for benchmarks and studies of the search.
+  std::optional<SearchPlan> plan;
+};
+
+// The smallest delta the chip can make at the largest step is 1552 >> 3 = 194:
+// a range reaching 195 either side of 0 always has a code that stays inside.
+inline constexpr int32_t kMinRangeHalfWidth = 195;
+
+SearchPlan plan_for_effort(int effort);
+// options.plan if set, else the effort's.
+SearchPlan plan_of(const SearchOptions& options);
+
+// The accumulator range the search uses under `options`.
+models::ModelLimits search_range(const SearchOptions& options);
+
+// An empty string when `options` are valid, else what is wrong with them.
+std::string validate(const SearchOptions& options);
+
+}  // namespace voxkiln::trellis

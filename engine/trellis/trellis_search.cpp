@@ -1,0 +1,340 @@
+// Higher efforts: a trellis search over the decoder's states.
+//
+// Each path is a code sequence from the start of the stream; what matters of
+// it for the future is its state (accumulator, step index) and its cost so
+// far. Per sample every kept path tries the `codes` codes nearest the target;
+// of all these extensions about the `width` cheapest are kept, and of
+// extensions that reach the same state only the cheapest, since from there on
+// they would be the same. (With the shaped error the low-pass's memory is part
+// of a path too; paths in one state still merge, the dearer one dropped.)
+//
+// Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
+// with its ancestor at that checkpoint. At the next checkpoint the cheapest
+// path's ancestor at the previous one is taken as decided: the codes up to
+// there are committed and the paths descending from another ancestor, by then
+// rarely any, are dropped. So a code is committed between kCommitBlock and
+// 2 * kCommitBlock samples after its own, memory is bounded by width times
+// 2 * kCommitBlock nodes on any length, and the end of the stream commits the
+// cheapest path whole.
+//
+// The work per sample is laid out for the compiler's vector units: the
+// paths' fields side by side, the extensions written code position by code
+// position, the cut-off found by counting. Ties are broken by position (the
+// earlier path, the nearer code), never by anything that depends on the
+// library or on the pieces the input came in, so the same targets always
+// give the same codes.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "trellis/code_order.h"
+#include "trellis/error_measure.h"
+#include "trellis/extension.h"
+#include "trellis/model_kernel.h"
+#include "trellis/searcher.h"
+
+namespace voxkiln::trellis {
+
+namespace {
+
+constexpr int kCommitBlock = 64;
+constexpr int kRingRows = 2 * kCommitBlock;
+
+// The state table's entries: the stamp in the upper 32 bits, then the state
+// (18 bits), then the slot (12 bits: up to 4096 paths).
+constexpr uint32_t kSlotBits = 12;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
+constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
+
+// The cost of an extension that leaves the search's range: never kept.
+constexpr float kOutOfRange = std::numeric_limits<float>::infinity();
+
+// One extension of a path, as the search remembers it until its commit.
+struct Node {
+  uint16_t parent;  // the path's slot one sample earlier
+  uint8_t code;
+  int16_t accumulator;
+};
+
+// The kept paths of one sample: decoder states, costs, ancestors.
+struct Paths : NodeFields {
+  std::vector<uint16_t> ancestor;  // slot at the last checkpoint
+  int count = 0;
+
+  void resize(size_t n, bool shaped) {
+    NodeFields::resize(n, shaped);
+    ancestor.resize(n);
+  }
+};
+
+template <models::DecoderModel M, bool kShaped>
+class TrellisSearch final : public Searcher {
+  using Kernel = ModelKernel<M>;
+
+ public:
+  TrellisSearch(const SearchOptions& options, const SearchPlan& plan)
+      : shape_(kShaped ? options.shape_strength : 1.0),
+        range_(search_range(options)),
+        width_(plan.width),
+        capacity_(plan.width + plan.width / 4),
+        codes_(plan.codes) {
+    const models::ModelLimits model = models::model_limits(M);
+    narrowed_ = range_.min != model.min || range_.max != model.max;
+    // One slot more than the width: the selection's write-only slot.
+    paths_.resize(capacity_ + 1, kShaped);
+    next_.resize(capacity_ + 1, kShaped);
+    base_.resize(capacity_);
+    start_.resize(capacity_);
+    const size_t candidates = static_cast<size_t>(capacity_) * kCodeCount;
+    cand_cost_.resize(candidates);
+    cand_accumulator_.resize(candidates);
+    kept_.resize(candidates);
+    const int table_bits = std::bit_width(static_cast<unsigned>(capacity_) * 16u - 1u);
+    state_table_.assign(size_t{1} << table_bits, 0);
+    state_shift_ = 32 - table_bits;
+    ring_.resize(static_cast<size_t>(kRingRows) * (capacity_ + 1));
+    // The stream starts from the decoder's reset state.
+    paths_.count = 1;
+    paths_.set_state(0, 0, 0);
+    paths_.cost[0] = 0;
+    paths_.ancestor[0] = 0;
+    if constexpr (kShaped) {
+      for (auto& s : paths_.shape) s[0] = 0;
+    }
+  }
+
+  void push(std::span<const float> targets, CodeSink& sink) override {
+    for (float target : targets) {
+      step(target);
+      if (time_ % kCommitBlock == 0) checkpoint(sink);
+    }
+  }
+
+  void finish(CodeSink& sink) override {
+    if (time_ > committed_) commit(time_ - 1, cheapest_slot(), sink);
+  }
+
+ private:
+  Node* ring_row(uint64_t time) { return &ring_[(time % kRingRows) * (capacity_ + 1)]; }
+
+  int cheapest_slot() const {
+    int best = 0;
+    for (int i = 1; i < paths_.count; ++i) {
+      if (paths_.cost[i] < paths_.cost[best]) best = i;
+    }
+    return best;
+  }
+
+  void step(float target) {
+    extend(target, codes_);
+    int kept = select(target);
+    // Only in a narrowed range can every path's nearest codes all leave it;
+    // from any state one of the sixteen stays inside.
+    if (kept == 0) {
+      extend(target, kCodeCount);
+      kept = select(target);
+    }
+    next_.count = kept;
+    std::swap(paths_, next_);
+    ++time_;
+  }
+
+  // Every path's `codes` extensions toward `target`, extension w of path i
+  // at index w * n + i.
+  void extend(float target, int codes) {
+    const int n = paths_.count;
+    extend_nodes<M, kShaped>(paths_, n, target, codes, shape_, base_.data(), start_.data(),
+                             cand_cost_.data(), cand_accumulator_.data());
+    extensions_ = codes * n;
+    codes_now_ = codes;
+    if (narrowed_) {
+      for (int j = 0; j < extensions_; ++j) {
+        if (cand_accumulator_[j] < range_.min || cand_accumulator_[j] > range_.max) cand_cost_[j] = kOutOfRange;
+      }
+    }
+  }
+
+  int count_at_or_below(float limit) const {
+    int count = 0;
+    for (int j = 0; j < extensions_; ++j) count += cand_cost_[j] <= limit ? 1 : 0;
+    return count;
+  }
+
+  // A cost limit that keeps from width_ to capacity_ extensions where the
+  // costs allow: found by halving and doubling from the last sample's limit,
+  // then bisection. Merging then leaves about width_ paths.
+  float find_limit() {
+    const float all = std::numeric_limits<float>::max();
+    if (extensions_ <= capacity_) return all;
+    const int enough = width_;
+    float limit = limit_guess_;
+    float below = -1;  // a limit known to keep fewer than `enough`, or -1
+    float above = -1;  // a limit known to keep more than capacity_, or -1
+    for (int round = 0; round < 24; ++round) {
+      const int count = count_at_or_below(limit);
+      if (count > capacity_) {
+        above = limit;
+      } else if (count < enough) {
+        below = limit;
+      } else {
+        return limit;
+      }
+      if (above >= 0 && below >= 0) {
+        limit = below + (above - below) * 0.5f;
+      } else if (above >= 0) {
+        limit = above * 0.5f;
+      } else {
+        limit = std::max(below * 2.0f, 1.0f);
+      }
+    }
+    // No limit in between (many equal costs): the one that keeps fewer, or
+    // the lowest tried; the width cap below then takes the earliest.
+    return below >= 0 ? below : limit;
+  }
+
+  // Keeps the extensions at or below the cost limit, at most capacity_, merged
+  // by state, as next_; records their nodes for the sample time_. Returns
+  // how many paths it keeps.
+  int select(float target) {
+    const float limit = find_limit();
+    const int n = paths_.count;
+    int kept = 0;
+    for (int w = 0; w < codes_now_; ++w) {
+      const float* cost = &cand_cost_[static_cast<size_t>(w) * n];
+      for (int i = 0; i < n; ++i) {
+        kept_[kept] = (w << 16) | i;
+        kept += cost[i] <= limit ? 1 : 0;
+      }
+    }
+    kept = std::min(kept, capacity_);
+
+    // The state table's entries of this sample carry its stamp; when the
+    // stamps come round, the table is cleared.
+    if (++stamp_ == kStampLimit) {
+      std::fill(state_table_.begin(), state_table_.end(), 0);
+      stamp_ = 1;
+    }
+    Node* row = ring_row(time_);
+    const int trash = capacity_;  // a slot no path uses, written instead of branching
+    int slots = 0;
+    for (int t = 0; t < kept; ++t) {
+      const int w = kept_[t] >> 16;
+      const int parent = kept_[t] & 0xFFFF;
+      const size_t j = static_cast<size_t>(w) * n + parent;
+      const uint8_t code = kCodesByDelta[start_[parent] + w];
+      const int32_t next_index =
+          models::kCodeEffects.at[paths_.step_index[parent]][code].next_step_index;
+      const int32_t accumulator = cand_accumulator_[j];
+      const float cost = cand_cost_[j];
+      // The table is direct-mapped: a state whose entry another state took
+      // over since is not recognised, and the two paths simply both stay.
+      const uint32_t state = static_cast<uint32_t>(accumulator - Kernel::kLimits.min) * kStepSizeCount +
+                             static_cast<uint32_t>(next_index);
+      uint64_t& entry = state_table_[(state * 2654435761u) >> state_shift_];
+      // The same state reached by an extension earlier in order is replaced
+      // only by a strictly cheaper one.
+      const uint64_t tag = (uint64_t{stamp_} << 32) | (uint64_t{state} << kSlotBits);
+      const bool seen = (entry & ~uint64_t{kSlotMask}) == tag;
+      const int old_slot = seen ? static_cast<int>(entry & kSlotMask) : trash;
+      const int slot = seen ? old_slot : slots;
+      slots += seen ? 0 : 1;
+      entry = tag | static_cast<uint32_t>(slot);
+      const int to = (!seen || cost < next_.cost[old_slot]) ? slot : trash;
+      next_.set_state(to, accumulator, next_index);
+      next_.cost[to] = cost;
+      next_.ancestor[to] = paths_.ancestor[parent];
+      if constexpr (kShaped) {
+        paths_.advance_shape(shape_, parent, target - static_cast<float>(accumulator), next_, to);
+      }
+      row[to] = Node{static_cast<uint16_t>(parent), code, static_cast<int16_t>(accumulator)};
+    }
+    if (slots == 0) return 0;
+
+    // Costs relative to the cheapest path keep their precision on any length.
+    float cheapest = next_.cost[0];
+    for (int i = 1; i < slots; ++i) cheapest = std::min(cheapest, next_.cost[i]);
+    for (int i = 0; i < slots; ++i) next_.cost[i] -= cheapest;
+    limit_guess_ = std::max(limit == std::numeric_limits<float>::max() ? 1.0f : limit - cheapest, 1.0f);
+    return slots;
+  }
+
+  // At a checkpoint: commits up to the previous checkpoint, then labels every
+  // path with itself.
+  void checkpoint(CodeSink& sink) {
+    if (time_ >= 2 * kCommitBlock) {
+      const int decided = paths_.ancestor[cheapest_slot()];
+      drop_paths_not_from(decided);
+      commit(time_ - kCommitBlock - 1, decided, sink);
+    }
+    for (int i = 0; i < paths_.count; ++i) paths_.ancestor[i] = static_cast<uint16_t>(i);
+  }
+
+  // Keeps only the paths whose ancestor at the last checkpoint is `decided`,
+  // in their order, with their nodes of the last sample.
+  void drop_paths_not_from(int decided) {
+    Node* row = ring_row(time_ - 1);
+    int n = 0;
+    for (int i = 0; i < paths_.count; ++i) {
+      if (paths_.ancestor[i] != decided) continue;
+      paths_.template copy_from<kShaped>(n, paths_, i);
+      paths_.ancestor[n] = paths_.ancestor[i];
+      row[n] = row[i];
+      ++n;
+    }
+    paths_.count = n;
+  }
+
+  // Hands the sink the codes of samples committed_..last on the path through
+  // `slot` at sample `last`.
+  void commit(uint64_t last, int slot, CodeSink& sink) {
+    const size_t count = static_cast<size_t>(last + 1 - committed_);
+    trace_.resize(count);
+    for (size_t i = count; i-- > 0;) {
+      const Node& node = ring_row(committed_ + i)[slot];
+      trace_[i] = node;
+      slot = node.parent;
+    }
+    for (const Node& node : trace_) sink.put(node.code, node.accumulator);
+    committed_ = last + 1;
+  }
+
+  ErrorShape shape_;
+  models::ModelLimits range_;
+  int width_;     // paths kept, about
+  int capacity_;  // paths kept at most
+  int codes_;
+  Paths paths_;
+  Paths next_;
+  std::vector<int32_t> base_;   // per path: the accumulator its deltas are added to
+  std::vector<int32_t> start_;  // per path: its window's first position in delta order
+  std::vector<float> cand_cost_;
+  std::vector<int32_t> cand_accumulator_;
+  std::vector<int32_t> kept_;
+  int extensions_ = 0;
+  int codes_now_ = 0;      // extensions per path this sample
+  bool narrowed_ = false;  // a range narrower than the model's
+  float limit_guess_ = 1.0f;
+  // States (accumulator, step index) reached in this sample: the sample's
+  // stamp, the state and the slot that reached it, in a table of
+  // 2^(32 - state_shift_) entries.
+  std::vector<uint64_t> state_table_;
+  int state_shift_ = 0;
+  uint32_t stamp_ = 0;
+  std::vector<Node> ring_;
+  std::vector<Node> trace_;
+  uint64_t time_ = 0;       // samples searched
+  uint64_t committed_ = 0;  // samples whose codes the sink has
+};
+
+}  // namespace
+
+std::unique_ptr<Searcher> make_trellis_search(const SearchOptions& options, const SearchPlan& plan) {
+  return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
+    if (options.shape_strength > 0) return std::make_unique<TrellisSearch<M, true>>(options, plan);
+    return std::make_unique<TrellisSearch<M, false>>(options, plan);
+  });
+}
+
+}  // namespace voxkiln::trellis
