@@ -221,6 +221,17 @@ test('best mode, measured by voxkiln report: within 0.5 dB of the command line, 
     measured[base].native = cli;
     assert.ok(Math.abs(cli - best) <= 0.5, `${base}: page ${best.toFixed(2)} dB, native ${cli.toFixed(2)} dB`);
   }
+  // The page at work, for the README: the drum loop in view, the player
+  // part-way through.
+  await page.evaluate(() => {
+    const page = window.voxkilnPage;
+    page.select(page.files.find((f) => f.name === 'drums.wav').id);
+    page.player.seek(0.9);
+  });
+  const top = await page.$eval('#settings', (el) => el.getBoundingClientRect().top + window.scrollY);
+  const bottom = await page.$eval('#figures', (el) => el.getBoundingClientRect().bottom + window.scrollY);
+  await page.screenshot({ path: path.join(SHOTS, 'overview.png'),
+                          clip: { x: 0, y: top - 8, width: 1100, height: bottom - top + 24 }, captureBeyondViewport: true });
   t.diagnostic(`SNR (dB, chip model, voxkiln report): ${JSON.stringify(measured)}`);
   fs.writeFileSync(path.join(WORK, 'best-mode-snr.json'), JSON.stringify(measured, null, 2));
   if (!cliHasBest()) t.diagnostic('the command line has no best mode yet: compared with engine/best run natively');

@@ -6,7 +6,7 @@ import { WorkerPool } from './worker-pool.js';
 import { isWave, sizeProblem, decodeWithBrowser } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
-import { drawWaveforms, drawSpectrograms } from './draw.js';
+import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
 import { readSettings, settingsSummary, watchSettings } from './settings.js';
 import { Bank } from './bank.js';
 import { figuresTable } from './figures.js';
@@ -353,7 +353,7 @@ function wire() {
     canvas.addEventListener('click', (e) => {
       const rect = canvas.getBoundingClientRect();
       const x = ((e.clientX - rect.left) / rect.width) * canvas.width;
-      const fraction = (x - 56) / (canvas.width - 56 - 64);
+      const fraction = (x - MARGIN.left) / (canvas.width - MARGIN.left - MARGIN.right);
       if (fraction >= 0 && fraction <= 1) player.seek(fraction * player.duration());
     });
   }

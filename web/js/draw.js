@@ -4,9 +4,9 @@
 // scale in dBFS. The worker has already reduced every signal to the
 // canvas's columns.
 
-const COLOURS = { original: '#2b6cb0', chip: '#dd6b20', axis: '#4a5568', grid: '#e2e8f0', text: '#1a202c',
+const COLOURS = { original: '#63b3ed', chip: '#dd6b20', axis: '#4a5568', grid: '#e2e8f0', text: '#1a202c',
                   cursor: '#e53e3e' };
-const MARGIN = { left: 56, right: 64, top: 14, bottom: 30 };
+export const MARGIN = { left: 56, right: 78, top: 14, bottom: 30 };
 const FLOOR_DB = -100;
 
 function clear(ctx, canvas) {
@@ -75,8 +75,8 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
     }
     ctx.globalAlpha = 1;
   };
-  band(picture.original, COLOURS.original, 0.55);
-  band(picture.chip, COLOURS.chip, 0.55);
+  band(picture.original, COLOURS.original, 0.8);
+  band(picture.chip, COLOURS.chip, 0.6);
 
   // Columns where the decoder sat at its limits.
   if (hits) {
@@ -111,7 +111,7 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
     ctx.fillStyle = COLOURS.text;
     ctx.fillText(name, MARGIN.left + width + 20, y);
   });
-  if (hits) {
+  if (hits && hits.some((h) => h)) {
     const y = MARGIN.top + 42;
     ctx.fillStyle = COLOURS.cursor;
     ctx.fillRect(MARGIN.left + width + 6, y - 2, 10, 4);
