@@ -32,6 +32,8 @@ bool temporary_exists(const TempFolder& folder) {
 
 enum class SourceKind { kPipe, kLongFile };
 
+void PrintTo(SourceKind kind, std::ostream* os) { *os << (kind == SourceKind::kPipe ? "stalled pipe" : "long file"); }
+
 class Interrupt : public ::testing::TestWithParam<SourceKind> {};
 
 TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {

@@ -87,6 +87,8 @@ const Source kSources[] = {
     {"adpcm", "voice.pcm", adpcm},
 };
 
+void PrintTo(const Source& source, std::ostream* os) { *os << source.name; }
+
 const int kRates[] = {15625, 10417, 7813, 5208, 3906, 8000, 22050, 44100};
 
 // Both programs' outputs for one source, rate and volume; the test fails
