@@ -169,9 +169,11 @@ class TrellisSearch final : public Searcher {
     const float all = std::numeric_limits<float>::max();
     if (extensions_ <= capacity_) return all;
     const int enough = width_;
-    float limit = limit_guess_;
-    float below = -1;  // a limit known to keep fewer than `enough`, or -1
+    // The cheapest extension's cost keeps at least one (and, when many tie
+    // there, the width cap takes the earliest of them).
+    float below = cand_cost_[first_cheapest(cand_cost_.data(), static_cast<size_t>(extensions_))];
     float above = -1;  // a limit known to keep more than capacity_, or -1
+    float limit = std::max(limit_guess_, below);
     for (int round = 0; round < 24; ++round) {
       const int count = count_at_or_below(limit);
       if (count > capacity_) {
@@ -181,17 +183,10 @@ class TrellisSearch final : public Searcher {
       } else {
         return limit;
       }
-      if (above >= 0 && below >= 0) {
-        limit = below + (above - below) * 0.5f;
-      } else if (above >= 0) {
-        limit = above * 0.5f;
-      } else {
-        limit = std::max(below * 2.0f, 1.0f);
-      }
+      limit = above >= 0 ? below + (above - below) * 0.5f : below * 2.0f + 1.0f;
     }
-    // No limit in between (many equal costs): the one that keeps fewer, or
-    // the lowest tried; the width cap below then takes the earliest.
-    return below >= 0 ? below : limit;
+    // No limit in between (many equal costs): the one that keeps fewer.
+    return below;
   }
 
   // Keeps the extensions at or below the cost limit, at most capacity_, merged
