@@ -145,6 +145,18 @@ async function rowButton(page, fileName, act) {
   throw new Error(`no row for ${fileName}`);
 }
 
+// The bytes of a RIFF WAVE's data chunk.
+function waveData(bytes) {
+  let offset = 12;
+  while (offset + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', offset, offset + 4);
+    const size = bytes.readUInt32LE(offset + 4);
+    if (id === 'data') return bytes.subarray(offset + 8, offset + 8 + size);
+    offset += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk');
+}
+
 const cliHelp = () => voxkiln('encode', '--help');
 const cliHasBest = () => /--mode[^\n]*best|best:/.test(cliHelp());
 
@@ -174,6 +186,14 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
       const expected = path.join(WORK, `cli-seed-${rate}-${name}`);
       voxkiln('encode', '--mode', 'seed', '-r', String(rate), '-q', '-f', '-o', expected, source);
       assert.ok(bytes.equals(fs.readFileSync(expected)), `${name} at ${rate} Hz: page and command line differ`);
+      if (rate === 15625) {
+        // The .wav preview holds what voxkiln decode makes of the bytes.
+        const wav = await download(page, await rowButton(page, path.basename(source), 'wav'), name.replace(/\.pcm$/, '.wav'));
+        const decoded = path.join(WORK, `cli-decoded-${name}.wav`);
+        voxkiln('decode', '-q', '-f', '-o', decoded, expected);
+        assert.ok(waveData(wav).equals(waveData(fs.readFileSync(decoded))), `${name}: preview and voxkiln decode differ`);
+        assert.equal(wav.readUInt32LE(24), rate);
+      }
       if (source !== fixtures.stereo24) {
         // voxkilnwin takes 16-bit mono WAVE only.
         const compatible = path.join(WORK, `win-${rate}-${name}`);
@@ -181,6 +201,16 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
         assert.ok(bytes.equals(fs.readFileSync(compatible)), `${name} at ${rate} Hz: page and voxkilnwin differ`);
       }
     }
+  }
+  // The zip holds every .pcm as downloaded.
+  const zip = await download(page, await page.$('#download-zip'), 'voxkiln.zip');
+  const unzipped = path.join(WORK, 'unzipped');
+  fs.rmSync(unzipped, { recursive: true, force: true });
+  fs.writeFileSync(path.join(WORK, 'all.zip'), zip);
+  execFileSync('unzip', ['-q', path.join(WORK, 'all.zip'), '-d', unzipped]);
+  assert.deepEqual(fs.readdirSync(unzipped).sort(), ['drums.pcm', 'stereo24.pcm', 'voice.pcm']);
+  for (const name of fs.readdirSync(unzipped)) {
+    assert.ok(fs.readFileSync(path.join(unzipped, name)).equals(fs.readFileSync(path.join(page.downloads, name))), name);
   }
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
@@ -269,14 +299,23 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.close();
 });
 
-test('bad files fail alone, each with a message on its row', async () => {
+test('bad files fail alone, each with a message on its row; FLAC goes through the browser\'s decoder', async () => {
   const page = await openPage('bad');
   await setSettings(page, { mode: 'best', effort: 2 });
+  const flac = path.join(WORK, 'fixtures', 'stereo24.flac');
+  execFileSync('sox', [fixtures.stereo24, flac]);
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32]);
+                        fixtures.float32, flac]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
-  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav']) assert.equal(state[good].state, 'done', good);
+  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac']) {
+    assert.equal(state[good].state, 'done', good);
+  }
+  // Two seconds of stereo, decoded by the browser at 48 kHz and mixed to
+  // mono, give two seconds at 15625 Hz, as the WAVE of the same sound does.
+  const info = await page.evaluate(() => Object.fromEntries(window.voxkilnPage.files.filter((f) => f.result)
+      .map((f) => [f.name, { rate: f.result.info.rate, channels: f.result.info.channels, bytes: f.result.adpcm.length }])));
+  assert.deepEqual(info['stereo24.flac'], { rate: 48000, channels: 2, bytes: info['stereo24.wav'].bytes });
   assert.equal(state['broken.wav'].state, 'failed');
   assert.match(state['broken.wav'].message, /damaged WAVE/);
   assert.equal(state['garbage.mp3'].state, 'failed');
