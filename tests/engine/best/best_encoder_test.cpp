@@ -1,0 +1,156 @@
+// The best-mode pipeline: any split gives the same bytes, the length, a tone
+// kept, DC removed, headroom kept, loud sources without wrap-around, and the
+// option checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "best/best_encoder.h"
+#include "models/decoder_model.h"
+
+namespace {
+
+using namespace voxkiln;
+using best::BestOptions;
+
+std::vector<float> tone(size_t n, double rate, double hz, double amplitude, double offset = 0) {
+  std::vector<float> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    v[i] = static_cast<float>(offset + amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+  }
+  return v;
+}
+
+std::vector<int32_t> decode(models::DecoderModel model, const std::vector<uint8_t>& bytes) {
+  models::ModelState state;
+  std::vector<int32_t> out;
+  models::decode_to_accumulators(model, bytes, state, out);
+  return out;
+}
+
+BestOptions options_at(double src_rate, double dst_rate) {
+  BestOptions options;
+  options.src_rate = src_rate;
+  options.dst_rate = dst_rate;
+  return options;
+}
+
+TEST(BestEncoder, AnySplitGivesTheSameBytes) {
+  std::mt19937 engine(21);
+  std::vector<float> input = tone(60000, 44100, 330, 0.4);
+  for (float& v : input) v += static_cast<float>(engine() % 1001) / 5000.0f - 0.1f;
+  for (int effort : {0, 2, 5}) {
+    BestOptions options = options_at(44100, 10417);
+    options.effort = effort;
+    options.shape_strength = effort == 2 ? 0.5 : 0.0;
+    const std::vector<uint8_t> whole = best::encode_best(input, options);
+    best::BestEncoder encoder(options);
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    while (at < input.size()) {
+      const size_t n = std::min<size_t>(engine() % 20000, input.size() - at);
+      encoder.push(std::span<const float>(input.data() + at, n), bytes);
+      at += n;
+    }
+    encoder.finish(bytes);
+    EXPECT_EQ(bytes, whole) << "effort " << effort;
+  }
+}
+
+TEST(BestEncoder, HoldsHalfTheConvertedSamplesRoundedUp) {
+  for (size_t n : {0u, 1u, 3u, 44100u, 44101u}) {
+    const size_t converted = static_cast<size_t>(std::llround(n * 15625.0 / 44100.0));
+    EXPECT_EQ(best::encode_best(tone(n, 44100, 100, 0.1), options_at(44100, 15625)).size(), (converted + 1) / 2)
+        << n;
+  }
+}
+
+// A -6 dBFS tone comes out as the same tone on the accumulator's scale: half
+// of 2048 at volume 100 %.
+TEST(BestEncoder, KeepsATone) {
+  const std::vector<uint8_t> bytes = best::encode_best(tone(44100, 44100, 440, 0.5), options_at(44100, 15625));
+  const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, bytes);
+  const std::vector<float> ideal = tone(decoded.size(), 15625, 440, 1024);
+  double error = 0, power = 0;
+  for (size_t i = 2000; i < 14000; ++i) {
+    error += (decoded[i] - ideal[i]) * (decoded[i] - ideal[i]);
+    power += ideal[i] * ideal[i];
+  }
+  EXPECT_GT(10 * std::log10(power / error), 25.0);
+}
+
+TEST(BestEncoder, RemovesDcUnlessAskedNotTo) {
+  const std::vector<float> input = tone(3 * 44100, 44100, 200, 0.2, 0.25);
+  for (bool filter : {true, false}) {
+    BestOptions options = options_at(44100, 15625);
+    options.dc_filter = filter;
+    const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(input, options));
+    double mean = 0;
+    for (size_t i = decoded.size() / 2; i < decoded.size(); ++i) mean += decoded[i];
+    mean /= static_cast<double>(decoded.size() - decoded.size() / 2);
+    // The offset is 0.25 * 2048 = 512 accumulator units.
+    if (filter) {
+      EXPECT_NEAR(mean, 0.0, 5.0);
+    } else {
+      EXPECT_NEAR(mean, 512.0, 5.0);
+    }
+  }
+}
+
+// A square wave at twice full scale: the search sits at the limits (no
+// 16-bit wrap-around) and, with 12 dB of headroom, within a quarter of them.
+TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
+  std::vector<float> square(44100);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 441) % 2 ? 2.0f : -2.0f;
+  for (double headroom : {0.0, 12.0}) {
+    BestOptions options = options_at(44100, 15625);
+    options.headroom_db = headroom;
+    const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(square, options));
+    const models::ModelLimits range = best::headroom_range(options);
+    const int32_t low = *std::min_element(decoded.begin(), decoded.end());
+    const int32_t high = *std::max_element(decoded.begin(), decoded.end());
+    EXPECT_GE(low, range.min);
+    EXPECT_LE(high, range.max);
+    EXPECT_LT(low, range.min * 9 / 10) << headroom;
+    EXPECT_GT(high, range.max * 9 / 10) << headroom;
+    // Each half period (156 samples) spends most of its time beyond half its
+    // own limit: the swing between the limits and the converter's ringing
+    // take some 15 samples; a wrap-around would put whole stretches on the
+    // wrong side.
+    size_t wrong_side = 0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      const double t = static_cast<double>(i) / 15625.0 * 44100.0;
+      const bool positive = (static_cast<size_t>(t) / 441) % 2;
+      if (positive ? decoded[i] < range.max / 2 : decoded[i] > range.min / 2) ++wrong_side;
+    }
+    EXPECT_LT(wrong_side, decoded.size() / 5) << headroom;
+  }
+  BestOptions options = options_at(44100, 15625);
+  options.model = models::DecoderModel::kClamp10;
+  options.headroom_db = 12;
+  EXPECT_NE(best::validate(options).find("at most 8.3 dB"), std::string::npos) << best::validate(options);
+}
+
+TEST(BestEncoder, RefusesBadOptions) {
+  std::vector<BestOptions> bad(8, options_at(44100, 15625));
+  bad[0].src_rate = 0;
+  bad[1].dst_rate = std::nan("");
+  bad[2].gain = -1;
+  bad[3].bandwidth = 0.2;
+  bad[4].headroom_db = -3;
+  bad[5].headroom_db = 30;
+  bad[6].effort = 12;
+  bad[7].shape_strength = 2;
+  for (const BestOptions& options : bad) {
+    EXPECT_FALSE(best::validate(options).empty());
+    EXPECT_THROW(best::BestEncoder{options}, std::invalid_argument);
+  }
+  EXPECT_TRUE(best::validate(options_at(44100, 15625)).empty());
+}
+
+}  // namespace
