@@ -1,4 +1,5 @@
 // voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ int run_encode(const EncodeCommandOptions& options) {
   }
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
   if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
-  const std::shared_ptr<const Encoder> encoder = mode->make(options.encoder.settings);
+  EncodeSettings settings = options.encoder.settings;
+  settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
+  const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
 

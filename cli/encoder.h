@@ -22,6 +22,11 @@ struct EncodeSettings {
   int32_t rate = kDefaultChipRate;  // destination rate, Hz
   int32_t volume = kVolumeUnity;
   LevelSettings level;
+  // Threads one encode may use besides the files running beside it: the
+  // batch's share of -j per file (all of them for a single file, one in a
+  // batch of at least as many files as jobs). Encoders that work on one
+  // thread ignore it.
+  int32_t threads = 1;
 };
 
 class Encoder {
