@@ -15,7 +15,7 @@ cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=
 cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$(nproc)" >/dev/null
 # Best mode's pipeline as a program of its own, while voxkiln has no best mode.
 cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web/reference -j"$(nproc)" >/dev/null
+cmake --build build-web/reference --target best_reference -j"$(nproc)" >/dev/null
 
 npm_dir=build-web/test-npm
 mkdir -p "$npm_dir"

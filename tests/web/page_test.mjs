@@ -281,6 +281,8 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await note[1].click({ clickCount: 3 });
   await note[1].type('100');
   await page.$eval('#bank-name', (el) => { el.value = 'kit'; });
+  const table = await page.$$eval('#bank-table tbody tr', (rows) => rows.map((r) => [...r.cells].slice(0, 3).map((c) => c.textContent)));
+  assert.deepEqual(table, [['0', '0', 'voice.pcm'], ['0', '2', 'float32.pcm'], ['1', '4', 'drums.pcm']]);
   const pdx = await download(page, await page.$('#download-pdx'), 'kit.pdx');
   const pdl = await download(page, await page.$('#download-pdl'), 'kit.pdl');
   for (const source of [fixtures.voice, fixtures.drums, fixtures.float32]) {
@@ -293,8 +295,6 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   const reference = path.join(WORK, 'cli-kit.pdx');
   voxkiln('pdx', 'build', list, '-o', reference, '-f');
   assert.ok(pdx.equals(fs.readFileSync(reference)), 'page bank and voxkiln pdx build differ');
-  const listing = voxkiln('pdx', 'list', reference);
-  assert.match(listing, /100|1\s+4/);
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
 });
@@ -418,6 +418,7 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
 
 test('keyboard alone: every control is reached and labelled, and a file goes from choosing to listening', async () => {
   const page = await openPage('keyboard');
+  await page.bringToFront();
   await page.screenshot({ path: path.join(SHOTS, 'start.png'), fullPage: false });
   // Seed mode chosen from the keyboard, then the file input opened with Enter.
   await page.focus('#mode');

@@ -273,6 +273,24 @@ function updateButtons() {
   const noted = done.filter((f) => f.note !== '');
   $('download-pdx').disabled = noted.length === 0;
   $('download-pdl').disabled = noted.length === 0;
+  renderBankTable(noted);
+}
+
+// The notes given so far, in note order, as `voxkiln pdx list` shows a bank.
+function renderBankTable(noted) {
+  const table = $('bank-table');
+  table.hidden = noted.length === 0;
+  const body = table.tBodies[0];
+  body.replaceChildren();
+  const sorted = [...noted].sort((a, b) => Number(a.note) - Number(b.note));
+  for (const f of sorted) {
+    const index = Number(f.note);
+    const row = body.insertRow();
+    const cells = [Math.floor(index / 96), index % 96, f.pcmName, f.result.adpcm.length.toLocaleString('en'),
+                   ((2 * f.result.adpcm.length) / f.result.settings.rate).toFixed(2)];
+    if (!Number.isInteger(index) || index < 0 || index > 8255) cells[0] = cells[1] = `${f.note}?`;
+    for (const text of cells) row.insertCell().textContent = text;
+  }
 }
 
 function bankNotes() {
