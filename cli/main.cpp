@@ -1,5 +1,6 @@
 // voxkiln: the everyday command line. Parses the command line, runs the one
 // command it names, and maps every outcome to the documented exit status.
+#include <cctype>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -50,8 +51,21 @@ int run(int argc, char** argv) {
     // --help and --version end the parse too, successfully.
     if (error.get_exit_code() == 0) return program.exit(error);
     const Command* command = chosen(commands);
-    const std::string where = command != nullptr ? command->app->get_name() + ": " : "";
-    Console::get().error(std::string(kProgramName) + ": " + where + error.what());
+    // The message names the command as typed, down to the subcommand that
+    // failed ("pdx build: ..."), and starts in lower case after it as every
+    // other message of the program does.
+    std::string where;
+    for (const CLI::App* app = command != nullptr ? command->app : nullptr; app != nullptr;) {
+      where += app->get_name() + " ";
+      const std::vector<CLI::App*> parsed = app->get_subcommands();
+      app = parsed.empty() ? nullptr : parsed.front();
+    }
+    if (!where.empty()) where.back() = ':', where += ' ';
+    std::string message = error.what();
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        !std::isupper(static_cast<unsigned char>(message[1])))
+      message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    Console::get().error(std::string(kProgramName) + ": " + where + message);
     Console::get().error("Run '" + std::string(kProgramName) + " help" +
                          (command != nullptr ? " " + command->app->get_name() : std::string()) +
                          "' for the options.");
