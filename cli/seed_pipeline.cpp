@@ -11,11 +11,6 @@ constexpr int64_t kMaxByteCount = std::numeric_limits<int32_t>::max();
 constexpr int64_t kOutputSlack = 2048;
 constexpr int64_t kGuardSlack = 1024;
 
-constexpr int32_t kHighPassSections = 0;  // off
-constexpr float kHighPassCut = 0.0625f;
-constexpr int32_t kLowPassSections = 2;
-constexpr float kLowPassCut = 0.48f;
-
 // A decoded sample added to itself, keeping the low 16 bits: values beyond
 // the 16-bit range wrap around instead of saturating.
 int16_t double_wrapping_16(int16_t sample) {
@@ -45,10 +40,7 @@ std::optional<std::vector<uint8_t>> seed_convert(EngineState& engine, std::span<
   if (estimate < 0 || estimate > kMaxByteCount - kOutputSlack) return std::nullopt;
 
   std::vector<uint8_t> out(static_cast<size_t>(estimate + kOutputSlack));
-  engine_set_freq(engine, src_rate, dst_rate);
-  engine_set_vol(engine, volume);
-  engine_set_filter(engine, kHighPassSections, kHighPassCut, kLowPassSections, kLowPassCut);
-  engine_init_m6258(engine);
+  engine_start_stream(engine, src_rate, dst_rate, volume);
   const int32_t n = engine_cvpcm(engine, samples.data(), out.data(), static_cast<int32_t>(samples.size()));
   if (n < 0 || int64_t{4} * n >= estimate + kGuardSlack) return std::nullopt;
   const int32_t f = engine_cvpcm_fin(engine, out.data() + n);
