@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the small test corpus of the best-mode quality script in DIR: speech,
 # a drum loop at 0 dBFS, a chord and pink noise, all 44100 Hz mono 16-bit
-# WAVE, synthesised with espeak-ng and sox so that nothing is shipped.
+# WAVE, synthesised with espeak-ng and sox, plus the shipped drum loop
+# (examples/drum_loop.flac) as it is.
 # Usage: bench/best/make_corpus.sh DIR
 set -euo pipefail
 export SOX_OPTS="-V1"  # warnings only
@@ -10,6 +11,9 @@ dir=${1:?usage: make_corpus.sh DIR}
 mkdir -p "$dir"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+
+here=$(cd "$(dirname "$0")" && pwd)
+cp "$here/../../examples/drum_loop.flac" "$dir/drum_loop.flac"
 
 # Speech: two sentences, with sibilants and plosives.
 espeak-ng -v en -s 150 -w "$tmp/speech.wav" \
