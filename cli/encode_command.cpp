@@ -96,10 +96,21 @@ Command add_encode_command(CLI::App& program) {
       "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
       "replaced only with -f; outputs are written to a temporary file and renamed into\n"
       "place, so a failure or Ctrl-C never leaves a partial one.\n\n"
+      "Best mode (the default) removes the source's DC offset, converts its rate with\n"
+      "libsoxr at its very-high-quality setting and chooses the codes by searching ahead\n"
+      "against the decoder, so a loud source uses the accumulator's limits instead of\n"
+      "wrapping around. Higher --effort sounds better and takes longer: the default\n"
+      "runs at tens of times real time on one core, 0 to 2 at hundreds. Sound files\n"
+      "stream through it, so a long file needs little memory (with --report it is read\n"
+      "whole). Files convert in parallel (-j); each file is one job and is not split.\n"
+      "--mode seed gives voxkilnwin's bytes instead.\n\n"
       "Examples:\n"
       "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
       "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"
-      "  voxkiln encode song.wav -o song.pcm --normalize");
+      "  voxkiln encode song.wav -o song.pcm --normalize\n"
+      "  voxkiln encode voice.wav --shape              noise pushed above 3.75 kHz\n"
+      "  voxkiln encode kick.wav --model clamp10       for players with a 10-bit accumulator\n"
+      "  voxkiln encode voice.wav --mode seed          the bytes voxkilnwin writes");
   return {command, [options] { return run_encode(*options); }};
 }
 
