@@ -1,6 +1,6 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] DIR
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
@@ -14,7 +14,9 @@
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
 // 16 bits), e0..e9 (the search at each effort on the reference), shape (the
-// default effort with the shaped error at its default strength), best (the
+// default effort with the shaped error at its default strength), tW:C (with
+// --plans: a trellis of width W trying C codes per state, for studies of the
+// effort ladder), best (the
 // best-mode pipeline with its defaults, DC filter included). Printed per
 // rate: a table of whole-band / in-band SNR per file and their means, and
 // each mode's speed in multiples of real time on one core.
@@ -29,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,10 +182,12 @@ struct Inputs {
 
 using Mode = std::function<std::vector<uint8_t>(const Inputs&)>;
 
-std::vector<uint8_t> search(const std::vector<float>& targets, int effort, double shape) {
+std::vector<uint8_t> search(const std::vector<float>& targets, int effort, double shape,
+                            std::optional<trellis::SearchPlan> plan = std::nullopt) {
   trellis::SearchOptions options;
   options.effort = effort;
   options.shape_strength = shape;
+  options.plan = plan;
   trellis::SearchEncoder encoder(options);
   std::vector<uint8_t> bytes;
   encoder.push(targets, bytes);
@@ -243,6 +248,7 @@ std::vector<int> parse_list(const char* text) {
 int main(int argc, char** argv) {
   std::vector<int> rates = {15625, 10417, 7813, 5208, 3906};
   std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<trellis::SearchPlan> plans;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -250,12 +256,23 @@ int main(int argc, char** argv) {
       rates = parse_list(argv[++i]);
     } else if (arg == "--efforts" && i + 1 < argc) {
       efforts = parse_list(argv[++i]);
+    } else if (arg == "--plans" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      std::string item;
+      while (std::getline(ss, item, ',')) {
+        int width = 0, codes = 0;
+        if (std::sscanf(item.c_str(), "%d:%d", &width, &codes) != 2) {
+          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES,...; not %s\n", item.c_str());
+          return 2;
+        }
+        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes});
+      }
     } else {
       dir = argv[i];
     }
   }
   if (!dir) {
-    std::fprintf(stderr, "usage: best_quality [--rates R,R,...] [--efforts E,E,...] DIR\n");
+    std::fprintf(stderr, "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -281,6 +298,13 @@ int main(int argc, char** argv) {
     std::string name = "e";
     name += std::to_string(e);
     modes.emplace_back(name, [e](const Inputs& in) { return search(in.reference, e, 0.0); });
+  }
+  for (const trellis::SearchPlan& plan : plans) {
+    std::string name = "t";
+    name += std::to_string(plan.width);
+    name += ':';
+    name += std::to_string(plan.codes);
+    modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
   }
   modes.emplace_back("shape", [](const Inputs& in) {
     return search(in.reference, trellis::kDefaultEffort, trellis::kDefaultShapeStrength);
