@@ -1,6 +1,7 @@
 // The best-mode pipeline: filter, level, converter, search.
 #include "best/best_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,6 +21,20 @@ const BestOptions& checked(const BestOptions& options) {
 
 // Samples taken per round through the pipeline, to bound the scratch.
 constexpr size_t kPieceSamples = 8192;
+
+// Input samples are held to +-2^20 full scale: beyond anything the lowest
+// gain brings into the accumulator's range, and small enough that the DC
+// filter's running sums keep their precision after such a sample has passed.
+constexpr double kSampleBound = 1048576.0;
+
+// A sample as the pipeline takes it: not a number counts as silence (as it
+// rounds to 0 in seed mode), infinities and huge values are held to the
+// bound. One such sample in the running sums or the converter's filter would
+// otherwise spoil everything after it.
+double clean_sample(float sample) {
+  if (std::isnan(sample)) return 0.0;
+  return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
+}
 
 }  // namespace
 
@@ -41,7 +56,8 @@ void BestEncoder::take(std::span<const float> samples, std::vector<uint8_t>& byt
 }
 
 std::span<const double> BestEncoder::filter(std::span<const float> samples) {
-  input_.assign(samples.begin(), samples.end());
+  input_.resize(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) input_[i] = clean_sample(samples[i]);
   if (!dc_filter_) return input_;
   filtered_.clear();
   if (samples.empty()) {

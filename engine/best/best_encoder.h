@@ -1,6 +1,7 @@
 // Best mode: sound in, MSM6258 ADPCM out, as well as this project knows how.
 //
-//   samples (float, down-mixed, +-1.0 full scale) at src_rate
+//   samples (float, down-mixed, +-1.0 full scale) at src_rate; not a number
+//     counts as 0, infinities and huge values are held to +-2^20
 //     -> DC-removing high-pass (optional, on by default; linear phase, flat from 4 Hz)
 //     -> level: gain, less the headroom, onto the accumulator's scale
 //     -> high-quality rate conversion to dst_rate (libsoxr, hq_resampler.h)
