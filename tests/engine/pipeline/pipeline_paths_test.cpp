@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/batch_paths.h"
@@ -114,44 +115,70 @@ void expect_same_state(const EngineState& a, const EngineState& b, const std::st
   EXPECT_EQ(a.encoder.predicted, b.encoder.predicted) << where;
 }
 
-class PipelinePaths : public testing::TestWithParam<BatchPath> {};
-
-TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
-  const BatchPath path = GetParam();
-  Lcg lcg{2024};
+// Runs 40 streams with random settings through `tested` and a one-at-a-time
+// reference side by side, in random splits, comparing after every call.
+void expect_same_as_one_at_a_time(EngineState& tested, uint64_t seed) {
+  Lcg lcg{seed};
   auto reference = std::make_unique<EngineState>();
-  auto batched = std::make_unique<EngineState>();
   reference->batch_path = BatchPath::kOneAtATime;
-  batched->batch_path = path;
   // Streams follow one another on the same records, so that the cascades'
   // values carry over as they do in the library.
   for (int trial = 0; trial < 40; ++trial) {
     const Setting setting = random_setting(lcg);
     const std::string where = "trial " + std::to_string(trial) + " (" + describe(setting) + ")";
     start(*reference, setting);
-    start(*batched, setting);
+    start(tested, setting);
     const auto input = random_input(lcg, 20000 + lcg.below(40000));
     const size_t room = size_t(double(input.size()) * setting.dst / setting.src) + 4096;
-    std::vector<uint8_t> out_reference(room), out_batched(room);
+    std::vector<uint8_t> out_reference(room), out_tested(room);
     for (size_t at = 0; at < input.size();) {
       // Mostly short calls, now and then a long one.
       const uint32_t scale = lcg.below(8) == 0 ? 20000 : 700;
       const auto n = static_cast<int32_t>(std::min<size_t>(1 + lcg.below(scale), input.size() - at));
       const int32_t a = engine_cvpcm(*reference, input.data() + at, out_reference.data(), n);
-      const int32_t b = engine_cvpcm(*batched, input.data() + at, out_batched.data(), n);
+      const int32_t b = engine_cvpcm(tested, input.data() + at, out_tested.data(), n);
       const std::string call = where + ", call at sample " + std::to_string(at);
       ASSERT_EQ(b, a) << call;
-      ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << call;
-      expect_same_state(*batched, *reference, call);
+      ASSERT_TRUE(same_bits(out_tested.data(), out_reference.data(), size_t(a))) << call;
+      expect_same_state(tested, *reference, call);
       if (testing::Test::HasFailure()) return;
       at += size_t(n);
     }
     const int32_t a = engine_cvpcm_fin(*reference, out_reference.data());
-    const int32_t b = engine_cvpcm_fin(*batched, out_batched.data());
+    const int32_t b = engine_cvpcm_fin(tested, out_tested.data());
     ASSERT_EQ(b, a) << where << ", flush";
-    ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << where << ", flush";
+    ASSERT_TRUE(same_bits(out_tested.data(), out_reference.data(), size_t(a))) << where << ", flush";
   }
 }
+
+class PipelinePaths : public testing::TestWithParam<BatchPath> {};
+
+TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
+  auto batched = std::make_unique<EngineState>();
+  batched->batch_path = GetParam();
+  batched->pipeline_threads = 1;
+  expect_same_as_one_at_a_time(*batched, 2024);
+}
+
+// The threaded pipeline, forced on for calls of any length so that the
+// threads hand over at every stretch and chunk boundary, in every layout:
+// two threads, three and four (the last two split a two-section cascade).
+class ThreadedPipeline : public testing::TestWithParam<std::tuple<BatchPath, int32_t>> {};
+
+TEST_P(ThreadedPipeline, MatchesTheOneAtATimePipelineCallByCall) {
+  auto threaded = std::make_unique<EngineState>();
+  threaded->batch_path = std::get<0>(GetParam());
+  threaded->pipeline_threads = std::get<1>(GetParam());
+  threaded->threaded_min_samples = 1;
+  expect_same_as_one_at_a_time(*threaded, 2025 + uint64_t(threaded->pipeline_threads));
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndThreads, ThreadedPipeline,
+                         testing::Combine(testing::ValuesIn(runnable_batched_paths()), testing::Values(2, 3, 4)),
+                         [](const testing::TestParamInfo<std::tuple<BatchPath, int32_t>>& info) {
+                           return batch_path_test_name({std::get<0>(info.param), info.index}) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, PipelinePaths, testing::ValuesIn(runnable_batched_paths()),
                          batch_path_test_name);
