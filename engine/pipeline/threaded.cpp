@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <cstdlib>
-#include <chrono>
-#include <time.h>
-#include <cstdio>
-#include <atomic>
 
 #include "pipeline/cascade_split.h"
 #include "pipeline/pipeline.h"
@@ -20,10 +15,6 @@
 
 namespace voxkiln {
 namespace {
-struct DebugTimes { std::atomic<long long> wait[4][3]; std::atomic<long long> total[4]; std::atomic<long long> stage[8]; ~DebugTimes() { for (int t = 0; t < 4; ++t) fprintf(stderr, "thread %d total %.1f ms wait-in %.1f wait-slot %.1f cpu %.1f\n", t, total[t]/1e6, wait[t][0]/1e6, wait[t][1]/1e6, wait[t][2]/1e6); for (int i = 0; i < 6; ++i) fprintf(stderr, "stage %d: %.1f ms\n", i, stage[i]/1e6); } } g_debug;
-inline long long now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-
 // The stages of a stretch, in the order its data passes them.
 enum Stage : int32_t {
   kFirstSection,  // the first section of a split cascade
@@ -49,11 +40,6 @@ struct Layout {
 // only from three threads on; without one a fourth thread has nothing to
 // take.
 Layout choose_layout(int32_t threads, bool split) {
-  if (const char* e = getenv("VK_LAYOUT")) {  // DEBUG: "0,1,3,6"
-    Layout l{}; int n = 0; const char* p = e;
-    while (*p) { l.first[n++] = atoi(p); while (*p && *p != ',') ++p; if (*p) ++p; }
-    l.threads = n - 1; return l;
-  }
   if (split && threads >= 4) return {4, {kFirstSection, kFilter, kPlan, kPush, kStageCount}};
   if (split && threads == 3) return {3, {kFirstSection, kFilter, kSolve, kStageCount}};
   if (threads >= 3) return {3, {kFilter, kSolve, kEncode, kStageCount}};
@@ -239,36 +225,6 @@ void filter_stretch_stage(Run& run, int32_t k, bool with_plan) {
   if (with_plan) advance_past_stretch(engine.pipeline.planned, slot.stretch);
 }
 
-// Asks for the lines stretch k's first stage on this thread reads (shared
-// with the thread before) and writes, before it starts.
-__attribute__((target("prfchw"))) void prefetch_for_write(const void* p, size_t bytes) {
-  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at, 1, 3);
-}
-void prefetch_for_read(const void* p, size_t bytes) {
-  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at, 0, 2);
-}
-void prefetch_stretch(const Run& run, int32_t thread, int32_t k) {
-  static const bool write_hint = getenv("VK_PFW") != nullptr;
-  static const bool read_hint = getenv("VK_PFR") != nullptr;
-  const int32_t n = run.stretch_size(k);
-  PipelineSlot& slot = run.slot(k);
-  const size_t floats = size_t(n) * sizeof(float);
-  switch (run.layout.first[thread]) {
-    case kFirstSection:
-      if (write_hint) prefetch_for_write(slot.head, floats);
-      break;
-    case kFilter:
-      if (run.split != nullptr && read_hint) prefetch_for_read(slot.head, floats);
-      if (write_hint) prefetch_for_write(spline_stretch_input(slot.stretch), floats);
-      break;
-    case kPlan:
-    case kSolve:
-      if (read_hint) prefetch_for_read(spline_stretch_input(slot.stretch), floats);
-      break;
-    default: break;
-  }
-}
-
 // Thread `thread`'s share of every stretch, in order.
 void run_stages(Run& run, int32_t thread) {
   if (run.layout.first[thread] == kEncode) return encode_chunks(run, thread);
@@ -276,30 +232,16 @@ void run_stages(Run& run, int32_t thread) {
   std::optional<Pusher> pusher;
   if (thread == push_thread) pusher.emplace(run, thread);
   const bool plan_with_filter = run.runs(thread, kFilter) && run.runs(thread, kPlan);
-  long long t_start = now_ns();
-  timespec c0; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  struct Tot { long long& s; int t; timespec c0; ~Tot() { g_debug.total[t] += now_ns() - s; timespec c1; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1); g_debug.wait[t][2] += (c1.tv_sec - c0.tv_sec) * 1000000000LL + (c1.tv_nsec - c0.tv_nsec); } } tot{t_start, thread, c0};
 
   for (int32_t k = 0; k < run.stretches; ++k) {
     if (thread == 0) {
       // The slot is free once the pushes of the stretch before in it are done.
       const int32_t needed = k - kPipelineSlots + 1;
-      long long t0 = now_ns();
       if (needed > 0) run.hand_overs.wait(thread, [&] { return run.finished[push_thread].load() >= needed; });
-      g_debug.wait[thread][1] += now_ns() - t0;
     } else {
-      long long t0 = now_ns();
       run.hand_overs.wait(thread, [&] { return run.finished[thread - 1].load() > k; });
-      g_debug.wait[thread][0] += now_ns() - t0;
-    }
-    if (k + 1 < run.stretches) {
-      const bool next_ready = thread == 0 ? run.finished[push_thread].load() >= k + 2 - kPipelineSlots
-                                          : run.finished[thread - 1].load() > k + 1;
-      if (next_ready) prefetch_stretch(run, thread, k + 1);
     }
     for (int32_t stage = run.layout.first[thread]; stage < run.layout.first[thread + 1]; ++stage) {
-      long long ts = now_ns();
-      struct St { long long ts; int s; ~St() { g_debug.stage[s] += now_ns() - ts; } } st{ts, stage};
       switch (stage) {
         case kFirstSection:
           run_first_section(*run.split, run.src + k * kStretchSamples, run.stretch_size(k), run.slot(k).head);
@@ -351,9 +293,10 @@ bool convert_threaded(EngineState& engine, const int16_t* src, int32_t count, in
     if (!workers[started].platform_thread.start(worker_body, &workers[started])) break;
   }
   const bool all_started = started == run.layout.threads;
+  // The plan starts from the converter as the last call left it.
+  if (all_started) engine.pipeline.planned = engine.resampler;
   run.hand_overs.publish(run.start, all_started ? 1 : 2);
   if (all_started) {
-    engine.pipeline.planned = engine.resampler;
     // What is pending from the last call goes first, as the first push's
     // drain would encode it; an odd one out waits for its partner.
     const int32_t pending = static_cast<int32_t>(static_cast<const float*>(engine.resampler.write_pos) - engine.resample_out);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -115,25 +116,35 @@ void expect_same_state(const EngineState& a, const EngineState& b, const std::st
   EXPECT_EQ(a.encoder.predicted, b.encoder.predicted) << where;
 }
 
-// Runs 40 streams with random settings through `tested` and a one-at-a-time
-// reference side by side, in random splits, comparing after every call.
-void expect_same_as_one_at_a_time(EngineState& tested, uint64_t seed) {
+// The streams a comparison runs.
+struct Streams {
+  int trials = 40;
+  std::span<const Setting> settings;  // one per trial, cycled; random when empty
+  uint32_t length = 20000;            // samples per stream: length + below(extra)
+  uint32_t extra = 40000;
+  uint32_t long_call = 20000;  // one call in eight is up to this long, the others up to 700
+};
+
+// Runs streams through `tested` and a one-at-a-time reference side by side,
+// in random splits, comparing after every call.
+void expect_same_as_one_at_a_time(EngineState& tested, uint64_t seed, const Streams& streams = {}) {
   Lcg lcg{seed};
   auto reference = std::make_unique<EngineState>();
   reference->batch_path = BatchPath::kOneAtATime;
   // Streams follow one another on the same records, so that the cascades'
   // values carry over as they do in the library.
-  for (int trial = 0; trial < 40; ++trial) {
-    const Setting setting = random_setting(lcg);
+  for (int trial = 0; trial < streams.trials; ++trial) {
+    const Setting setting = streams.settings.empty() ? random_setting(lcg)
+                                                     : streams.settings[size_t(trial) % streams.settings.size()];
     const std::string where = "trial " + std::to_string(trial) + " (" + describe(setting) + ")";
     start(*reference, setting);
     start(tested, setting);
-    const auto input = random_input(lcg, 20000 + lcg.below(40000));
+    const auto input = random_input(lcg, streams.length + lcg.below(streams.extra));
     const size_t room = size_t(double(input.size()) * setting.dst / setting.src) + 4096;
     std::vector<uint8_t> out_reference(room), out_tested(room);
     for (size_t at = 0; at < input.size();) {
       // Mostly short calls, now and then a long one.
-      const uint32_t scale = lcg.below(8) == 0 ? 20000 : 700;
+      const uint32_t scale = lcg.below(8) == 0 ? streams.long_call : 700;
       const auto n = static_cast<int32_t>(std::min<size_t>(1 + lcg.below(scale), input.size() - at));
       const int32_t a = engine_cvpcm(*reference, input.data() + at, out_reference.data(), n);
       const int32_t b = engine_cvpcm(tested, input.data() + at, out_tested.data(), n);
@@ -171,6 +182,32 @@ TEST_P(ThreadedPipeline, MatchesTheOneAtATimePipelineCallByCall) {
   threaded->pipeline_threads = std::get<1>(GetParam());
   threaded->threaded_min_samples = 1;
   expect_same_as_one_at_a_time(*threaded, 2025 + uint64_t(threaded->pipeline_threads));
+}
+
+// Settings that take each layout: the program's two-section low-pass split
+// between threads, with a high-pass after it, a two-section high-pass split
+// alone, a first cascade of three sections (no split), no cascades, and the
+// largest ratio.
+const Setting kLayoutSettings[] = {
+    {44100, 15625, 0, 2, 0.0625f, 0.48f, 1.0f}, {48000, 15625, 1, 2, 0.1f, 0.4f, 0.3f},
+    {22050, 15625, 2, 0, 0.05f, 0.5f, 1.7f},    {44100, 15625, 2, 3, 0.2f, 0.3f, 1.0f},
+    {44100, 5208, 0, 0, 0.0f, 0.0f, -1.0f},     {1000, 64000, 0, 2, 0.0625f, 0.48f, 1.0f},
+};
+
+// Calls on both sides of the length from which a call is threaded, on the
+// processors' default thread count, so that one call leaves the state the
+// next takes on another path.
+TEST_P(ThreadedPipeline, MatchesWhenCallsChangePaths) {
+  auto threaded = std::make_unique<EngineState>();
+  threaded->batch_path = std::get<0>(GetParam());
+  threaded->pipeline_threads = std::get<1>(GetParam());
+  Streams streams;
+  streams.trials = int(std::size(kLayoutSettings));
+  streams.settings = kLayoutSettings;
+  streams.length = 150000;
+  streams.extra = 100000;
+  streams.long_call = 2 * kThreadedMinSamples;
+  expect_same_as_one_at_a_time(*threaded, 77 + uint64_t(threaded->pipeline_threads), streams);
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndThreads, ThreadedPipeline,
