@@ -34,13 +34,17 @@ struct Layout {
 };
 
 // From the cost of each stage per input sample at 44100 -> 15625 Hz with the
-// compatible program's filters: a cascade section's recursion about 6.5 ns,
-// both sections in lanes with the plan along about 10, the plan 2.3, the
-// solves 3.5, the pushes 1, rounding and encoding 2.2. A split cascade pays
-// only from three threads on; without one a fourth thread has nothing to
-// take.
+// compatible program's filters, measured on its own thread with the others
+// running (bench/pipeline_bench.cpp; more than each costs alone, as its input
+// comes from another core): the first cascade section about 7.5 ns, the
+// second with the volume 8.5 (with the plan along 14), both sections in
+// lanes with the plan along 14, the plan 5 to 7, the solves 6, the pushes
+// with rounding and encoding 5. The solves go with the pushes on four
+// threads: with the plan they made that thread the slowest by a third. A
+// split cascade pays only from three threads on; without one a fourth thread
+// has nothing to take.
 Layout choose_layout(int32_t threads, bool split) {
-  if (split && threads >= 4) return {4, {kFirstSection, kFilter, kPlan, kPush, kStageCount}};
+  if (split && threads >= 4) return {4, {kFirstSection, kFilter, kPlan, kSolve, kStageCount}};
   if (split && threads == 3) return {3, {kFirstSection, kFilter, kSolve, kStageCount}};
   if (threads >= 3) return {3, {kFilter, kSolve, kEncode, kStageCount}};
   return {2, {kFilter, kSolve, kStageCount}};

@@ -1,17 +1,27 @@
 // The hand-overs between the threaded pipeline's threads: counters that one
-// thread raises and the others wait on. A waiting thread spins (a stage
-// seldom waits longer than a stretch takes), then sleeps on a wake signal
-// until a counter moves.
+// thread raises and the others wait on. A waiting thread spins for up to a
+// millisecond, then sleeps on a wake signal until a counter moves. A stage
+// seldom waits longer than a few stretches take (tens of microseconds), but
+// waking a sleeper takes about as long again, and the stages behind it then
+// wait longer still: with a spin of some tens of microseconds the threads
+// fell asleep one after the other and four threads ran slower than one. A
+// thread spins the whole millisecond only when the one it waits on has lost
+// its processor.
 //
-// Raising a counter is a plain release store: a locked instruction or a
-// full fence there would hold the thread until every line it has just
-// written had reached the others, once per stretch. Without the fence a
-// raise can miss a thread that is just falling asleep, so a sleeping thread
-// also looks again every millisecond; that only happens when the pipeline has
-// already been idle for tens of microseconds.
+// A thread that falls asleep first says so and then looks at the counters
+// once more; a raising thread first raises and then looks whether anyone is
+// asleep. Both sides are sequentially consistent, so at least one of them
+// sees the other: either the sleeper sees the raise and does not sleep, or
+// the raiser sees the sleeper and wakes it. (With a plain release store the
+// raise and the look could pass each other in the store buffer; the thread
+// would then sleep through the raise until its time-out, a millisecond in
+// which the whole pipeline stalls behind it.) The one locked instruction per
+// raise costs some tens of cycles against a stretch's microseconds. The
+// time-out stays as a second line of defence.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "pipeline/engine_state.h"
@@ -25,8 +35,9 @@ struct alignas(64) HandOverCounter {
   std::atomic<int32_t> value{0};
 
   // What the raising thread wrote before the raise is seen by a thread that
-  // reads the raised value here.
-  int32_t load() const { return value.load(std::memory_order_acquire); }
+  // reads the raised value here; sequentially consistent, for the check a
+  // thread makes after it has said it is falling asleep.
+  int32_t load() const { return value.load(std::memory_order_seq_cst); }
 };
 
 class HandOvers {
@@ -51,9 +62,9 @@ class HandOvers {
   // Raises `counter` to `value` and wakes the threads that sleep, each of
   // which looks again at what it waits for.
   void publish(HandOverCounter& counter, int32_t value) {
-    counter.value.store(value, std::memory_order_release);
+    counter.value.store(value, std::memory_order_seq_cst);
     for (int32_t t = 0; t < threads_; ++t) {
-      if (sleepers_[t].asleep.load(std::memory_order_relaxed)) sleepers_[t].signal.post();
+      if (sleepers_[t].asleep.load(std::memory_order_seq_cst)) sleepers_[t].signal.post();
     }
   }
 
@@ -61,20 +72,25 @@ class HandOvers {
   // HandOverCounter::load.
   template <class Ready>
   void wait(int32_t me, Ready ready) {
-    for (int32_t i = 0; i < kSpinPauses; ++i) {
-      if (ready()) return;
-      spin_pause();
-    }
+    if (ready()) return;
+    const auto give_up = std::chrono::steady_clock::now() + kSpinTime;
+    do {
+      for (int32_t i = 0; i < kPausesBetweenClockReads; ++i) {
+        if (ready()) return;
+        spin_pause();
+      }
+    } while (std::chrono::steady_clock::now() < give_up);
     Sleeper& sleeper = sleepers_[me];
-    sleeper.asleep.store(true);
+    sleeper.asleep.store(true, std::memory_order_seq_cst);
     while (!ready()) sleeper.signal.wait_for(kSleepMilliseconds);
     sleeper.asleep.store(false, std::memory_order_relaxed);
   }
 
  private:
-  // About 30 to 80 microseconds of spinning, depending on the processor's
-  // pause.
-  static constexpr int32_t kSpinPauses = 2048;
+  static constexpr std::chrono::microseconds kSpinTime{1000};
+  // A pause takes from a few to some tens of nanoseconds, depending on the
+  // processor.
+  static constexpr int32_t kPausesBetweenClockReads = 64;
   static constexpr int32_t kSleepMilliseconds = 1;
 
   struct alignas(64) Sleeper {
