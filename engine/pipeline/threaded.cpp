@@ -41,11 +41,13 @@ struct Layout {
 // lanes with the plan along 14, the plan 5 to 7, the solves 6, the pushes
 // with rounding and encoding 5. The solves go with the pushes on four
 // threads: with the plan they made that thread the slowest by a third. A
-// split cascade pays only from three threads on; without one a fourth thread
-// has nothing to take.
+// split cascade pays only on four threads: on three, the second section with
+// the plan along is as slow as both sections in lanes with it, and the
+// hand-over between the sections costs more than the unsplit layout (about
+// 68 M samples/s against 95); without a split a fourth thread has nothing to
+// take.
 Layout choose_layout(int32_t threads, bool split) {
   if (split && threads >= 4) return {4, {kFirstSection, kFilter, kPlan, kSolve, kStageCount}};
-  if (split && threads == 3) return {3, {kFirstSection, kFilter, kSolve, kStageCount}};
   if (threads >= 3) return {3, {kFilter, kSolve, kEncode, kStageCount}};
   return {2, {kFilter, kSolve, kStageCount}};
 }

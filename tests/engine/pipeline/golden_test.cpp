@@ -189,7 +189,7 @@ std::string route_name(const Route& route) {
 }
 
 // Every path on one thread, then every batched path on 2, 3 and 4 threads:
-// the pipeline's layouts (the last two split the low-pass cascade's two
+// the pipeline's layouts (the last splits the low-pass cascade's two
 // sections between threads).
 std::vector<Route> routes() {
   std::vector<Route> all;

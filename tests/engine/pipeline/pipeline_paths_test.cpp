@@ -173,7 +173,7 @@ TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
 
 // The threaded pipeline, forced on for calls of any length so that the
 // threads hand over at every stretch and chunk boundary, in every layout:
-// two threads, three and four (the last two split a two-section cascade).
+// two threads, three and four (the last splits a two-section cascade).
 class ThreadedPipeline : public testing::TestWithParam<std::tuple<BatchPath, int32_t>> {};
 
 TEST_P(ThreadedPipeline, MatchesTheOneAtATimePipelineCallByCall) {
