@@ -4,9 +4,11 @@
 // seldom waits longer than a few stretches take (tens of microseconds), but
 // waking a sleeper takes about as long again, and the stages behind it then
 // wait longer still: with a spin of some tens of microseconds the threads
-// fell asleep one after the other and four threads ran slower than one. A
-// thread spins the whole millisecond only when the one it waits on has lost
-// its processor.
+// fell asleep one after the other and four threads ran slower than one.
+// After the first 50 microseconds the spin gives its processor away between
+// looks: when the system has put two of the threads on one processor (other
+// programs hold the rest), the one waited on then runs instead of the whole
+// slice going to the spin.
 //
 // A thread that falls asleep first says so and then looks at the counters
 // once more; a raising thread first raises and then looks whether anyone is
@@ -73,13 +75,14 @@ class HandOvers {
   template <class Ready>
   void wait(int32_t me, Ready ready) {
     if (ready()) return;
-    const auto give_up = std::chrono::steady_clock::now() + kSpinTime;
-    do {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto now = start; now - start < kSpinTime; now = std::chrono::steady_clock::now()) {
       for (int32_t i = 0; i < kPausesBetweenClockReads; ++i) {
         if (ready()) return;
         spin_pause();
       }
-    } while (std::chrono::steady_clock::now() < give_up);
+      if (now - start >= kPauseOnlyTime) yield_processor();
+    }
     Sleeper& sleeper = sleepers_[me];
     sleeper.asleep.store(true, std::memory_order_seq_cst);
     while (!ready()) sleeper.signal.wait_for(kSleepMilliseconds);
@@ -88,6 +91,7 @@ class HandOvers {
 
  private:
   static constexpr std::chrono::microseconds kSpinTime{1000};
+  static constexpr std::chrono::microseconds kPauseOnlyTime{50};
   // A pause takes from a few to some tens of nanoseconds, depending on the
   // processor.
   static constexpr int32_t kPausesBetweenClockReads = 64;
