@@ -1,7 +1,7 @@
 // Throughput of the whole per-sample pipeline (pre-filter, converter,
 // rounding, encoder) as the front end drives it, in input samples per second,
-// on each code path; and the converter's window solves alone, in windows per
-// second, on each path.
+// on each code path and with 1 to 4 threads; and the converter's window
+// solves alone, in windows per second, on each path.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -35,7 +35,9 @@ bool path_runs(benchmark::State& state, BatchPath path) {
   return false;
 }
 
-// Args: source rate, destination rate, path (BatchPath as an integer).
+// Args: source rate, destination rate, path (BatchPath as an integer),
+// threads (EngineState::pipeline_threads; the one call is long enough to be
+// threaded). The time is wall-clock time.
 void BM_Pipeline(benchmark::State& state) {
   const auto src = int32_t(state.range(0));
   const auto dst = int32_t(state.range(1));
@@ -45,6 +47,7 @@ void BM_Pipeline(benchmark::State& state) {
   std::vector<uint8_t> out(size_t(double(input.size()) * dst / src) + 4096);
   auto engine = std::make_unique<voxkiln::EngineState>();
   engine->batch_path = path;
+  engine->pipeline_threads = int32_t(state.range(3));
   for (auto _ : state) {
     voxkiln::engine_start_stream(*engine, src, dst, 1.0f);
     int32_t n = voxkiln::engine_cvpcm(*engine, input.data(), out.data(), int32_t(input.size()));
@@ -56,15 +59,18 @@ void BM_Pipeline(benchmark::State& state) {
 }
 
 void pipeline_args(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"src", "dst", "path"});
+  b->ArgNames({"src", "dst", "path", "threads"});
   const int64_t rates[][2] = {{44100, 15625}, {48000, 15625}, {22050, 15625}, {15625, 15625}};
   for (const auto& r : rates) {
-    for (BatchPath p : {BatchPath::kOneAtATime, BatchPath::kScalar, BatchPath::kSse2, BatchPath::kAvx2}) {
-      b->Args({r[0], r[1], int64_t(p)});
+    b->Args({r[0], r[1], int64_t(BatchPath::kOneAtATime), 1});
+    for (BatchPath p : {BatchPath::kScalar, BatchPath::kSse2, BatchPath::kAvx2}) {
+      for (int64_t threads = 1; threads <= voxkiln::kMaxPipelineThreads; ++threads) {
+        b->Args({r[0], r[1], int64_t(p), threads});
+      }
     }
   }
 }
-BENCHMARK(BM_Pipeline)->Apply(pipeline_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pipeline)->Apply(pipeline_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The solves of every window of a stretch-sized stream, as at equal rates,
 // and of every third, as when down-sampling by about three; one-at-a-time

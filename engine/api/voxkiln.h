@@ -5,6 +5,15 @@
  * serves one caller on one thread at a time. It allocates nothing: every
  * buffer belongs to the caller.
  *
+ * A long cvpcm call (65536 samples or more) on a machine with more than one
+ * processor runs its stages on up to four threads, the caller's included:
+ * the call starts the others and joins them before it returns, so no thread
+ * outlives a call and nothing is left to end when the library unloads. Their
+ * buffers are part of the stream state; the system provides each thread's
+ * stack while it runs. The bytes written and the state left behind are the
+ * same as on one thread, for every split of the input into calls. If the
+ * system cannot start a thread, the call runs on the caller's thread alone.
+ *
  * Encoding one stream:
  *   set_freq(src, dst);            new converter stream
  *   set_vol(factor);               any time before cvpcm

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codec/adpcm.h"
+#include "pipeline/pipeline_buffers.h"
 #include "prefilter/cascade_lanes.h"
 #include "prefilter/prefilter.h"
 #include "resampler/spline_batch/spline_batch.h"
@@ -19,6 +20,12 @@ namespace voxkiln {
 // Gain applied just before the converter when the caller never sets a
 // volume; set_vol(1.0) gives the same value.
 inline constexpr float kDefaultVolume = 0.0625f;
+
+// The most threads a cvpcm call runs on, its caller's included.
+inline constexpr int32_t kMaxPipelineThreads = 4;
+// Calls with fewer input samples than this run on the caller's thread alone:
+// starting and joining the threads takes some tens of microseconds.
+inline constexpr int32_t kThreadedMinSamples = 1 << 16;
 
 // Working space of the pre-filters over one stretch of input.
 struct StretchScratch {
@@ -44,6 +51,16 @@ struct EngineState {
   // The code path of cvpcm and cvpcmFin. kAuto, as the library loads, takes
   // the widest path the processor has; the tests select each path in turn.
   BatchPath batch_path = BatchPath::kAuto;
+  // The threads of a long cvpcm call on a batched path: 0, as the library
+  // loads, for as many as the processors this process may use (at most
+  // kMaxPipelineThreads); 1 for the caller's thread alone; 2 and more for
+  // that many, whatever the processors (tests and benchmarks).
+  int32_t pipeline_threads = 0;
+  // Calls with fewer input samples run on the caller's thread alone; the
+  // tests set 1 so that the threads' hand-overs meet every boundary.
+  int32_t threaded_min_samples = kThreadedMinSamples;
+  // The threaded pipeline's buffers.
+  PipelineBuffers pipeline{};
 };
 
 }  // namespace voxkiln

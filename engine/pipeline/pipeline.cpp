@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pipeline/stretch.h"
+#include "pipeline/threaded.h"
 
 namespace voxkiln {
 namespace {
@@ -42,29 +43,12 @@ int32_t pending_samples(const EngineState& engine) {
                               engine.resample_out);
 }
 
-// Rounds `count` (even) converted samples to 16 bits and encodes them at
-// `out`, in blocks of the drain's scratch size. Blocks are even, so the bytes
-// are the same as for one block over all samples. Returns the end of the
-// bytes written.
-uint8_t* encode_pending(EngineState& engine, const float* samples, int32_t count, uint8_t* out) {
-  int16_t scratch[kDrainBlock];
-  while (count > 0) {
-    const int32_t block = count < kDrainBlock ? count : kDrainBlock;
-    round_block_to_int16(samples, scratch, block, engine.batch_path);
-    encode_block(out, scratch, block, engine.encoder);
-    out += block / 2;
-    samples += block;
-    count -= block;
-  }
-  return out;
-}
-
 // Encodes the converter's outputs in pairs; an odd one out moves to the
 // front of the area and waits for its partner.
 uint8_t* drain(EngineState& engine, uint8_t* out) {
   const int32_t pending = pending_samples(engine);
   if (pending < 2) return out;
-  out = encode_pending(engine, engine.resample_out, pending & ~1, out);
+  out = encode_converted(engine.encoder, engine.resample_out, pending & ~1, out, engine.batch_path);
   float* next = engine.resample_out;
   if (pending & 1) *next++ = engine.resample_out[pending - 1];
   engine.resampler.write_pos = next;
@@ -168,7 +152,10 @@ int32_t engine_cvpcm(EngineState& engine, const int16_t* src, uint8_t* out, int3
   if (count <= 0 || engine.resampler.write_pos == nullptr) return 0;
   uint8_t* const start = out;
   if (engine.batch_path != BatchPath::kOneAtATime && spline_stretch_applies(engine.resampler)) {
-    out = convert_in_stretches(engine, src, count, out);
+    const int32_t threads = pipeline_thread_count(engine, count);
+    if (threads < 2 || !convert_threaded(engine, src, count, threads, out)) {
+      out = convert_in_stretches(engine, src, count, out);
+    }
   } else {
     out = convert_one_at_a_time(engine, src, count, out);
   }
@@ -185,7 +172,7 @@ int32_t engine_cvpcm_fin(EngineState& engine, uint8_t* out) {
     engine.resample_out[pending] = static_cast<float>(0.5 * engine.resample_out[pending - 1]);
     ++pending;
   }
-  encode_pending(engine, engine.resample_out, pending, out);
+  encode_converted(engine.encoder, engine.resample_out, pending, out, engine.batch_path);
   engine.resampler.write_pos = engine.resample_out;
   return pending / 2;
 }

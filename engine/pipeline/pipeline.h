@@ -58,4 +58,11 @@ int16_t round_to_int16(float value);
 // the SIMD paths (kSse2, kAvx2), one at a time on the others.
 void round_block_to_int16(const float* values, int16_t* out, int32_t count, BatchPath path);
 
+// Rounds `count` (even) converted samples to 16 bits and encodes them at
+// `out` with `encoder`, in blocks of kDrainBlock. The blocks are even, so the
+// bytes are those of one block over all samples. Returns the end of the
+// bytes written.
+uint8_t* encode_converted(AdpcmEncoderState& encoder, const float* samples, int32_t count, uint8_t* out,
+                          BatchPath path);
+
 }  // namespace voxkiln

@@ -1,4 +1,4 @@
-// Converted samples rounded to 16 bits a block at a time.
+// Converted samples rounded to 16 bits a block at a time, and encoded.
 #include "pipeline/pipeline.h"
 #include "support/simd.h"
 
@@ -27,6 +27,20 @@ void round_block_to_int16(const float* values, int16_t* out, int32_t count, Batc
   (void)path;
 #endif
   for (; i < count; ++i) out[i] = round_to_int16(values[i]);
+}
+
+uint8_t* encode_converted(AdpcmEncoderState& encoder, const float* samples, int32_t count, uint8_t* out,
+                          BatchPath path) {
+  int16_t scratch[kDrainBlock];
+  while (count > 0) {
+    const int32_t block = count < kDrainBlock ? count : kDrainBlock;
+    round_block_to_int16(samples, scratch, block, path);
+    encode_block(out, scratch, block, encoder);
+    out += block / 2;
+    samples += block;
+    count -= block;
+  }
+  return out;
 }
 
 }  // namespace voxkiln

@@ -67,6 +67,25 @@ TEST(TBytesTest, GrowingZeroFillsAndRefusedLengthsLeaveTheArray) {
   EXPECT_EQ(bytes.data(), nullptr);
 }
 
+// A large fresh array (a ten-minute source's size class, advised onto huge
+// pages) reads as zeros everywhere and keeps what was written when it grows.
+TEST(TBytesTest, LargeArraysStartZeroAndKeepTheirBytesWhenGrown) {
+  constexpr int64_t kLength = int64_t{9} << 20;
+  TBytes bytes;
+  bytes.SetLength(kLength + 1);
+  int64_t nonzero = 0;
+  for (int64_t i = 0; i <= kLength; ++i) nonzero += bytes.data()[i] != 0;
+  EXPECT_EQ(nonzero, 0);
+  for (int64_t i = 0; i <= kLength; i += 4093) bytes.data()[i] = static_cast<uint8_t>(i % 251 + 1);
+  bytes.SetLength(2 * kLength);
+  int64_t wrong = 0;
+  for (int64_t i = 0; i < 2 * kLength; ++i) {
+    const uint8_t expected = i <= kLength && i % 4093 == 0 ? static_cast<uint8_t>(i % 251 + 1) : 0;
+    wrong += bytes.data()[i] != expected;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Every UTF-16 text, unpaired surrogates included, comes back from UTF-8
 // unchanged: a Windows name reaches the system as it was typed.
 TEST(Utf16Test, EveryUtf16TextSurvivesTheRoundTrip) {

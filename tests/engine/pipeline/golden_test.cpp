@@ -3,7 +3,8 @@
 // signals at several rate pairs, volumes, pre-filter settings and splits of
 // the input into calls. The values were taken from the straightforward
 // pipeline (one push at a time, drain before every push); every code path
-// must reproduce them to the bit, and each is run here.
+// must reproduce them to the bit, on one thread and on several, and each is
+// run here.
 //
 // The signals are built from integer and basic double arithmetic only, so
 // they are the same on every platform; the checksums also depend on the
@@ -177,16 +178,50 @@ std::vector<uint8_t> convert(EngineState& engine, const std::vector<int16_t>& in
   return out;
 }
 
+// A code path and the threads of a cvpcm call on it.
+struct Route {
+  BatchPath path;
+  int32_t threads;  // EngineState::pipeline_threads
+};
+
+std::string route_name(const Route& route) {
+  return std::string(batch_path_name(route.path)) + " on " + std::to_string(route.threads) + " thread(s)";
+}
+
+// Every path on one thread, then every batched path on 2, 3 and 4 threads:
+// the pipeline's layouts (the last splits the low-pass cascade's two
+// sections between threads).
+std::vector<Route> routes() {
+  std::vector<Route> all;
+  for (BatchPath path : runnable_batch_paths()) all.push_back({path, 1});
+  for (int32_t threads = 2; threads <= kMaxPipelineThreads; ++threads) {
+    for (BatchPath path : runnable_batched_paths()) all.push_back({path, threads});
+  }
+  return all;
+}
+
+// A fresh record on `route`. Threaded routes run every call of two samples
+// or more on their threads, so that the hand-overs meet the calls' ends
+// wherever they fall; single samples stay on one thread, as starting threads
+// for each of tens of thousands of calls would take minutes (the paths test
+// runs single-sample calls threaded).
+std::unique_ptr<EngineState> engine_on(const Route& route) {
+  auto engine = std::make_unique<EngineState>();
+  engine->batch_path = route.path;
+  engine->pipeline_threads = route.threads;
+  if (route.threads > 1) engine->threaded_min_samples = 2;
+  return engine;
+}
+
 // The checksum of one setting over every split, each on a fresh record
-// running `path`. The bytes must not depend on the split; the counts per call
-// do, and are folded in.
+// running `route`. The bytes must not depend on the split; the counts per
+// call do, and are folded in.
 uint64_t checksum_over_splits(const std::vector<int16_t>& input, int32_t src, int32_t dst, float volume,
-                              const FilterSetting& filters, BatchPath path) {
+                              const FilterSetting& filters, const Route& route) {
   Checksum sum;
   std::optional<std::vector<uint8_t>> whole;
   for (const auto& pieces : splits()) {
-    auto engine = std::make_unique<EngineState>();
-    engine->batch_path = path;
+    auto engine = engine_on(route);
     auto bytes = convert(*engine, input, src, dst, volume, filters, pieces, sum);
     if (!whole) {
       whole = std::move(bytes);
@@ -250,11 +285,11 @@ class Golden : public testing::TestWithParam<GoldenRow> {};
 TEST_P(Golden, ConversionsMatchTheirChecksums) {
   const GoldenRow& row = GetParam();
   const auto input = make_signal(row.signal, row.src);
-  for (BatchPath path : runnable_batch_paths()) {
+  for (const Route& route : routes()) {
     for (size_t v = 0; v < std::size(kVolumes); ++v) {
-      const uint64_t sum = checksum_over_splits(input, row.src, row.dst, kVolumes[v], kFrontEndFilters, path);
+      const uint64_t sum = checksum_over_splits(input, row.src, row.dst, kVolumes[v], kFrontEndFilters, route);
       EXPECT_EQ(hex(sum), hex(row.by_volume[v])) << signal_name(row.signal) << " " << row.src << " -> " << row.dst
-                                                 << " at volume " << kVolumes[v] << ", " << batch_path_name(path);
+                                                 << " at volume " << kVolumes[v] << ", " << route_name(route);
     }
   }
 }
@@ -298,11 +333,11 @@ const SettingRow kSettings[] = {
 // clang-format on
 
 TEST(Golden, SettingsMatchTheirChecksums) {
-  for (BatchPath path : runnable_batch_paths()) {
+  for (const Route& route : routes()) {
     for (const SettingRow& row : kSettings) {
       const auto input = make_signal(row.signal, row.src);
-      const uint64_t sum = checksum_over_splits(input, row.src, row.dst, row.volume, row.filters, path);
-      EXPECT_EQ(hex(sum), hex(row.checksum)) << row.name << ", " << batch_path_name(path);
+      const uint64_t sum = checksum_over_splits(input, row.src, row.dst, row.volume, row.filters, route);
+      EXPECT_EQ(hex(sum), hex(row.checksum)) << row.name << ", " << route_name(route);
     }
   }
 }
@@ -310,15 +345,14 @@ TEST(Golden, SettingsMatchTheirChecksums) {
 // The pre-filters' delay values carry over from one stream to the next on
 // the same record, so a second stream depends on the first.
 TEST(Golden, ConsecutiveStreamsOnOneRecord) {
-  for (BatchPath path : runnable_batch_paths()) {
-    auto engine = std::make_unique<EngineState>();
-    engine->batch_path = path;
+  for (const Route& route : routes()) {
+    auto engine = engine_on(route);
     Checksum sum;
     convert(*engine, make_signal(Signal::kNoise, 44100), 44100, 15625, 1.0f, kFrontEndFilters, {4000, 1, 77}, sum);
     convert(*engine, make_signal(Signal::kSteps, 22050), 22050, 15625, 0.3f, {2, 0.1f, 3, 0.4f}, {333}, sum);
     convert(*engine, make_signal(Signal::kChirp, 48000), 48000, 7813, 1.7f, kFrontEndFilters,
             {std::numeric_limits<int32_t>::max()}, sum);
-    EXPECT_EQ(hex(sum.value()), hex(0xc71905d0fd95499aull)) << batch_path_name(path);
+    EXPECT_EQ(hex(sum.value()), hex(0xc71905d0fd95499aull)) << route_name(route);
   }
 }
 
@@ -392,9 +426,9 @@ TEST(Golden, ExampleFilesMatchTheirChecksums) {
     }
     const auto wave = read_wave(file);
     ASSERT_TRUE(wave.has_value()) << row.name;
-    for (BatchPath path : runnable_batch_paths()) {
-      const uint64_t sum = checksum_over_splits(wave->samples, wave->rate, 15625, 1.0f, kFrontEndFilters, path);
-      EXPECT_EQ(hex(sum), hex(row.conversion_checksum)) << row.name << ", " << batch_path_name(path);
+    for (const Route& route : routes()) {
+      const uint64_t sum = checksum_over_splits(wave->samples, wave->rate, 15625, 1.0f, kFrontEndFilters, route);
+      EXPECT_EQ(hex(sum), hex(row.conversion_checksum)) << row.name << ", " << route_name(route);
     }
   }
 }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/batch_paths.h"
@@ -114,44 +116,106 @@ void expect_same_state(const EngineState& a, const EngineState& b, const std::st
   EXPECT_EQ(a.encoder.predicted, b.encoder.predicted) << where;
 }
 
-class PipelinePaths : public testing::TestWithParam<BatchPath> {};
+// The streams a comparison runs.
+struct Streams {
+  int trials = 40;
+  std::span<const Setting> settings;  // one per trial, cycled; random when empty
+  uint32_t length = 20000;            // samples per stream: length + below(extra)
+  uint32_t extra = 40000;
+  uint32_t long_call = 20000;  // one call in eight is up to this long, the others up to 700
+};
 
-TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
-  const BatchPath path = GetParam();
-  Lcg lcg{2024};
+// Runs streams through `tested` and a one-at-a-time reference side by side,
+// in random splits, comparing after every call.
+void expect_same_as_one_at_a_time(EngineState& tested, uint64_t seed, const Streams& streams = {}) {
+  Lcg lcg{seed};
   auto reference = std::make_unique<EngineState>();
-  auto batched = std::make_unique<EngineState>();
   reference->batch_path = BatchPath::kOneAtATime;
-  batched->batch_path = path;
   // Streams follow one another on the same records, so that the cascades'
   // values carry over as they do in the library.
-  for (int trial = 0; trial < 40; ++trial) {
-    const Setting setting = random_setting(lcg);
+  for (int trial = 0; trial < streams.trials; ++trial) {
+    const Setting setting = streams.settings.empty() ? random_setting(lcg)
+                                                     : streams.settings[size_t(trial) % streams.settings.size()];
     const std::string where = "trial " + std::to_string(trial) + " (" + describe(setting) + ")";
     start(*reference, setting);
-    start(*batched, setting);
-    const auto input = random_input(lcg, 20000 + lcg.below(40000));
+    start(tested, setting);
+    const auto input = random_input(lcg, streams.length + lcg.below(streams.extra));
     const size_t room = size_t(double(input.size()) * setting.dst / setting.src) + 4096;
-    std::vector<uint8_t> out_reference(room), out_batched(room);
+    std::vector<uint8_t> out_reference(room), out_tested(room);
     for (size_t at = 0; at < input.size();) {
       // Mostly short calls, now and then a long one.
-      const uint32_t scale = lcg.below(8) == 0 ? 20000 : 700;
+      const uint32_t scale = lcg.below(8) == 0 ? streams.long_call : 700;
       const auto n = static_cast<int32_t>(std::min<size_t>(1 + lcg.below(scale), input.size() - at));
       const int32_t a = engine_cvpcm(*reference, input.data() + at, out_reference.data(), n);
-      const int32_t b = engine_cvpcm(*batched, input.data() + at, out_batched.data(), n);
+      const int32_t b = engine_cvpcm(tested, input.data() + at, out_tested.data(), n);
       const std::string call = where + ", call at sample " + std::to_string(at);
       ASSERT_EQ(b, a) << call;
-      ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << call;
-      expect_same_state(*batched, *reference, call);
+      ASSERT_TRUE(same_bits(out_tested.data(), out_reference.data(), size_t(a))) << call;
+      expect_same_state(tested, *reference, call);
       if (testing::Test::HasFailure()) return;
       at += size_t(n);
     }
     const int32_t a = engine_cvpcm_fin(*reference, out_reference.data());
-    const int32_t b = engine_cvpcm_fin(*batched, out_batched.data());
+    const int32_t b = engine_cvpcm_fin(tested, out_tested.data());
     ASSERT_EQ(b, a) << where << ", flush";
-    ASSERT_TRUE(same_bits(out_batched.data(), out_reference.data(), size_t(a))) << where << ", flush";
+    ASSERT_TRUE(same_bits(out_tested.data(), out_reference.data(), size_t(a))) << where << ", flush";
   }
 }
+
+class PipelinePaths : public testing::TestWithParam<BatchPath> {};
+
+TEST_P(PipelinePaths, MatchTheOneAtATimePipelineCallByCall) {
+  auto batched = std::make_unique<EngineState>();
+  batched->batch_path = GetParam();
+  batched->pipeline_threads = 1;
+  expect_same_as_one_at_a_time(*batched, 2024);
+}
+
+// The threaded pipeline, forced on for calls of any length so that the
+// threads hand over at every stretch and chunk boundary, in every layout:
+// two threads, three and four (the last splits a two-section cascade).
+class ThreadedPipeline : public testing::TestWithParam<std::tuple<BatchPath, int32_t>> {};
+
+TEST_P(ThreadedPipeline, MatchesTheOneAtATimePipelineCallByCall) {
+  auto threaded = std::make_unique<EngineState>();
+  threaded->batch_path = std::get<0>(GetParam());
+  threaded->pipeline_threads = std::get<1>(GetParam());
+  threaded->threaded_min_samples = 1;
+  expect_same_as_one_at_a_time(*threaded, 2025 + uint64_t(threaded->pipeline_threads));
+}
+
+// Settings that take each layout: the program's two-section low-pass split
+// between threads, with a high-pass after it, a two-section high-pass split
+// alone, a first cascade of three sections (no split), no cascades, and the
+// largest ratio.
+const Setting kLayoutSettings[] = {
+    {44100, 15625, 0, 2, 0.0625f, 0.48f, 1.0f}, {48000, 15625, 1, 2, 0.1f, 0.4f, 0.3f},
+    {22050, 15625, 2, 0, 0.05f, 0.5f, 1.7f},    {44100, 15625, 2, 3, 0.2f, 0.3f, 1.0f},
+    {44100, 5208, 0, 0, 0.0f, 0.0f, -1.0f},     {1000, 64000, 0, 2, 0.0625f, 0.48f, 1.0f},
+};
+
+// Calls on both sides of the length from which a call is threaded, on the
+// processors' default thread count, so that one call leaves the state the
+// next takes on another path.
+TEST_P(ThreadedPipeline, MatchesWhenCallsChangePaths) {
+  auto threaded = std::make_unique<EngineState>();
+  threaded->batch_path = std::get<0>(GetParam());
+  threaded->pipeline_threads = std::get<1>(GetParam());
+  Streams streams;
+  streams.trials = int(std::size(kLayoutSettings));
+  streams.settings = kLayoutSettings;
+  streams.length = 150000;
+  streams.extra = 100000;
+  streams.long_call = 2 * kThreadedMinSamples;
+  expect_same_as_one_at_a_time(*threaded, 77 + uint64_t(threaded->pipeline_threads), streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(PathsAndThreads, ThreadedPipeline,
+                         testing::Combine(testing::ValuesIn(runnable_batched_paths()), testing::Values(2, 3, 4)),
+                         [](const testing::TestParamInfo<std::tuple<BatchPath, int32_t>>& info) {
+                           return batch_path_test_name({std::get<0>(info.param), info.index}) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, PipelinePaths, testing::ValuesIn(runnable_batched_paths()),
                          batch_path_test_name);
