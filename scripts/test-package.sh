@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Tests the installed tree of a native build: installs it into a temporary
+# prefix, checks what lands there, and builds a program of someone else's
+# against it twice, with pkg-config and with find_package(voxkiln CONFIG)
+# (tests/package/), then runs what was built and the installed programs.
+# Usage: scripts/test-package.sh [build-folder]   (default build, made by
+# the default preset; it must be built already)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+[ -f "$build/CMakeCache.txt" ] || { echo "test-package: no build in $build (cmake --preset default && cmake --build build)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "test-package: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# The installed tree.
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+libdir="${libdir:-lib}"
+for file in bin/voxkiln bin/voxkilnwin \
+            "$libdir/libvoxkiln.so" "$libdir/libvoxkiln-codec.so" "$libdir/libvoxkiln-codec.so.0" \
+            include/voxkiln.h include/voxkiln_codec.h \
+            "$libdir/pkgconfig/voxkiln.pc" "$libdir/pkgconfig/voxkiln-codec.pc" \
+            "$libdir/cmake/voxkiln/voxkilnConfig.cmake" "$libdir/cmake/voxkiln/voxkilnConfigVersion.cmake"; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+[ "$(readlink "$prefix/$libdir/libvoxkiln-codec.so")" = libvoxkiln-codec.so.0 ] || fail "libvoxkiln-codec.so is no link to the SONAME"
+
+# The installed programs find their libraries through their run path.
+"$prefix/bin/voxkiln" --version >/dev/null || fail "the installed voxkiln does not run"
+"$prefix/bin/voxkilnwin" examples/voice.wav "$work/voice.pcm" 15625 256 || fail "the installed voxkilnwin does not convert"
+[ -s "$work/voice.pcm" ] || fail "the installed voxkilnwin wrote nothing"
+
+# pkg-config: the example, and a program that uses both libraries.
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+[ "$(pkg-config --modversion voxkiln-codec)" = "$(pkg-config --modversion voxkiln)" ] || fail "the .pc files disagree on the version"
+cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o "$work/encode_sine_pc" examples/encode_sine.c \
+  $(pkg-config --cflags --libs voxkiln-codec) -lm
+cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o "$work/both_pc" tests/package/both_libraries.c \
+  $(pkg-config --cflags --libs voxkiln voxkiln-codec) -lm
+LD_LIBRARY_PATH="$prefix/$libdir" "$work/encode_sine_pc" "$work/sine_pc.pcm" | grep -q "wrote 781[23] bytes" \
+  || fail "the example built with pkg-config does not run"
+LD_LIBRARY_PATH="$prefix/$libdir" "$work/both_pc" >/dev/null || fail "the libraries built with pkg-config disagree"
+
+# find_package(voxkiln CONFIG), from a fresh CMake project.
+cmake -S tests/package -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null || fail "find_package(voxkiln CONFIG) failed"
+cmake --build "$work/consumer" >/dev/null || fail "the find_package build failed"
+"$work/consumer/encode_sine" "$work/sine_cmake.pcm" | grep -q "wrote 781[23] bytes" \
+  || fail "the example built with find_package does not run"
+"$work/consumer/both_libraries" >/dev/null || fail "the libraries built with find_package disagree"
+cmp -s "$work/sine_pc.pcm" "$work/sine_cmake.pcm" || fail "the two builds of the example wrote different bytes"
+
+echo "test-package: installed tree, pkg-config and find_package builds passed"
