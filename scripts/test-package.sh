@@ -24,10 +24,15 @@ for file in bin/voxkiln bin/voxkilnwin \
             "$libdir/libvoxkiln.so" "$libdir/libvoxkiln-codec.so" "$libdir/libvoxkiln-codec.so.0" \
             include/voxkiln.h include/voxkiln_codec.h \
             "$libdir/pkgconfig/voxkiln.pc" "$libdir/pkgconfig/voxkiln-codec.pc" \
-            "$libdir/cmake/voxkiln/voxkilnConfig.cmake" "$libdir/cmake/voxkiln/voxkilnConfigVersion.cmake"; do
+            "$libdir/cmake/voxkiln/voxkilnConfig.cmake" "$libdir/cmake/voxkiln/voxkilnConfigVersion.cmake" \
+            share/man/man1/voxkiln.1 share/man/man1/voxkilnwin.1; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 [ "$(readlink "$prefix/$libdir/libvoxkiln-codec.so")" = libvoxkiln-codec.so.0 ] || fail "libvoxkiln-codec.so is no link to the SONAME"
+
+for page in voxkiln voxkilnwin; do
+  MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "^NAME" || fail "man $page does not render"
+done
 
 # The installed programs find their libraries through their run path.
 "$prefix/bin/voxkiln" --version >/dev/null || fail "the installed voxkiln does not run"
