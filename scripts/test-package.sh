@@ -3,6 +3,10 @@
 # prefix, checks what lands there, and builds a program of someone else's
 # against it twice, with pkg-config and with find_package(voxkiln CONFIG)
 # (tests/package/), then runs what was built and the installed programs.
+# Then makes the Debian package (cpack -G DEB), checks its contents and
+# dependencies, unpacks it into a throwaway root and runs and builds from
+# there, and has apt resolve its dependencies (simulated: nothing is
+# installed on this machine).
 # Usage: scripts/test-package.sh [build-folder]   (default build, made by
 # the default preset; it must be built already)
 set -euo pipefail
@@ -59,4 +63,42 @@ cmake --build "$work/consumer" >/dev/null || fail "the find_package build failed
 "$work/consumer/both_libraries" >/dev/null || fail "the libraries built with find_package disagree"
 cmp -s "$work/sine_pc.pcm" "$work/sine_cmake.pcm" || fail "the two builds of the example wrote different bytes"
 
-echo "test-package: installed tree, pkg-config and find_package builds passed"
+# The Debian package.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+debs=("$work"/deb/voxkiln_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no voxkiln_*.deb"
+deb="${debs[0]}"
+contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+for file in ./usr/bin/voxkiln ./usr/bin/voxkilnwin ./usr/lib/libvoxkiln.so ./usr/lib/libvoxkiln-codec.so.0 \
+            ./usr/lib/libvoxkiln-codec.so ./usr/include/voxkiln.h ./usr/include/voxkiln_codec.h \
+            ./usr/lib/pkgconfig/voxkiln.pc ./usr/lib/pkgconfig/voxkiln-codec.pc \
+            ./usr/lib/cmake/voxkiln/voxkilnConfig.cmake ./usr/share/man/man1/voxkiln.1 \
+            ./usr/share/man/man1/voxkilnwin.1 ./usr/share/doc/voxkiln/LICENSE; do
+  grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
+done
+if grep -E 'test|gtest|gmock|bench|/build' <<<"$contents"; then fail "the package holds files of the build or the tests"; fi
+depends="$(dpkg-deb -f "$deb" Depends)"
+names="$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")"
+for package in libc6 libstdc++6 libsndfile1 libsoxr0 libcairo2; do
+  grep -qxF "$package" <<<"$names" || fail "the package does not depend on $package: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Version)" = "$(pkg-config --modversion voxkiln-codec)" ] || fail "the package's version is not the libraries'"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+"$root/usr/bin/voxkiln" --version >/dev/null || fail "voxkiln does not run from the unpacked package"
+"$root/usr/bin/voxkilnwin" examples/voice.wav "$work/voice_deb.pcm" 15625 256 \
+  || fail "voxkilnwin does not convert from the unpacked package"
+cmp -s "$work/voice.pcm" "$work/voice_deb.pcm" || fail "the packaged voxkilnwin writes other bytes"
+PKG_CONFIG_PATH="$root/usr/lib/pkgconfig" cc -std=c99 -Wall -Wextra -Werror -o "$work/both_deb" \
+  tests/package/both_libraries.c $(PKG_CONFIG_PATH="$root/usr/lib/pkgconfig" pkg-config --cflags --libs voxkiln voxkiln-codec) -lm
+LD_LIBRARY_PATH="$root/usr/lib" "$work/both_deb" >/dev/null || fail "a program built against the unpacked package fails"
+
+if command -v apt-get >/dev/null; then
+  apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log" >&2; fail "apt cannot resolve the package's dependencies"; }
+  grep -q "^Inst voxkiln " "$work/apt.log" || { cat "$work/apt.log" >&2; fail "apt would not install the package"; }
+fi
+
+echo "test-package: installed tree, pkg-config and find_package builds, Debian package ($(basename "$deb")) passed"
