@@ -1,17 +1,22 @@
 #include "cli/encoder_modes.h"
 
+#include "cli/best_mode_encoder.h"
 #include "cli/seed_encoder.h"
 
 namespace voxkiln::cli {
 namespace {
 
 constexpr EncoderMode kModes[] = {
+    {"best",
+     "the best-sounding encoding this program knows: DC high-pass, libsoxr rate conversion, "
+     "a search over the chip's states against its decoder (see --effort, --model, --shape)",
+     make_best_mode_encoder},
     {"seed",
      "the engine's own pipeline, byte for byte what voxkilnwin writes for a 16-bit mono WAVE",
      make_seed_encoder},
 };
 
-constexpr std::string_view kDefaultMode = "seed";
+constexpr std::string_view kDefaultMode = "best";
 
 }  // namespace
 

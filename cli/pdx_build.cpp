@@ -17,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "cli/input_weight.h"
 #include "cli/interrupt.h"
+#include "cli/output_options.h"
 #include "cli/pdx_command.h"
 #include "cli/pdx_files.h"
 #include "cli/pdx_line_options.h"
@@ -62,11 +63,20 @@ std::string where(const std::string& list, int line) { return list + ":" + std::
 
 // What makes two encodings of one file the same: every setting that changes
 // the bytes.
+// Best mode's settings in a key: every field, exactly.
+std::string best_key(const BestModeSettings& best) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
+                best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);
+  return text;
+}
+
 std::string settings_key(const EncoderOptions& options) {
   char gain[64];
   std::snprintf(gain, sizeof gain, "%a", options.settings.level.gain_db);
   return options.mode + "/" + std::to_string(options.settings.rate) + "/" + std::to_string(options.settings.volume) +
-         "/" + gain + "/" + (options.settings.level.normalize ? "n" : "-") + "/" + std::to_string(options.channel);
+         "/" + gain + "/" + (options.settings.level.normalize ? "n" : "-") + "/" + std::to_string(options.channel) +
+         "/" + best_key(options.settings.best);
 }
 
 std::string file_key(const std::string& path) {
@@ -161,8 +171,11 @@ std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-int run_build(const BuildOptions& options) {
+int run_build(BuildOptions& options) {
   Console& console = Console::get();
+  if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
+    return usage_error("pdx build", problem);
+  }
   const std::string& list_name = options.list;
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;

@@ -93,14 +93,19 @@ void down_mix(const float* in, int64_t frames, int64_t channels, int32_t channel
 
 }  // namespace
 
-MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
+struct SoundStream::File {
+  SndfileHandle handle;
+};
+
+SoundStream::SoundStream(const std::string& path, const SoundReadOptions& options)
+    : path_(path), options_(options), file_(std::make_unique<File>()) {
   FileDescriptor fd = open_for_reading(path);
   struct stat status {};
   if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
     throw FileError(path, "is empty (0 bytes)");
   }
   SF_INFO info{};
-  const SndfileHandle file = open_sound(path, std::move(fd), info);
+  file_->handle = open_sound(path, std::move(fd), info);
 
   if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
     throw FileError(path, "damaged header: sample rate " + std::to_string(info.samplerate) + " Hz");
@@ -113,44 +118,53 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
                               (info.channels == 1 ? "" : "s") + ", so there is no channel " +
                               std::to_string(options.channel));
   }
-  const std::string too_long = "too long: more than " + std::to_string(options.max_frames) +
-                               " frames (" + duration_text(options.max_frames, info.samplerate) +
-                               " at " + std::to_string(info.samplerate) + " Hz)";
+  too_long_ = "too long: more than " + std::to_string(options.max_frames) + " frames (" +
+              duration_text(options.max_frames, info.samplerate) + " at " + std::to_string(info.samplerate) +
+              " Hz)";
   // Streams of unknown length declare the largest count; they are read and
   // counted instead.
-  if (info.frames != SF_COUNT_MAX && info.frames > options.max_frames) throw FileError(path, too_long);
+  if (info.frames != SF_COUNT_MAX && info.frames > options.max_frames) throw FileError(path, too_long_);
+  if (info.frames != SF_COUNT_MAX && info.frames >= 0) declared_frames_ = info.frames;
 
-  MonoSound sound;
-  sound.info.container = format_name(info.format & SF_FORMAT_TYPEMASK);
-  sound.info.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
-  sound.info.rate = info.samplerate;
-  sound.info.channels = info.channels;
-  if (info.frames != SF_COUNT_MAX && info.frames > 0) {
-    sound.samples.reserve(static_cast<size_t>(info.frames));
-  }
+  info_.container = format_name(info.format & SF_FORMAT_TYPEMASK);
+  info_.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
+  info_.rate = info.samplerate;
+  info_.channels = info.channels;
+  const int64_t piece_frames = std::max<int64_t>(1, kPieceSamples / info.channels);
+  piece_.resize(static_cast<size_t>(piece_frames * info.channels));
+}
 
-  const int64_t channels = info.channels;
-  const int64_t piece_frames = std::max<int64_t>(1, kPieceSamples / channels);
-  std::vector<float> piece(static_cast<size_t>(piece_frames * channels));
-  float peak = 0.0f;
-  for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), piece.data(), piece_frames);
-    if (got <= 0) break;
-    if (static_cast<int64_t>(sound.samples.size()) + got > options.max_frames) {
-      throw FileError(path, too_long);
+SoundStream::~SoundStream() = default;
+
+bool SoundStream::read(std::vector<float>& mono) {
+  mono.clear();
+  const int64_t channels = info_.channels;
+  const int64_t piece_frames = static_cast<int64_t>(piece_.size()) / channels;
+  const sf_count_t got = sf_readf_float(file_->handle.get(), piece_.data(), piece_frames);
+  if (got <= 0) {
+    // A decoding error stops the reads early; what came before it is not
+    // passed on as if it were the whole sound.
+    if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
+      throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
     }
-    peak = std::max(peak, finite_peak(std::span<const float>(piece.data(), static_cast<size_t>(got * channels))));
-    const size_t start = sound.samples.size();
-    sound.samples.resize(start + static_cast<size_t>(got));
-    down_mix(piece.data(), got, channels, options.channel, sound.samples.data() + start);
+    return false;
   }
-  // A decoding error stops the reads early; what came before it is not
-  // passed on as if it were the whole sound.
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    throw FileError(path, std::string("cannot read the samples: ") + sf_strerror(file.get()));
-  }
-  sound.info.frames = static_cast<int64_t>(sound.samples.size());
-  sound.peak = peak;
+  if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
+  peak_ = std::max(peak_, finite_peak(std::span<const float>(piece_.data(), static_cast<size_t>(got * channels))));
+  mono.resize(static_cast<size_t>(got));
+  down_mix(piece_.data(), got, channels, options_.channel, mono.data());
+  info_.frames += got;
+  return true;
+}
+
+MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
+  SoundStream stream(path, options);
+  MonoSound sound;
+  if (stream.declared_frames() > 0) sound.samples.reserve(static_cast<size_t>(stream.declared_frames()));
+  std::vector<float> piece;
+  while (stream.read(piece)) sound.samples.insert(sound.samples.end(), piece.begin(), piece.end());
+  sound.info = stream.info();
+  sound.peak = stream.peak();
   return sound;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,47 @@ struct SoundReadOptions {
   int64_t max_frames = kMaxSoundFrames;
 };
 
+class SoundStream;
+
 // Reads path whole. A file libsndfile does not recognise, a damaged or
 // truncated one it cannot decode, a declared rate outside kMinSoundRate ..
 // kMaxSoundRate, a missing channel, more than max_frames frames, a folder,
 // or a file that cannot be opened throws a FileError naming path.
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
+
+// The same reading in pieces, for an encoder that streams: a long file then
+// needs only a piece's memory. The checks and refusals are read_sound's.
+class SoundStream {
+ public:
+  // Opens path and checks its header. Throws a FileError naming path.
+  SoundStream(const std::string& path, const SoundReadOptions& options = {});
+  ~SoundStream();
+  SoundStream(const SoundStream&) = delete;
+  SoundStream& operator=(const SoundStream&) = delete;
+
+  // Replaces `mono` with the next piece of down-mixed samples (at most
+  // 65536 samples over all channels); false, with `mono` empty, at the end.
+  // A decoding error or more than max_frames frames throws a FileError
+  // naming the path.
+  bool read(std::vector<float>& mono);
+
+  // The header's facts; frames counts the frames read so far.
+  const SoundFileInfo& info() const { return info_; }
+  // The largest finite magnitude of any channel's sample read so far.
+  float peak() const { return peak_; }
+  // The frame count the header declares; -1 when it does not say.
+  int64_t declared_frames() const { return declared_frames_; }
+
+ private:
+  struct File;
+  std::string path_;
+  SoundReadOptions options_;
+  std::unique_ptr<File> file_;
+  SoundFileInfo info_;
+  std::vector<float> piece_;
+  float peak_ = 0.0f;
+  int64_t declared_frames_ = -1;
+  std::string too_long_;
+};
 
 }  // namespace soundio

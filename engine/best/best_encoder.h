@@ -1,7 +1,8 @@
 // Best mode: sound in, MSM6258 ADPCM out, as well as this project knows how.
 //
-//   samples (float, down-mixed, +-1.0 full scale) at src_rate
-//     -> DC-removing high-pass (optional, on by default; kDcCutoffHz)
+//   samples (float, down-mixed, +-1.0 full scale) at src_rate; not a number
+//     counts as 0, infinities and huge values are held to +-2^20
+//     -> DC-removing high-pass (optional, on by default; linear phase, flat from 4 Hz)
 //     -> level: gain, less the headroom, onto the accumulator's scale
 //     -> high-quality rate conversion to dst_rate (libsoxr, hq_resampler.h)
 //     -> search encoder (trellis/search_encoder.h) against the decoder model
@@ -47,15 +48,19 @@ class BestEncoder {
   const BestOptions& options() const { return options_; }
 
  private:
-  // Converts `samples` to targets in level_ and hands them on.
+  // Filters, levels and converts `samples` and hands them to the search; an
+  // empty piece flushes the DC filter.
   void take(std::span<const float> samples, std::vector<uint8_t>& bytes);
+  // `samples` through the DC filter when it is on (empty: its flush).
+  std::span<const double> filter(std::span<const float> samples);
 
   BestOptions options_;
   std::optional<DcFilter> dc_filter_;
   double scale_;  // sample to accumulator units, gain and headroom included
   HqResampler resampler_;
   trellis::SearchEncoder search_;
-  std::vector<double> level_;
+  std::vector<double> input_;
+  std::vector<double> filtered_;
   std::vector<float> scaled_;
   std::vector<float> targets_;
   bool finished_ = false;

@@ -9,10 +9,11 @@
 
 namespace voxkiln::best {
 
-// The DC-removing high-pass: second-order Butterworth at 10 Hz, -0.26 dB at
-// 20 Hz, so nothing audible changes while a DC offset, which would hold the
-// accumulator off centre and waste its range, goes away.
-inline constexpr double kDcCutoffHz = 10.0;
+// The DC-removing high-pass (dc_filter.h): linear phase, -3 dB near 2 Hz and
+// flat from 4 Hz up, so nothing audible changes while a DC offset, which
+// would hold the accumulator off centre and waste its range, goes away. Its
+// boxes are kDcBoxSeconds long.
+inline constexpr double kDcBoxSeconds = 0.2;
 
 // The most headroom: the narrowed range must keep trellis::kMinRangeHalfWidth
 // either side of 0 (about 20 dB for the 12-bit models, 8 dB for clamp10).

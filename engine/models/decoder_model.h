@@ -62,31 +62,6 @@ constexpr int32_t leak(int32_t accumulator) {
   return accumulator * kLeakNumerator / kLeakDenominator;  // '/' truncates toward zero
 }
 
-// What a code does at a step index, from the codec's own tables: the delta
-// (the per-term sum of delta_routines for the step in force before the
-// code) and the step index after it.
-struct CodeEffect {
-  int16_t delta;
-  uint8_t next_step_index;
-};
-
-struct CodeEffectTable {
-  CodeEffect at[kStepSizeCount][kCodeCount];
-};
-
-constexpr CodeEffectTable make_code_effects() {
-  CodeEffectTable table{};
-  for (int index = 0; index < kStepSizeCount; ++index) {
-    for (int code = 0; code < kCodeCount; ++code) {
-      table.at[index][code].delta = delta_routines[code](static_cast<uint16_t>(StepSizeTable[index]));
-      table.at[index][code].next_step_index =
-          static_cast<uint8_t>(clamp_step_index(index + IndexAdjustTable[code]));
-    }
-  }
-  return table;
-}
-
-inline constexpr CodeEffectTable kCodeEffects = make_code_effects();
 
 // A decoder's state between codes. A fresh stream starts at accumulator 0,
 // step index 0, as the chip does.
@@ -111,9 +86,10 @@ constexpr int32_t apply_delta(DecoderModel model, int32_t accumulator, int32_t d
 // accumulator. `state.step_index` must be in 0..48, as every reset or step
 // leaves it.
 constexpr int32_t step(DecoderModel model, ModelState& state, uint8_t code) {
-  const CodeEffect& effect = kCodeEffects.at[state.step_index][code & 0x0F];
-  state.accumulator = apply_delta(model, state.accumulator, effect.delta);
-  state.step_index = effect.next_step_index;
+  // The delta and next step index come from the codec's own table.
+  const CodeOutcome& outcome = kCodeOutcomes.at[state.step_index][code & 0x0F];
+  state.accumulator = apply_delta(model, state.accumulator, outcome.delta);
+  state.step_index = static_cast<uint8_t>(outcome.next_step_index);
   return state.accumulator;
 }
 

@@ -29,7 +29,7 @@ class GreedySearch final : public Searcher {
       uint8_t best_code = 0;
       int32_t best_accumulator = accumulator_;
       for (uint8_t code : kGreedyOrder) {
-        const int32_t next = Kernel::settle(base + models::kCodeEffects.at[step_index_][code].delta);
+        const int32_t next = Kernel::settle(base + kCodeOutcomes.at[step_index_][code].delta);
         if (next < range_.min || next > range_.max) continue;
         const float cost = measure_.cost(shape_, target - static_cast<float>(next));
         if (cost < best_cost) {
@@ -40,7 +40,7 @@ class GreedySearch final : public Searcher {
       }
       measure_.advance(shape_, target - static_cast<float>(best_accumulator));
       accumulator_ = best_accumulator;
-      step_index_ = models::kCodeEffects.at[step_index_][best_code].next_step_index;
+      step_index_ = kCodeOutcomes.at[step_index_][best_code].next_step_index;
       sink.put(best_code, best_accumulator);
     }
   }

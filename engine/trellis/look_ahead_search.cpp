@@ -125,7 +125,7 @@ class LookAheadSearch final : public Searcher {
       const int32_t base = Kernel::base(from.accumulator[i]);
       float best = std::numeric_limits<float>::infinity();
       for (int code = 0; code < kCodeCount; ++code) {
-        const models::CodeEffect& effect = models::kCodeEffects.at[from.step_index[i]][code];
+        const CodeOutcome& effect = kCodeOutcomes.at[from.step_index[i]][code];
         const int32_t next = Kernel::settle(base + effect.delta);
         if (next < range_.min || next > range_.max) continue;
         const float error = target - static_cast<float>(next);

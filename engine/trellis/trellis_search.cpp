@@ -220,7 +220,7 @@ class TrellisSearch final : public Searcher {
       const size_t j = static_cast<size_t>(w) * n + parent;
       const uint8_t code = kCodesByDelta[start_[parent] + w];
       const int32_t next_index =
-          models::kCodeEffects.at[paths_.step_index[parent]][code].next_step_index;
+          kCodeOutcomes.at[paths_.step_index[parent]][code].next_step_index;
       const int32_t accumulator = cand_accumulator_[j];
       const float cost = cand_cost_[j];
       // The table is direct-mapped: a state whose entry another state took

@@ -3,7 +3,9 @@
 // option checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -82,6 +84,31 @@ TEST(BestEncoder, KeepsATone) {
     power += ideal[i] * ideal[i];
   }
   EXPECT_GT(10 * std::log10(power / error), 25.0);
+}
+
+// Not a number, infinities and a huge value in a float source (as a damaged
+// float WAVE holds them) spoil neither the DC filter's running sums nor the
+// converter: a second later the tone plays as if they had never been there.
+TEST(BestEncoder, RecoversFromNonFiniteAndHugeSamples) {
+  const std::vector<float> clean = tone(2 * 44100, 44100, 440, 0.5);
+  std::vector<float> damaged = clean;
+  damaged[1000] = std::numeric_limits<float>::quiet_NaN();
+  damaged[2000] = std::numeric_limits<float>::infinity();
+  damaged[2500] = -std::numeric_limits<float>::infinity();
+  damaged[3000] = 1e30f;
+  for (bool filter : {true, false}) {
+    BestOptions options = options_at(44100, 15625);
+    options.dc_filter = filter;
+    const std::vector<int32_t> expected = decode(models::DecoderModel::kChip, best::encode_best(clean, options));
+    const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(damaged, options));
+    ASSERT_EQ(decoded.size(), expected.size());
+    double error = 0, power = 0;
+    for (size_t i = 20000; i < expected.size(); ++i) {
+      error += static_cast<double>(decoded[i] - expected[i]) * (decoded[i] - expected[i]);
+      power += static_cast<double>(expected[i]) * expected[i];
+    }
+    EXPECT_GT(10 * std::log10(power / std::max(error, 1.0)), 30.0) << "DC filter " << filter;
+  }
 }
 
 TEST(BestEncoder, RemovesDcUnlessAskedNotTo) {

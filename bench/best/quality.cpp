@@ -1,0 +1,348 @@
+// Best mode's quality study: scores the encoders on a folder of sound files.
+//
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR
+//
+// Every file (any format libsndfile reads) is down-mixed to mono (mean of the
+// channels) and taken at volume 100 % (a full-scale sample reaches the
+// accumulator's full scale, 2048). The reference is the source converted to
+// the destination rate with the high-quality converter (libsoxr, pass band
+// to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
+// and compared with the reference after the best gain and delay (within
+// +-64 samples): the SNR over the whole band, and below 0.48 of half the rate
+// (both signals through a 511-tap windowed-sinc low-pass there).
+//
+// Modes: seed (the compatible engine's whole pipeline on the 16-bit
+// source), engine (the compatible encoder alone on the reference rounded to
+// 16 bits), e0..e9 (the search at each effort on the reference), shape (the
+// default effort with the shaped error at its default strength), tW:C (with
+// --plans: a trellis of width W trying C codes per state, for studies of the
+// effort ladder), best (the
+// best-mode pipeline with its defaults, DC filter included). Printed per
+// rate: a table of whole-band / in-band SNR per file and their means, and
+// each mode's speed in multiples of real time on one core.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "best/best_encoder.h"
+#include "best/hq_resampler.h"
+#include "codec/adpcm.h"
+#include "models/decoder_model.h"
+#include "pipeline/engine_state.h"
+#include "pipeline/pipeline.h"
+#include "trellis/search_encoder.h"
+
+namespace {
+
+using namespace voxkiln;
+
+struct Source {
+  std::string name;
+  double rate = 0;
+  std::vector<float> samples;  // mono, +-1 full scale
+};
+
+bool read_source(const std::filesystem::path& path, Source& source) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
+  if (!file) return false;
+  std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
+  const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  source.name = path.stem().string();
+  source.rate = info.samplerate;
+  source.samples.assign(static_cast<size_t>(got), 0.0f);
+  for (sf_count_t i = 0; i < got; ++i) {
+    double sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i) * info.channels + c];
+    source.samples[static_cast<size_t>(i)] = static_cast<float>(sum / info.channels);
+  }
+  return true;
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// ---------------------------------------------------------------------------
+// Scoring
+
+struct Score {
+  double whole_db = 0;
+  double in_band_db = 0;
+};
+
+// A windowed-sinc low-pass (Blackman window) with its cut-off at `cutoff` of
+// the sample rate.
+std::vector<double> lowpass_taps(double cutoff, int taps) {
+  std::vector<double> h(taps);
+  const int mid = taps / 2;
+  double sum = 0;
+  for (int i = 0; i < taps; ++i) {
+    const double x = i - mid;
+    const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * x) / (std::numbers::pi * x);
+    const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (taps - 1)) +
+                     0.08 * std::cos(4 * std::numbers::pi * i / (taps - 1));
+    h[i] = sinc * w;
+    sum += h[i];
+  }
+  for (double& v : h) v /= sum;
+  return h;
+}
+
+// `x` through the zero-phase FIR `h` (centred), zero beyond the ends.
+std::vector<double> filtered(const std::vector<double>& x, const std::vector<double>& h) {
+  const int mid = static_cast<int>(h.size()) / 2;
+  std::vector<double> y(x.size(), 0.0);
+  for (size_t n = 0; n < x.size(); ++n) {
+    double acc = 0;
+    for (size_t k = 0; k < h.size(); ++k) {
+      const long i = static_cast<long>(n) + mid - static_cast<long>(k);
+      if (i >= 0 && i < static_cast<long>(x.size())) acc += h[k] * x[static_cast<size_t>(i)];
+    }
+    y[n] = acc;
+  }
+  return y;
+}
+
+double snr_db(const std::vector<double>& reference, const std::vector<double>& test, size_t first, size_t last) {
+  double power = 0, error = 0;
+  for (size_t i = first; i < last; ++i) {
+    power += reference[i] * reference[i];
+    error += (reference[i] - test[i]) * (reference[i] - test[i]);
+  }
+  return 10 * std::log10(power / std::max(error, 1e-30));
+}
+
+constexpr int kMaxDelay = 64;
+
+// The decoded stream against the reference after the best delay and gain.
+Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded) {
+  const size_t n = reference.size();
+  const size_t first = kMaxDelay, last = n > 2 * kMaxDelay ? n - kMaxDelay : first;
+  std::vector<double> ref(reference.begin(), reference.end());
+  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? double(decoded[i]) : 0.0; };
+  double power = 0;
+  for (size_t i = first; i < last; ++i) power += ref[i] * ref[i];
+  int best_delay = 0;
+  double best_error = INFINITY, best_gain = 1;
+  for (int d = -kMaxDelay; d <= kMaxDelay; ++d) {
+    double cross = 0, energy = 0;
+    for (size_t i = first; i < last; ++i) {
+      const double s = at(static_cast<long>(i) + d);
+      cross += ref[i] * s;
+      energy += s * s;
+    }
+    if (energy <= 0) continue;
+    const double error = power - cross * cross / energy;
+    if (error < best_error) {
+      best_error = error;
+      best_delay = d;
+      best_gain = cross / energy;
+    }
+  }
+  std::vector<double> aligned(n);
+  for (size_t i = 0; i < n; ++i) aligned[i] = best_gain * at(static_cast<long>(i) + best_delay);
+  static const std::vector<double> taps = lowpass_taps(0.24, 511);
+  Score s;
+  s.whole_db = snr_db(ref, aligned, first, last);
+  s.in_band_db = snr_db(filtered(ref, taps), filtered(aligned, taps), first + 256, last > first + 512 ? last - 256 : last);
+  return s;
+}
+
+std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes) {
+  models::ModelState state;
+  std::vector<int32_t> out;
+  models::decode_to_accumulators(models::DecoderModel::kChip, bytes, state, out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Modes
+
+struct Inputs {
+  const Source& source;
+  const std::vector<float>& reference;  // accumulator units at `rate`
+  double rate;
+};
+
+using Mode = std::function<std::vector<uint8_t>(const Inputs&)>;
+
+std::vector<uint8_t> search(const std::vector<float>& targets, int effort, double shape,
+                            std::optional<trellis::SearchPlan> plan = std::nullopt) {
+  trellis::SearchOptions options;
+  options.effort = effort;
+  options.shape_strength = shape;
+  options.plan = plan;
+  trellis::SearchEncoder encoder(options);
+  std::vector<uint8_t> bytes;
+  encoder.push(targets, bytes);
+  encoder.finish(bytes);
+  return bytes;
+}
+
+// The compatible encoder (16-bit prediction without the chip's clamp) on
+// the reference rounded to 16 bits.
+std::vector<uint8_t> engine_encoder(const Inputs& in) {
+  std::vector<int16_t> samples(in.reference.size() / 2 * 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(std::clamp(std::nearbyint(in.reference[i]), -32768.0f, 32767.0f));
+  }
+  AdpcmEncoderState state{};
+  encoder_reset(state);
+  std::vector<uint8_t> bytes(samples.size() / 2);
+  encode_block(bytes.data(), samples.data(), static_cast<int32_t>(samples.size()), state);
+  return bytes;
+}
+
+// The compatible program's pipeline, in the order its conversion calls it,
+// on the source rounded to 16 bits, volume 256.
+std::vector<uint8_t> seed(const Inputs& in) {
+  std::vector<int16_t> samples(in.source.samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(std::clamp(std::nearbyint(in.source.samples[i] * 32768.0f), -32768.0f, 32767.0f));
+  }
+  auto engine = std::make_unique<EngineState>();
+  engine_set_freq(*engine, static_cast<int32_t>(in.source.rate), static_cast<int32_t>(in.rate));
+  engine_set_vol(*engine, 1.0f);
+  engine_set_filter(*engine, 0, 0.0625f, 2, 0.48f);
+  engine_init_m6258(*engine);
+  std::vector<uint8_t> bytes(static_cast<size_t>(samples.size() * in.rate / in.source.rate) + 8192);
+  const int32_t n = engine_cvpcm(*engine, samples.data(), bytes.data(), static_cast<int32_t>(samples.size()));
+  const int32_t f = engine_cvpcm_fin(*engine, bytes.data() + n);
+  bytes.resize(static_cast<size_t>(n + f));
+  return bytes;
+}
+
+std::vector<uint8_t> best_mode(const Inputs& in) {
+  best::BestOptions options;
+  options.src_rate = in.source.rate;
+  options.dst_rate = in.rate;
+  return best::encode_best(in.source.samples, options);
+}
+
+std::vector<int> parse_list(const char* text) {
+  std::vector<int> out;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ',')) out.push_back(std::atoi(item.c_str()));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> rates = {15625, 10417, 7813, 5208, 3906};
+  std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<trellis::SearchPlan> plans;
+  const char* dir = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--rates" && i + 1 < argc) {
+      rates = parse_list(argv[++i]);
+    } else if (arg == "--efforts" && i + 1 < argc) {
+      efforts = parse_list(argv[++i]);
+    } else if (arg == "--plans" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      std::string item;
+      while (std::getline(ss, item, ',')) {
+        int width = 0, codes = 0;
+        if (std::sscanf(item.c_str(), "%d:%d", &width, &codes) != 2) {
+          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES,...; not %s\n", item.c_str());
+          return 2;
+        }
+        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes});
+      }
+    } else {
+      dir = argv[i];
+    }
+  }
+  if (!dir) {
+    std::fprintf(stderr, "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR\n");
+    return 2;
+  }
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<Source> sources;
+  for (const auto& path : paths) {
+    Source s;
+    if (read_source(path, s) && !s.samples.empty()) sources.push_back(std::move(s));
+    else std::fprintf(stderr, "best_quality: %s: not a sound file libsndfile reads, skipped\n", path.string().c_str());
+  }
+  if (sources.empty()) {
+    std::fprintf(stderr, "best_quality: %s: no sound files\n", dir);
+    return 1;
+  }
+
+  std::vector<std::pair<std::string, Mode>> modes;
+  modes.emplace_back("seed", seed);
+  modes.emplace_back("engine", engine_encoder);
+  for (int e : efforts) {
+    std::string name = "e";
+    name += std::to_string(e);
+    modes.emplace_back(name, [e](const Inputs& in) { return search(in.reference, e, 0.0); });
+  }
+  for (const trellis::SearchPlan& plan : plans) {
+    std::string name = "t";
+    name += std::to_string(plan.width);
+    name += ':';
+    name += std::to_string(plan.codes);
+    modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
+  }
+  modes.emplace_back("shape", [](const Inputs& in) {
+    return search(in.reference, trellis::kDefaultEffort, trellis::kDefaultShapeStrength);
+  });
+  modes.emplace_back("best", best_mode);
+
+  for (int rate : rates) {
+    std::printf("\n## %d Hz: whole-band / in-band SNR (dB)\n\n| file |", rate);
+    for (const auto& m : modes) std::printf(" %s |", m.first.c_str());
+    std::printf("\n|---|");
+    for (size_t m = 0; m < modes.size(); ++m) std::printf("---|");
+    std::printf("\n");
+    std::vector<Score> mean(modes.size());
+    std::vector<double> seconds(modes.size(), 0.0);
+    double audio_seconds = 0;
+    for (const Source& source : sources) {
+      std::vector<float> scaled(source.samples.size());
+      for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = source.samples[i] * 2048.0f;
+      const std::vector<float> reference = best::resample_hq(scaled, source.rate, rate);
+      audio_seconds += static_cast<double>(source.samples.size()) / source.rate;
+      std::printf("| %s |", source.name.c_str());
+      for (size_t m = 0; m < modes.size(); ++m) {
+        const double start = cpu_seconds();
+        const std::vector<uint8_t> bytes = modes[m].second(Inputs{source, reference, static_cast<double>(rate)});
+        seconds[m] += cpu_seconds() - start;
+        const Score s = score(reference, decode_chip(bytes));
+        mean[m].whole_db += s.whole_db / static_cast<double>(sources.size());
+        mean[m].in_band_db += s.in_band_db / static_cast<double>(sources.size());
+        std::printf(" %.2f / %.2f |", s.whole_db, s.in_band_db);
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    std::printf("| **mean** |");
+    for (const Score& s : mean) std::printf(" **%.2f / %.2f** |", s.whole_db, s.in_band_db);
+    std::printf("\n| x real time |");
+    for (double s : seconds) std::printf(" %.0f |", audio_seconds / std::max(s, 1e-9));
+    std::printf("\n");
+  }
+  return 0;
+}
