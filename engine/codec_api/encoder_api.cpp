@@ -10,6 +10,7 @@
 
 #include "best/best_options.h"
 #include "codec_api/encoder_stream.h"
+#include "pipeline/pipeline.h"
 #include "trellis/search_options.h"
 #include "voxkiln_codec.h"
 
@@ -77,10 +78,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (options.size != sizeof(voxkiln_encoder_options)) return VOXKILN_ERROR_OPTIONS_SIZE;
   if (options.mode != VOXKILN_MODE_SEED && options.mode != VOXKILN_MODE_BEST) return VOXKILN_ERROR_BAD_MODE;
   if (!rate_in_range(options.src_rate) || !rate_in_range(options.dst_rate)) return VOXKILN_ERROR_BAD_RATE;
-  if (options.mode == VOXKILN_MODE_SEED &&
-      int64_t{options.dst_rate} > int64_t{VOXKILN_SEED_MAX_RATIO} * options.src_rate) {
-    return VOXKILN_ERROR_BAD_RATE;
-  }
+  if (int64_t{options.dst_rate} > int64_t{VOXKILN_MAX_RATIO} * options.src_rate) return VOXKILN_ERROR_BAD_RATE;
   if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
@@ -98,6 +96,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
 
 }  // namespace voxkiln::codec_api
 
+static_assert(VOXKILN_MAX_RATIO == voxkiln::kMaxRateRatio, "seed mode's converter is built for this ratio");
 static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_EFFORT == voxkiln::trellis::kMaxEffort);
 static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
               VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&

@@ -67,7 +67,7 @@ typedef enum voxkiln_status {
   VOXKILN_MORE_OUTPUT = 1,
   VOXKILN_ERROR_NULL_POINTER = -1,     /* a required pointer is NULL */
   VOXKILN_ERROR_OPTIONS_SIZE = -2,     /* options.size is not sizeof(voxkiln_encoder_options) */
-  VOXKILN_ERROR_BAD_RATE = -3,         /* a rate outside VOXKILN_MIN_RATE..VOXKILN_MAX_RATE, or a ratio seed mode cannot convert */
+  VOXKILN_ERROR_BAD_RATE = -3,         /* a rate outside VOXKILN_MIN_RATE..VOXKILN_MAX_RATE, or beyond VOXKILN_MAX_RATIO */
   VOXKILN_ERROR_BAD_MODE = -4,         /* not a voxkiln_mode */
   VOXKILN_ERROR_BAD_GAIN = -5,         /* gain not finite or outside 0..VOXKILN_MAX_GAIN */
   VOXKILN_ERROR_BAD_MODEL = -6,        /* not a voxkiln_model, or not the chip in seed mode */
@@ -105,10 +105,12 @@ typedef enum voxkiln_model {
   VOXKILN_MODEL_LEAKY = 2    /* accumulator times 245/256 before each code */
 } voxkiln_model;
 
-#define VOXKILN_MIN_RATE 1000
-#define VOXKILN_MAX_RATE 768000
-/* Seed mode converts up to this many times the source's rate. */
-#define VOXKILN_SEED_MAX_RATIO 64
+/* Rates in Hz, of the samples and of the ADPCM: every rate a sound file the
+ * voxkiln program reads may have. */
+#define VOXKILN_MIN_RATE 1
+#define VOXKILN_MAX_RATE 1536000
+/* Both modes convert up to this many times the source's rate. */
+#define VOXKILN_MAX_RATIO 64
 #define VOXKILN_MAX_GAIN 65536.0
 #define VOXKILN_MIN_EFFORT 0
 #define VOXKILN_MAX_EFFORT 9
@@ -132,7 +134,7 @@ typedef struct voxkiln_encoder_options {
   double headroom_db;    /* dB below the model's full range the output stays within, 0..40; default 0 */
   double bandwidth;      /* pass band end, fraction of the lower Nyquist frequency, 0.5..0.99; default 0.95 */
   double shape_strength; /* noise shaping of the search's error, 0 (off)..1; default 0 */
-  int32_t dc_filter;     /* nonzero: remove DC (10 Hz high-pass) first; default 1 */
+  int32_t dc_filter;     /* nonzero: remove DC first (a linear-phase high-pass, flat from 4 Hz); default 1 */
 } voxkiln_encoder_options;
 
 /* Fills `options` with the defaults above and sets its size. */
