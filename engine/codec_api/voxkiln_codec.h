@@ -111,7 +111,9 @@ typedef enum voxkiln_model {
 #define VOXKILN_MAX_RATE 1536000
 /* Both modes convert up to this many times the source's rate. */
 #define VOXKILN_MAX_RATIO 64
-#define VOXKILN_MAX_GAIN 65536.0
+/* The largest gain: room for a normalised near-silent source at the highest
+ * volume, while every scaled sample stays a finite float. */
+#define VOXKILN_MAX_GAIN 1e15
 #define VOXKILN_MIN_EFFORT 0
 #define VOXKILN_MAX_EFFORT 9
 
