@@ -15,7 +15,7 @@ namespace voxkiln::codec_api {
 
 // Samples encoded per piece: small enough that seed mode's worst-case output
 // for one piece fits a buffer allocated up front.
-inline constexpr size_t kPieceSamples = 256;
+inline constexpr size_t kPieceSamples = 1024;
 
 class EncoderStream {
  public:
