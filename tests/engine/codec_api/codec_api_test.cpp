@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +18,26 @@
 #include "best/best_encoder.h"
 #include "models/decoder_model.h"
 #include "pipeline/pipeline.h"
+
+namespace {
+
+// Allocations through operator new while `counting` is set. The library's
+// own calls of operator new bind to these too (the program's definitions
+// take precedence over the C++ library's).
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Not inlined, so that the compiler does not pair the malloc() and free()
+// inside with the new and delete expressions it sees and warn of a mismatch.
+__attribute__((noinline)) void* operator new(size_t size) {
+  if (counting) ++allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -150,6 +173,38 @@ INSTANTIATE_TEST_SUITE_P(Rates, SeedMode,
                                          SeedCase{"equal_15625_quiet", 15625, 15625, 0.25},
                                          SeedCase{"most_ratio_1000_to_64000", 1000, 64000, 32.0}),
                          [](const testing::TestParamInfo<SeedCase>& info) { return std::string(info.param.name); });
+
+// Seed mode and the decoder allocate nothing after they are made, as the
+// header promises.
+TEST(Memory, SeedModeAndDecoderAllocateNothingAfterCreation) {
+  const std::vector<int16_t> samples = test_signal(44100, 0.5);
+  const std::vector<float> floats = to_float(samples);
+  EncoderPtr encoder = make_encoder(options_for(VOXKILN_MODE_SEED, 44100, 15625));
+  voxkiln_decoder* decoder = nullptr;
+  ASSERT_EQ(voxkiln_decoder_create(VOXKILN_MODEL_LEAKY, &decoder), VOXKILN_OK);
+  std::vector<uint8_t> out(64);
+  std::vector<int16_t> decoded(128);
+  allocations = 0;
+  counting = true;
+  for (size_t at = 0; at < samples.size();) {
+    size_t used = 0, written = 0;
+    if (at % 2) {
+      voxkiln_encoder_write_float(encoder.get(), floats.data() + at, samples.size() - at, &used, out.data(), out.size(),
+                                  &written);
+    } else {
+      voxkiln_encoder_write_s16(encoder.get(), samples.data() + at, samples.size() - at, &used, out.data(), out.size(),
+                                &written);
+    }
+    voxkiln_decoder_decode(decoder, out.data(), written, decoded.data(), decoded.size(), &written);
+    at += used;
+  }
+  size_t written = 0;
+  while (voxkiln_encoder_finish(encoder.get(), out.data(), out.size(), &written) == VOXKILN_MORE_OUTPUT) {
+  }
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  voxkiln_decoder_destroy(decoder);
+}
 
 // Float samples are rounded to 16 bits as the command line rounds sound
 // files: to nearest, ties to even, saturated, not-a-number as 0.
