@@ -11,6 +11,8 @@
 # the default preset; it must be built already)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# cpack's Debian generator needs dpkg-shlibdeps (dpkg-dev) and file.
+scripts/setup.sh dpkg-dev file
 build="${1:-build}"
 [ -f "$build/CMakeCache.txt" ] || { echo "test-package: no build in $build (cmake --preset default && cmake --build build)" >&2; exit 1; }
 
@@ -35,7 +37,7 @@ done
 [ "$(readlink "$prefix/$libdir/libvoxkiln-codec.so")" = libvoxkiln-codec.so.0 ] || fail "libvoxkiln-codec.so is no link to the SONAME"
 
 for page in voxkiln voxkilnwin; do
-  MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "^NAME" || fail "man $page does not render"
+  groff -man -Tutf8 -P-cbou "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "^NAME" || fail "man $page does not render"
 done
 
 # The installed programs find their libraries through their run path.
