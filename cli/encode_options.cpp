@@ -60,7 +60,8 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
           .add_option("--model", options.model,
                       "Decoder the search optimises for: chip (the chip's 12-bit accumulator), "
                       "clamp10 (a 10-bit clamp, as one widely used emulator's X68000), leaky "
-                      "(an accumulator that leaks by 245/256 a sample, as other emulators)")
+                      "(an accumulator that leaks by 245/256 a sample, as other emulators). A file made for "
+                      "leaky drifts on the others: the search makes up for a leak they do not have")
           ->type_name(models_text())
           ->capture_default_str()
           ->check(CLI::IsMember({"chip", "clamp10", "leaky"}))
