@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "best/best_encoder.h"
+#include "cli/codec_encoder.h"
 #include "cli/seed_pipeline.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
@@ -34,10 +34,14 @@ class BestModeEncoder final : public Encoder {
     }
     const std::vector<float>& input = source.kind == SourceKind::kAdpcm ? samples : source.samples;
     const double level = level_factor(settings_.level, float_peak(input));
-    best::BestEncoder encoder = make(source.path, source.rate, level);
+    std::unique_ptr<CodecEncoder> encoder = make(source.path, source.rate, level);
     std::vector<uint8_t> bytes;
-    encoder.push(input, bytes);
-    encoder.finish(bytes);
+    try {
+      encoder->write(std::span<const float>(input), bytes);
+      encoder->finish(bytes);
+    } catch (const CodecError& error) {
+      throw soundio::FileError(source.path, std::string("cannot encode: ") + error.what());
+    }
     return bytes;
   }
 
@@ -57,21 +61,25 @@ class BestModeEncoder final : public Encoder {
     }
     soundio::SoundStream stream(path, read);
     check_rate(path, stream.info().rate);
-    best::BestEncoder encoder = make(path, stream.info().rate, level_factor(settings_.level, peak));
+    std::unique_ptr<CodecEncoder> encoder = make(path, stream.info().rate, level_factor(settings_.level, peak));
     std::vector<float> piece;
     std::vector<uint8_t> bytes;
-    while (stream.read(piece)) {
-      encoder.push(piece, bytes);
-      if (bytes.size() >= kSinkBytes) {
-        sink(bytes);
-        bytes.clear();
+    try {
+      while (stream.read(piece)) {
+        encoder->write(std::span<const float>(piece), bytes);
+        if (bytes.size() >= kSinkBytes) {
+          sink(bytes);
+          bytes.clear();
+        }
       }
+      const int64_t frames = stream.info().frames;
+      if (frames == 0) throw soundio::FileError(path, "holds no samples; nothing to convert");
+      encoder->finish(bytes);
+    } catch (const CodecError& error) {
+      throw soundio::FileError(path, std::string("cannot encode: ") + error.what());
     }
-    const int64_t frames = stream.info().frames;
-    if (frames == 0) throw soundio::FileError(path, "holds no samples; nothing to convert");
-    encoder.finish(bytes);
     sink(bytes);
-    return static_cast<double>(frames) / stream.info().rate;
+    return static_cast<double>(stream.info().frames) / stream.info().rate;
   }
 
  private:
@@ -83,10 +91,25 @@ class BestModeEncoder final : public Encoder {
     }
   }
 
-  best::BestEncoder make(const std::string& path, int32_t source_rate, double level) const {
+  // libvoxkiln-codec's best mode for the settings: best_options_for's
+  // options in the library's terms.
+  std::unique_ptr<CodecEncoder> make(const std::string& path, int32_t source_rate, double level) const {
+    const best::BestOptions best = best_options_for(settings_, source_rate, level);
+    voxkiln_encoder_options options;
+    voxkiln_encoder_options_init(&options);
+    options.mode = VOXKILN_MODE_BEST;
+    options.src_rate = source_rate;
+    options.dst_rate = settings_.rate;
+    options.model = static_cast<int32_t>(best.model);
+    options.effort = best.effort;
+    options.gain = best.gain;
+    options.headroom_db = best.headroom_db;
+    options.bandwidth = best.bandwidth;
+    options.shape_strength = best.shape_strength;
+    options.dc_filter = best.dc_filter ? 1 : 0;
     try {
-      return best::BestEncoder(best_options_for(settings_, source_rate, level));
-    } catch (const std::exception& error) {
+      return std::make_unique<CodecEncoder>(options);
+    } catch (const CodecError& error) {
       throw soundio::FileError(path, std::string("cannot encode: ") + error.what());
     }
   }

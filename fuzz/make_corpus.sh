@@ -79,3 +79,42 @@ samples() { local i; for ((i = 0; i < $1; i++)); do le16 $(((i * 2311 - 30000) &
 { chunk 'fmt ' $(fmt 1 1 44100 16); printf 'dat'; } | riff > "$dir/truncated_header.wav"
 # Headerless MSM6258 ADPCM: codes that climb to the accumulator's clamps.
 hex $(for ((i = 0; i < 96; i++)); do printf '%02x ' $(((i * 37 + 0x77) & 255)); done) > "$dir/adpcm_bytes.pcm"
+
+# --- codec_calls: scripts of libvoxkiln-codec calls (codec_calls_fuzzer.cpp) -
+# Operation bytes: 0 encoder_create, 1 encoder_destroy, 2 write_s16,
+# 3 write_float, 4 finish, 5 decoder_create, 6 decode, 7 decoder_reset,
+# 8 decoder_destroy, 9 status_name; each is followed by a slot byte (0 or 1;
+# 2 or 3 pass a null object). Rate, real and count selectors index the
+# tables of call_script.h.
+dir=corpus/codec_calls
+rm -rf "$dir" && mkdir -p "$dir"
+# Seed mode, 44100 -> 15625 Hz: noise in 4096 samples into 1024 bytes of
+# room, a square wave, then finish until done.
+hex 00 00 00 00 09 06 00  02 00 00 0f 0e 03 $(le32 7)  02 00 00 0f 0f 01 $(le32 200) \
+    04 00 00 0e  04 00 00 0e  04 00 00 0e > "$dir/seed_encode"
+# Best mode at effort 3, 22050 -> 15625 Hz, a float square wave at full scale.
+hex 00 00 04 01 07 06 03 00  03 00 00 0f 0e 00 01 $(le32 100) 05  04 00 00 0e  04 00 00 0e > "$dir/best_encode"
+# Best mode for clamp10, 48000 -> 7812 Hz, gain 16, headroom 1 dB, effort 0:
+# loud noise out through one byte of room at a time.
+hex 00 00 1e 01 0a 03 01 00 0b 05 00  02 00 00 0e 01 03 $(le32 9) \
+    04 00 00 01  04 00 00 01  04 00 00 01  04 00 00 01  04 00 00 01 > "$dir/best_one_byte_room"
+# Options refused: mode 2, no source rate, a seed ratio beyond 64, gain NaN,
+# a wrong size, effort 10, and no options at all.
+hex 00 00 00 02 09 06 00  00 00 00 00 00 06 00  00 00 00 00 ff $(le32 1000) ff $(le32 64001) 00 \
+    00 00 08 00 09 06 00 00  00 00 01 $(le32 3) 00 09 06 00  00 00 04 01 09 06 0a 00 \
+    00 00 00 00 09 06 01 > "$dir/options_refused"
+# Float samples out of range: NaN, infinities and the largest floats in seed
+# mode, then finish, a write after it, and null pointers and counts beyond
+# memory in every position.
+hex 00 00 00 00 04 06 00  03 00 00 04 0e 01 00 01 02 0e  04 00 00 0e  02 00 00 04 0e 02 $(le32 0) \
+    02 00 0f 04 0e 02 $(le32 0)  02 00 00 0b 0e 02 $(le32 0)  02 00 00 04 0c 02 $(le32 0) \
+    04 00 02 0e  04 00 00 0d > "$dir/floats_finish_and_nulls"
+# Decoding under the leaky model, a reset, noise, then clamp10 with too
+# little room, and a model that does not exist.
+hex 05 00 02 00  06 00 00 0f ff $(le16 8192) 01 $(le32 0)  07 00  06 00 00 0e ff $(le16 2048) 02 $(le32 5) \
+    05 01 01 00  06 01 00 0e 0e 02 $(le32 5)  05 01 0c 00  06 01 00 0b 0e 02 $(le32 0) > "$dir/decode"
+# Two encoders at once (seed and best), interleaved, one destroyed midway,
+# null objects for every call, and status names.
+hex 00 00 00 00 0a 06 00  00 01 04 01 09 04 02 00  02 00 00 0e 0e 03 $(le32 1)  02 01 00 0e 0e 03 $(le32 2) \
+    01 00  02 00 00 0e 0e 03 $(le32 1)  04 01 00 0f  02 02 00 01 0e 02 $(le32 0)  04 03 00 0e \
+    06 02 00 01 02 02 $(le32 0)  07 03  09 00 $(le32 4294967283)  09 00 $(le32 1) > "$dir/two_encoders_and_null_objects"

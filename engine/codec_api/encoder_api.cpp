@@ -1,0 +1,184 @@
+// The encoder's C functions: argument checks, the piece-by-piece loop
+// between the caller's samples, the stream and the caller's buffer, and the
+// wall that keeps exceptions inside the library.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "best/best_options.h"
+#include "codec_api/encoder_stream.h"
+#include "pipeline/pipeline.h"
+#include "trellis/search_options.h"
+#include "voxkiln_codec.h"
+
+struct voxkiln_encoder {
+  std::unique_ptr<voxkiln::codec_api::EncoderStream> stream;
+  std::span<const uint8_t> staged;  // bytes encoded and not yet handed out
+  bool finishing = false;           // finish was called: no more samples
+  bool flushed = false;             // the stream's last bytes are staged
+  bool broken = false;              // a call failed mid-way
+};
+
+namespace voxkiln::codec_api {
+namespace {
+
+bool rate_in_range(int32_t rate) { return rate >= VOXKILN_MIN_RATE && rate <= VOXKILN_MAX_RATE; }
+
+// Moves staged bytes into out[*written..capacity).
+void hand_out(voxkiln_encoder& encoder, uint8_t* out, size_t capacity, size_t& written) {
+  const size_t n = std::min(encoder.staged.size(), capacity - written);
+  if (n > 0) std::memcpy(out + written, encoder.staged.data(), n);
+  encoder.staged = encoder.staged.subspan(n);
+  written += n;
+}
+
+template <typename Sample>
+voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, size_t count, size_t* used,
+                             uint8_t* out, size_t capacity, size_t* written) {
+  if (used) *used = 0;
+  if (written) *written = 0;
+  if (!encoder || !used || !written || (!samples && count > 0) || (!out && capacity > 0)) {
+    return VOXKILN_ERROR_NULL_POINTER;
+  }
+  if (count > PTRDIFF_MAX / sizeof(Sample) || capacity > PTRDIFF_MAX) return VOXKILN_ERROR_COUNT_OVERFLOW;
+  if (encoder->broken) return VOXKILN_ERROR_BROKEN;
+  if (encoder->finishing) return VOXKILN_ERROR_FINISHED;
+  size_t taken = 0;
+  size_t put = 0;
+  try {
+    for (;;) {
+      hand_out(*encoder, out, capacity, put);
+      if (!encoder->staged.empty() || taken == count || put == capacity) break;
+      const size_t n = std::min(kPieceSamples, count - taken);
+      encoder->staged = encoder->stream->encode(std::span<const Sample>(samples + taken, n));
+      taken += n;
+    }
+  } catch (const std::bad_alloc&) {
+    encoder->broken = true;
+    *used = taken;
+    *written = put;
+    return VOXKILN_ERROR_OUT_OF_MEMORY;
+  } catch (...) {
+    encoder->broken = true;
+    *used = taken;
+    *written = put;
+    return VOXKILN_ERROR_BROKEN;
+  }
+  *used = taken;
+  *written = put;
+  return VOXKILN_OK;
+}
+
+}  // namespace
+
+voxkiln_status check_options(const voxkiln_encoder_options& options) {
+  if (options.size != sizeof(voxkiln_encoder_options)) return VOXKILN_ERROR_OPTIONS_SIZE;
+  if (options.mode != VOXKILN_MODE_SEED && options.mode != VOXKILN_MODE_BEST) return VOXKILN_ERROR_BAD_MODE;
+  if (!rate_in_range(options.src_rate) || !rate_in_range(options.dst_rate)) return VOXKILN_ERROR_BAD_RATE;
+  if (int64_t{options.dst_rate} > int64_t{VOXKILN_MAX_RATIO} * options.src_rate) return VOXKILN_ERROR_BAD_RATE;
+  if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
+    return VOXKILN_ERROR_BAD_GAIN;
+  }
+  if (options.model != VOXKILN_MODEL_CHIP && options.model != VOXKILN_MODEL_CLAMP10 &&
+      options.model != VOXKILN_MODEL_LEAKY) {
+    return VOXKILN_ERROR_BAD_MODEL;
+  }
+  if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;
+  if (options.effort < VOXKILN_MIN_EFFORT || options.effort > VOXKILN_MAX_EFFORT) return VOXKILN_ERROR_BAD_EFFORT;
+  // The rest (headroom, bandwidth, shaping) as best mode checks them; with
+  // the chip model in seed mode, so that its settings are checked alike.
+  if (!best::validate(best_options(options)).empty()) return VOXKILN_ERROR_BAD_OPTION;
+  return VOXKILN_OK;
+}
+
+}  // namespace voxkiln::codec_api
+
+static_assert(VOXKILN_MAX_RATIO == voxkiln::kMaxRateRatio, "seed mode's converter is built for this ratio");
+static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_EFFORT == voxkiln::trellis::kMaxEffort);
+static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
+              VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&
+              VOXKILN_MODEL_LEAKY == static_cast<int>(voxkiln::models::DecoderModel::kLeaky));
+
+extern "C" {
+
+voxkiln_status voxkiln_encoder_options_init(voxkiln_encoder_options* options) {
+  if (!options) return VOXKILN_ERROR_NULL_POINTER;
+  const voxkiln::best::BestOptions best;
+  *options = voxkiln_encoder_options{};
+  options->size = sizeof(voxkiln_encoder_options);
+  options->src_rate = 0;
+  options->dst_rate = 15625;
+  options->mode = VOXKILN_MODE_SEED;
+  options->model = VOXKILN_MODEL_CHIP;
+  options->effort = voxkiln::trellis::kDefaultEffort;
+  options->gain = 1.0;
+  options->headroom_db = best.headroom_db;
+  options->bandwidth = best.bandwidth;
+  options->shape_strength = best.shape_strength;
+  options->dc_filter = best.dc_filter ? 1 : 0;
+  return VOXKILN_OK;
+}
+
+voxkiln_status voxkiln_encoder_create(const voxkiln_encoder_options* options, voxkiln_encoder** encoder) {
+  if (encoder) *encoder = nullptr;
+  if (!options || !encoder) return VOXKILN_ERROR_NULL_POINTER;
+  const voxkiln_status status = voxkiln::codec_api::check_options(*options);
+  if (status != VOXKILN_OK) return status;
+  try {
+    auto made = std::make_unique<voxkiln_encoder>();
+    made->stream = options->mode == VOXKILN_MODE_SEED ? voxkiln::codec_api::make_seed_stream(*options)
+                                                      : voxkiln::codec_api::make_best_stream(*options);
+    *encoder = made.release();
+    return VOXKILN_OK;
+  } catch (const std::bad_alloc&) {
+    return VOXKILN_ERROR_OUT_OF_MEMORY;
+  } catch (...) {
+    // The options were checked; what is left is the converter refusing them.
+    return VOXKILN_ERROR_BAD_OPTION;
+  }
+}
+
+void voxkiln_encoder_destroy(voxkiln_encoder* encoder) { delete encoder; }
+
+voxkiln_status voxkiln_encoder_write_s16(voxkiln_encoder* encoder, const int16_t* samples, size_t count,
+                                         size_t* used, uint8_t* out, size_t capacity, size_t* written) {
+  return voxkiln::codec_api::write_samples(encoder, samples, count, used, out, capacity, written);
+}
+
+voxkiln_status voxkiln_encoder_write_float(voxkiln_encoder* encoder, const float* samples, size_t count,
+                                           size_t* used, uint8_t* out, size_t capacity, size_t* written) {
+  return voxkiln::codec_api::write_samples(encoder, samples, count, used, out, capacity, written);
+}
+
+voxkiln_status voxkiln_encoder_finish(voxkiln_encoder* encoder, uint8_t* out, size_t capacity, size_t* written) {
+  if (written) *written = 0;
+  if (!encoder || !written || (!out && capacity > 0)) return VOXKILN_ERROR_NULL_POINTER;
+  if (capacity > PTRDIFF_MAX) return VOXKILN_ERROR_COUNT_OVERFLOW;
+  if (encoder->broken) return VOXKILN_ERROR_BROKEN;
+  encoder->finishing = true;
+  size_t put = 0;
+  try {
+    // Bytes of earlier writes first, then the stream's last ones.
+    voxkiln::codec_api::hand_out(*encoder, out, capacity, put);
+    if (encoder->staged.empty() && !encoder->flushed) {
+      encoder->staged = encoder->stream->finish();
+      encoder->flushed = true;
+      voxkiln::codec_api::hand_out(*encoder, out, capacity, put);
+    }
+  } catch (const std::bad_alloc&) {
+    encoder->broken = true;
+    *written = put;
+    return VOXKILN_ERROR_OUT_OF_MEMORY;
+  } catch (...) {
+    encoder->broken = true;
+    *written = put;
+    return VOXKILN_ERROR_BROKEN;
+  }
+  *written = put;
+  return encoder->flushed && encoder->staged.empty() ? VOXKILN_OK : VOXKILN_MORE_OUTPUT;
+}
+
+}  // extern "C"

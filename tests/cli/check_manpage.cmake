@@ -1,0 +1,24 @@
+# Fails unless PAGE (voxkiln(1) as the build made it) is what
+# make_manpage.cmake makes from PROGRAM's --help now, renders without a
+# warning, and has a subsection for every command the help lists.
+execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROGRAM} -DVERSION=${VERSION} -DOUTPUT=${WORK}/voxkiln.1
+                        -P ${GENERATOR} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the manual page cannot be made from ${PROGRAM}")
+endif()
+file(READ ${PAGE} page)
+file(READ ${WORK}/voxkiln.1 fresh)
+if(NOT page STREQUAL fresh)
+  message(FATAL_ERROR "${PAGE} is not what the program's --help gives now")
+endif()
+
+execute_process(COMMAND groff -man -ww -z -Tutf8 ${PAGE} ERROR_VARIABLE warnings RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "groff: ${warnings}")
+endif()
+
+foreach(command encode decode info report pdx "pdx build" "pdx list" "pdx extract")
+  if(NOT page MATCHES "\n\\.SS \"voxkiln ${command}\"\n")
+    message(FATAL_ERROR "no subsection for 'voxkiln ${command}'")
+  endif()
+endforeach()
