@@ -3,7 +3,7 @@
 # the page's tests in headless Chromium (tests/web/, node's test runner,
 # puppeteer-core from npm into build-web/test-npm). Screenshots of the main
 # states land in build/web-screenshots/.
-# Usage: scripts/test-web.sh
+# Usage: scripts/test-web.sh   (VOXKILN_JOBS=N: N parallel build jobs, default every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-web.sh
@@ -12,10 +12,10 @@ scripts/build-web.sh
 scripts/setup.sh libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev libkissfft-dev pkg-config
 cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=OFF \
       -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$(nproc)" >/dev/null
+cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"${VOXKILN_JOBS:-$(nproc)}" >/dev/null
 # Best mode's pipeline as a program of its own, while voxkiln has no best mode.
 cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web/reference --target best_reference -j"$(nproc)" >/dev/null
+cmake --build build-web/reference --target best_reference -j"${VOXKILN_JOBS:-$(nproc)}" >/dev/null
 
 npm_dir=build-web/test-npm
 mkdir -p "$npm_dir"
