@@ -12,7 +12,7 @@ const ROWS = [
   ['SNR, kept band', (f) => `${fmt(f.snrKept)} dB`],
   ['Segmental SNR', (f) => `${fmt(f.snrSegmental)} dB`],
   ['Best gain', (f) => `${fmt(dbfs(Math.abs(f.gain)), 2)} dB`],
-  ['Best delay', (f, rate) => `${f.delay} samples (${fmt((1000 * f.delay) / rate, 2)} ms)`],
+  ['Best delay', (f, rate) => `${f.delay} sample${Math.abs(f.delay) === 1 ? '' : 's'} (${fmt((1000 * f.delay) / rate, 2)} ms)`],
   ['Peak', (f) => `${fmt(dbfs(f.peak / FULL_SCALE))} dBFS`],
   ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (±${f.limit})`],
   ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / FULL_SCALE, 3)} %`],
