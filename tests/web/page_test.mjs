@@ -242,6 +242,13 @@ const BEST_CASES = [
 test('best mode, measured by voxkiln report: within 0.5 dB of the command line, and as the page shows it', async (t) => {
   const page = await openPage('best');
   const measured = {};
+  // A headroom that leaves the model too little range fails the file with
+  // best mode's reason.
+  await setSettings(page, { mode: 'best', model: 'clamp10', headroom: 12 });
+  await addFiles(page, [fixtures.voice]);
+  const [refused] = await waitSettled(page);
+  assert.equal(refused.state, 'failed');
+  assert.match(refused.message, /headroom of 12\.0 dB leaves the clamp10 model too little range/);
   for (const { name, settings, sources } of BEST_CASES) {
     await page.evaluate(() => document.getElementById('clear').click());
     await setSettings(page, { mode: 'best', rate: 15625, effort: bestDefaults().effort, model: 'chip', shape: false,

@@ -34,10 +34,9 @@ function timeAxis(ctx, x0, width, y, seconds) {
   }
 }
 
-// Colour of a level between FLOOR_DB and 0 dBFS: dark blue through
+// Colour of a point t from 0 to 1 of the level scale: dark blue through
 // purple and orange to pale yellow.
-function levelColour(db) {
-  const t = Math.max(0, Math.min(1, (db - FLOOR_DB) / -FLOOR_DB));
+function scaleColour(t) {
   const stops = [[0, [12, 7, 60]], [0.35, [120, 28, 109]], [0.65, [230, 90, 40]], [1, [252, 245, 170]]];
   let i = 0;
   while (i < stops.length - 2 && t > stops[i + 1][0]) ++i;
@@ -45,6 +44,15 @@ function levelColour(db) {
   const [b, cb] = stops[i + 1];
   const u = (t - a) / (b - a);
   return ca.map((c, k) => Math.round(c + (cb[k] - c) * u));
+}
+
+// The scale in 256 steps (0.4 dB each), looked up per spectrogram cell.
+const PALETTE = Array.from({ length: 256 }, (_, i) => scaleColour(i / 255));
+
+// Colour of a level between FLOOR_DB and 0 dBFS.
+function levelColour(db) {
+  const t = Math.max(0, Math.min(1, (db - FLOOR_DB) / -FLOOR_DB));
+  return PALETTE[Math.round(t * 255)] || PALETTE[0];
 }
 
 export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
