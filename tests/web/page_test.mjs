@@ -219,12 +219,14 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
 // command line's best mode, or while it has none, best mode's own pipeline
 // (tests/web/reference).
 function nativeBest(source, out, s) {
+  const cli = cliHasBest();
   const options = [];
   if (s.effort !== undefined) options.push('--effort', String(s.effort));
   if (s.model !== undefined) options.push('--model', s.model);
-  if (s.shape) options.push('--shape', String(bestDefaults().shape));
+  // The page's shaping is --shape alone, at its default strength.
+  if (s.shape) options.push(...(cli ? ['--shape'] : ['--shape', String(bestDefaults().shape)]));
   if (s.headroom !== undefined) options.push('--headroom', String(s.headroom));
-  if (cliHasBest()) voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
+  if (cli) voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
   else execFileSync(BEST_REFERENCE, [source, out, '15625', ...options]);
 }
 let defaults = null;
@@ -348,12 +350,20 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   const silence = path.join(WORK, 'fixtures', 'silence.flac');
   execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32, flac, silence]);
+                        fixtures.float32, flac, silence, fixtures.spikes]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
-  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac']) {
+  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac', 'spikes.wav']) {
     assert.equal(state[good].state, 'done', good);
   }
+  // Samples that are not a number or infinite spoil nothing after them: the
+  // chip still follows the voice in the last quarter second.
+  const tail = await page.evaluate(() => {
+    const chip = window.voxkilnPage.files.find((f) => f.name === 'spikes.wav').result.chip;
+    const last = chip.subarray(chip.length - Math.round(chip.length / 4));
+    return { finite: last.every(Number.isFinite), rms: Math.sqrt(last.reduce((a, v) => a + v * v, 0) / last.length) };
+  });
+  assert.ok(tail.finite && tail.rms > 0.05, JSON.stringify(tail));
   // Two seconds of stereo, decoded by the browser at 48 kHz and mixed to
   // mono, give two seconds at 15625 Hz, as the WAVE of the same sound does.
   const info = await page.evaluate(() => Object.fromEntries(window.voxkilnPage.files.filter((f) => f.result)
