@@ -136,7 +136,7 @@ function cleanSamples(samples) {
 
 const MODEL_NAMES = ['chip', 'clamp10', 'leaky'];
 const FIGURE_NAMES = ['snr', 'snrKept', 'snrSegmental', 'gain', 'delay', 'peak', 'atMin', 'atMax',
-                      'dcWhole', 'dcWorst', 'limit'];
+                      'dcWhole', 'dcWorst', 'limit', 'lowerLimit'];
 
 async function convert(msg) {
   const { id, settings } = msg;
