@@ -3,19 +3,26 @@
 # the page's tests in headless Chromium (tests/web/, node's test runner,
 # puppeteer-core from npm into build-web/test-npm). Screenshots of the main
 # states land in build/web-screenshots/.
-# Usage: scripts/test-web.sh
+# Usage: scripts/test-web.sh [NATIVE_BIN]   (VOXKILN_JOBS=N: N parallel build jobs, default every core)
+#   NATIVE_BIN: a folder holding this tree's voxkiln, voxkilnwin and
+#   libvoxkiln.so, already built (such as build/bin). Without it they are
+#   built in build-web/native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-web.sh
+jobs="${VOXKILN_JOBS:-$(nproc)}"
 
-# The native voxkiln and voxkilnwin of this tree, in a build of their own.
 scripts/setup.sh libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev libkissfft-dev pkg-config
-cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=OFF \
-      -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$(nproc)" >/dev/null
+native_bin="${1:-}"
+if [ -z "$native_bin" ]; then
+  cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=OFF \
+        -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$jobs" >/dev/null
+  native_bin=build-web/native/bin
+fi
 # Best mode's pipeline as a program of its own, while voxkiln has no best mode.
 cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web/reference --target best_reference -j"$(nproc)" >/dev/null
+cmake --build build-web/reference --target best_reference -j"$jobs" >/dev/null
 
 npm_dir=build-web/test-npm
 mkdir -p "$npm_dir"
@@ -26,7 +33,7 @@ if ! cmp -s tests/web/package-lock.json "$npm_dir/node_modules/.package-lock.jso
 fi
 
 export VOXKILN_WEB=build/web
-export VOXKILN_BIN=build-web/native/bin
+export VOXKILN_BIN=$native_bin
 export VOXKILN_BEST_REFERENCE=build-web/reference/best_reference
 export VOXKILN_TEST_NPM=$npm_dir
 export VOXKILN_SHOTS=build/web-screenshots

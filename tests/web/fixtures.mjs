@@ -106,6 +106,12 @@ export function makeFixtures(dir) {
     garbage: file('garbage.mp3', Buffer.from(Array.from({ length: 4000 }, (_, i) => (i * 73 + 11) & 0xff))),
     long: file('long.wav', waveBytes([voiceLike(44100, 40, 11)], 44100)),
   };
+  // Float samples that are not a number (at 0.25 s) and infinite (at 0.5 s)
+  // in a second of voice.
+  const spikes = waveBytes([voiceLike(32000, 1, 13)], 32000, { float: true, bits: 32 });
+  spikes.writeFloatLE(NaN, 44 + 4 * 8000);
+  spikes.writeFloatLE(Infinity, 44 + 4 * 16000);
+  fixtures.spikes = file('spikes.wav', spikes);
   // 300 MB of WAVE, sparse: refused by size before anything is read.
   const huge = path.join(dir, 'huge.wav');
   const header = waveBytes([[0]], 44100);

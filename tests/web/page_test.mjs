@@ -163,13 +163,12 @@ const cliHasBest = () => /--mode[^\n]*best|best:/.test(cliHelp());
 function reportJson(source, adpcm, rate) {
   return JSON.parse(voxkiln('report', source, adpcm, '--rate', String(rate), '--json'));
 }
-function chipSnr(report) {
-  const models = report.models || report.decoder_models || [];
-  const chip = Array.isArray(models) ? models.find((m) => (m.model || m.name) === 'chip') : models.chip;
-  assert.ok(chip, `the report's JSON has the chip model: ${JSON.stringify(report).slice(0, 300)}`);
-  const snr = chip.snr_db ?? chip.snr?.whole_band_db ?? chip.snr?.full_band_db ?? chip.snr_full_band_db;
-  assert.equal(typeof snr, 'number', `a whole-band SNR in ${JSON.stringify(chip).slice(0, 300)}`);
-  return snr;
+// The report's figures under one decoder model.
+function modelFigures(report, model) {
+  const figures = (report.models || []).find((m) => m.model === model);
+  assert.ok(figures, `the report's JSON has the ${model} model: ${JSON.stringify(report).slice(0, 300)}`);
+  assert.equal(typeof figures.snr_db, 'number', `a whole-band SNR in ${JSON.stringify(figures).slice(0, 300)}`);
+  return figures;
 }
 
 test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin', async () => {
@@ -216,43 +215,85 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
   await page.close();
 });
 
+// Best mode run natively on `source` with the page's settings `s`: the
+// command line's best mode, or while it has none, best mode's own pipeline
+// (tests/web/reference).
+function nativeBest(source, out, s) {
+  const cli = cliHasBest();
+  const options = [];
+  if (s.effort !== undefined) options.push('--effort', String(s.effort));
+  if (s.model !== undefined) options.push('--model', s.model);
+  // The page's shaping is --shape alone, at its default strength.
+  if (s.shape) options.push(...(cli ? ['--shape'] : ['--shape', String(bestDefaults().shape)]));
+  if (s.headroom !== undefined) options.push('--headroom', String(s.headroom));
+  if (cli) voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
+  else execFileSync(BEST_REFERENCE, [source, out, '15625', ...options]);
+}
+let defaults = null;
+const bestDefaults = () => (defaults ??= JSON.parse(execFileSync(BEST_REFERENCE, ['--defaults'], { encoding: 'utf8' })));
+
+// Best mode's settings that change what the search does, each against the
+// same settings run natively: SNR under the model encoded for within 0.5 dB,
+// and the accumulator inside the headroom's range.
+const BEST_CASES = [
+  { name: 'headroom', settings: { headroom: 12, effort: 3 }, sources: ['drums'] },
+  { name: 'clamp10-shaped', settings: { model: 'clamp10', shape: true, effort: 3 }, sources: ['voice'] },
+  { name: 'defaults', settings: {}, sources: ['voice', 'drums'] },
+];
+
 test('best mode, measured by voxkiln report: within 0.5 dB of the command line, and as the page shows it', async (t) => {
   const page = await openPage('best');
-  await setSettings(page, { mode: 'best', rate: 15625 });
-  await addFiles(page, [fixtures.voice, fixtures.drums]);
-  let rows = await waitSettled(page);
-  assert.deepEqual(rows.map((r) => r.state), ['done', 'done'], JSON.stringify(rows));
-  await page.evaluate(() => window.voxkilnPage.select(window.voxkilnPage.files[0].id));
-  await page.screenshot({ path: path.join(SHOTS, 'best-mode-done.png'), fullPage: true });
   const measured = {};
-  for (const source of [fixtures.voice, fixtures.drums]) {
-    const base = path.basename(source, '.wav');
-    const bytes = await download(page, await rowButton(page, `${base}.wav`, 'pcm'), `${base}.pcm`);
-    const pagePcm = path.join(WORK, `page-best-${base}.pcm`);
-    fs.writeFileSync(pagePcm, bytes);
-    const seedPcm = path.join(WORK, `cli-seed-best-${base}.pcm`);
-    voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', seedPcm, source);
-    const best = chipSnr(reportJson(source, pagePcm, 15625));
-    const seed = chipSnr(reportJson(source, seedPcm, 15625));
-    // The page's own figure, measured against libsamplerate's reference in
-    // the page, agrees with the report's against libsoxr's (the two
-    // references differ near the top of the band, where noise-like sounds
-    // have energy: hence 1 dB).
-    const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures.chip.snr,
-                                      `${base}.wav`);
-    measured[base] = { best, seed, shown };
-    assert.ok(Math.abs(shown - best) < 1, `${base}: page shows ${shown.toFixed(2)} dB, report ${best.toFixed(2)} dB`);
-    // The command line's best mode, or while it has none, best mode's own
-    // pipeline run natively (tests/web/reference).
-    const cliPcm = path.join(WORK, `cli-best-${base}.pcm`);
-    if (cliHasBest()) voxkiln('encode', '--mode', 'best', '-q', '-f', '-o', cliPcm, source);
-    else execFileSync(BEST_REFERENCE, [source, cliPcm, '15625']);
-    const cli = chipSnr(reportJson(source, cliPcm, 15625));
-    measured[base].native = cli;
-    assert.ok(Math.abs(cli - best) <= 0.5, `${base}: page ${best.toFixed(2)} dB, native ${cli.toFixed(2)} dB`);
+  // A headroom that leaves the model too little range fails the file with
+  // best mode's reason.
+  await setSettings(page, { mode: 'best', model: 'clamp10', headroom: 12 });
+  await addFiles(page, [fixtures.voice]);
+  const [refused] = await waitSettled(page);
+  assert.equal(refused.state, 'failed');
+  assert.match(refused.message, /headroom of 12\.0 dB leaves the clamp10 model too little range/);
+  for (const { name, settings, sources } of BEST_CASES) {
+    await page.evaluate(() => document.getElementById('clear').click());
+    await setSettings(page, { mode: 'best', rate: 15625, effort: bestDefaults().effort, model: 'chip', shape: false,
+                              headroom: 0, ...settings });
+    await addFiles(page, sources.map((s) => fixtures[s]));
+    const rows = await waitSettled(page);
+    assert.deepEqual(rows.map((r) => r.state), sources.map(() => 'done'), `${name}: ${JSON.stringify(rows)}`);
+    if (name === 'defaults') {
+      await page.evaluate(() => window.voxkilnPage.select(window.voxkilnPage.files[0].id));
+      await page.screenshot({ path: path.join(SHOTS, 'best-mode-done.png'), fullPage: true });
+    }
+    const model = settings.model || 'chip';
+    for (const source of sources.map((s) => fixtures[s])) {
+      const base = path.basename(source, '.wav');
+      const key = `${name}/${base}`;
+      const bytes = await download(page, await rowButton(page, `${base}.wav`, 'pcm'), `${base}.pcm`);
+      const pagePcm = path.join(WORK, `page-best-${name}-${base}.pcm`);
+      fs.writeFileSync(pagePcm, bytes);
+      const pageFigures = modelFigures(reportJson(source, pagePcm, 15625), model);
+      // The page's own figure, measured against libsamplerate's reference in
+      // the page, agrees with the report's against libsoxr's (the two
+      // references differ near the top of the band, where noise-like sounds
+      // have energy: hence 1 dB).
+      const shown = await page.evaluate((n, m) => window.voxkilnPage.files.find((f) => f.name === n).result.figures[m].snr,
+                                        `${base}.wav`, model);
+      assert.ok(Math.abs(shown - pageFigures.snr_db) < 1,
+                `${key}: page shows ${shown.toFixed(2)} dB, report ${pageFigures.snr_db.toFixed(2)} dB`);
+      const nativePcm = path.join(WORK, `native-best-${name}-${base}.pcm`);
+      nativeBest(source, nativePcm, settings);
+      const native = modelFigures(reportJson(source, nativePcm, 15625), model);
+      measured[key] = { page: pageFigures.snr_db, native: native.snr_db, shown };
+      assert.ok(Math.abs(native.snr_db - pageFigures.snr_db) <= 0.5,
+                `${key}: page ${pageFigures.snr_db.toFixed(2)} dB, native ${native.snr_db.toFixed(2)} dB`);
+      const room = 10 ** (-(settings.headroom || 0) / 20);
+      const range = [Math.ceil(pageFigures.lower_limit * room), Math.floor(pageFigures.upper_limit * room)];
+      for (const figures of [pageFigures, native]) {
+        assert.ok(figures.peak_accumulator <= Math.max(-range[0], range[1]),
+                  `${key}: the accumulator reaches ${figures.peak_accumulator}, outside ${range}`);
+      }
+    }
   }
-  // The page at work, for the README: the drum loop in view, the player
-  // part-way through.
+  // The page at work, for the README: the drum loop of the last case in
+  // view, the player part-way through.
   await page.evaluate(() => {
     const page = window.voxkilnPage;
     page.select(page.files.find((f) => f.name === 'drums.wav').id);
@@ -262,7 +303,7 @@ test('best mode, measured by voxkiln report: within 0.5 dB of the command line, 
   const bottom = await page.$eval('#figures', (el) => el.getBoundingClientRect().bottom + window.scrollY);
   await page.screenshot({ path: path.join(SHOTS, 'overview.png'),
                           clip: { x: 0, y: top - 8, width: 1100, height: bottom - top + 24 }, captureBeyondViewport: true });
-  t.diagnostic(`SNR (dB, chip model, voxkiln report): ${JSON.stringify(measured)}`);
+  t.diagnostic(`SNR (dB, voxkiln report, under the model encoded for): ${JSON.stringify(measured)}`);
   fs.writeFileSync(path.join(WORK, 'best-mode-snr.json'), JSON.stringify(measured, null, 2));
   if (!cliHasBest()) t.diagnostic('the command line has no best mode yet: compared with engine/best run natively');
   if (page.errors.length) assert.fail(page.errors.join('\n'));
@@ -304,13 +345,25 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   await setSettings(page, { mode: 'best', effort: 2 });
   const flac = path.join(WORK, 'fixtures', 'stereo24.flac');
   execFileSync('sox', [fixtures.stereo24, flac]);
+  // Half an hour of silence in 2.5 MB: refused from its header,
+  // before the browser decodes it into memory.
+  const silence = path.join(WORK, 'fixtures', 'silence.flac');
+  execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32, flac]);
+                        fixtures.float32, flac, silence, fixtures.spikes]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
-  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac']) {
+  for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac', 'spikes.wav']) {
     assert.equal(state[good].state, 'done', good);
   }
+  // Samples that are not a number or infinite spoil nothing after them: the
+  // chip still follows the voice in the last quarter second.
+  const tail = await page.evaluate(() => {
+    const chip = window.voxkilnPage.files.find((f) => f.name === 'spikes.wav').result.chip;
+    const last = chip.subarray(chip.length - Math.round(chip.length / 4));
+    return { finite: last.every(Number.isFinite), rms: Math.sqrt(last.reduce((a, v) => a + v * v, 0) / last.length) };
+  });
+  assert.ok(tail.finite && tail.rms > 0.05, JSON.stringify(tail));
   // Two seconds of stereo, decoded by the browser at 48 kHz and mixed to
   // mono, give two seconds at 15625 Hz, as the WAVE of the same sound does.
   const info = await page.evaluate(() => Object.fromEntries(window.voxkilnPage.files.filter((f) => f.result)
@@ -322,6 +375,8 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   assert.match(state['garbage.mp3'].message, /cannot decode/);
   assert.equal(state['huge.wav'].state, 'failed');
   assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
+  assert.equal(state['silence.flac'].state, 'failed');
+  assert.match(state['silence.flac'].message, /plays for 30 minutes, more than the page takes/);
   // The row names the file in its message.
   const shown = await page.$$eval('#file-list [data-state="failed"] .file-message', (els) => els.map((e) => e.textContent));
   assert.ok(shown.some((text) => text.startsWith('huge.wav: ')), shown.join(' | '));
@@ -376,6 +431,17 @@ test('the player switches between original and chip output at the same position'
   assert.ok(switched.position >= 12.5 && switched.position < 16, JSON.stringify(switched));
   await page.screenshot({ path: path.join(SHOTS, 'listen-and-look.png'), fullPage: true });
   await page.click('#play');
+  // A rate below what the browser's audio buffers take plays too.
+  await page.evaluate(() => document.getElementById('clear').click());
+  await setSettings(page, { mode: 'seed', rate: 2000 });
+  await addFiles(page, [fixtures.voice]);
+  assert.deepEqual((await waitSettled(page)).map((r) => r.state), ['done']);
+  await (await rowButton(page, 'voice.wav', 'view')).click();
+  await page.click('#listen-chip');
+  await page.click('#play');
+  assert.deepEqual(page.errors, []);
+  await page.waitForFunction(() => window.voxkilnPage.player.playing, { timeout: 5000 });
+  await page.click('#play');
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
 });
@@ -413,6 +479,13 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
   }
   const modeDefault = cliDefault('--mode');
   if (cliHasBest()) assert.equal(form.mode, modeDefault);
+  // Best mode's defaults as the engine has them, said by the command line or
+  // not.
+  const engine = bestDefaults();
+  assert.deepEqual({ effort: Number(form.effort), model: form.model, headroom: Number(form.headroom), shape: form.shape },
+                   { effort: engine.effort, model: engine.model, headroom: engine.headroom, shape: false });
+  const strength = await page.evaluate(async () => (await import('./js/settings.js')).DEFAULT_SHAPE_STRENGTH);
+  assert.equal(strength, engine.shape, 'the strength --shape stands for');
   await page.close();
 });
 
@@ -420,12 +493,13 @@ test('keyboard alone: every control is reached and labelled, and a file goes fro
   const page = await openPage('keyboard');
   await page.bringToFront();
   await page.screenshot({ path: path.join(SHOTS, 'start.png'), fullPage: false });
-  // Seed mode chosen from the keyboard, then the file input opened with Enter.
+  // Seed mode chosen from the keyboard, then the file input opened with
+  // Space (headless Chromium opens the chooser on Enter only now and then).
   await page.focus('#mode');
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.$eval('#mode', (el) => el.value), 'seed');
   await page.focus('#files');
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press(' ')]);
   await chooser.accept([fixtures.voice]);
   await waitSettled(page);
   // To the row's "Listen and look" with Tab, then Enter: the player has the focus.

@@ -115,9 +115,28 @@ function limitHits(m, heap, adpcmPtr, size, model, length) {
   return m.HEAPU8.slice(out, out + n);
 }
 
+// Samples as best mode and the player take them: not a number counts as
+// silence (as it rounds to 0 in seed mode), infinities and huge values are
+// held to +-2^20 full scale, as best mode's own pipeline holds them. One such
+// sample would otherwise spoil the converter's filter and the DC filter's
+// state, and so everything after it. The array itself when it is clean.
+const SAMPLE_BOUND = 1048576;
+function cleanSamples(samples) {
+  let i = samples.findIndex((v) => !(Math.abs(v) <= SAMPLE_BOUND));
+  if (i < 0) return samples;
+  const out = samples.slice();
+  for (; i < out.length; ++i) {
+    const v = out[i];
+    if (Number.isNaN(v)) out[i] = 0;
+    else if (v > SAMPLE_BOUND) out[i] = SAMPLE_BOUND;
+    else if (v < -SAMPLE_BOUND) out[i] = -SAMPLE_BOUND;
+  }
+  return out;
+}
+
 const MODEL_NAMES = ['chip', 'clamp10', 'leaky'];
 const FIGURE_NAMES = ['snr', 'snrKept', 'snrSegmental', 'gain', 'delay', 'peak', 'atMin', 'atMax',
-                      'dcWhole', 'dcWorst', 'limit'];
+                      'dcWhole', 'dcWorst', 'limit', 'lowerLimit'];
 
 async function convert(msg) {
   const { id, settings } = msg;
@@ -137,7 +156,7 @@ async function convert(msg) {
     };
     const frames = info.frames;
     const samplesPtr = m._vkw_sound_samples(sound);
-    const original = m.HEAPF32.slice(samplesPtr >> 2, (samplesPtr >> 2) + frames);
+    const original = cleanSamples(m.HEAPF32.slice(samplesPtr >> 2, (samplesPtr >> 2) + frames));
     const peak = m._vkw_sound_peak(sound);
     progress(id, 'read', 1);
 

@@ -4,8 +4,10 @@
 // scale in dBFS. The worker has already reduced every signal to the
 // canvas's columns.
 
+// The play position is dark on the waveforms and white on the
+// spectrograms, apart from the red of the limit marks.
 const COLOURS = { original: '#63b3ed', chip: '#dd6b20', axis: '#4a5568', grid: '#e2e8f0', text: '#1a202c',
-                  cursor: '#e53e3e' };
+                  limit: '#e53e3e', cursor: '#1a202c', spectrumCursor: '#fff' };
 export const MARGIN = { left: 56, right: 78, top: 14, bottom: 30 };
 const FLOOR_DB = -100;
 
@@ -32,10 +34,9 @@ function timeAxis(ctx, x0, width, y, seconds) {
   }
 }
 
-// Colour of a level between FLOOR_DB and 0 dBFS: dark blue through
+// Colour of a point t from 0 to 1 of the level scale: dark blue through
 // purple and orange to pale yellow.
-function levelColour(db) {
-  const t = Math.max(0, Math.min(1, (db - FLOOR_DB) / -FLOOR_DB));
+function scaleColour(t) {
   const stops = [[0, [12, 7, 60]], [0.35, [120, 28, 109]], [0.65, [230, 90, 40]], [1, [252, 245, 170]]];
   let i = 0;
   while (i < stops.length - 2 && t > stops[i + 1][0]) ++i;
@@ -43,6 +44,15 @@ function levelColour(db) {
   const [b, cb] = stops[i + 1];
   const u = (t - a) / (b - a);
   return ca.map((c, k) => Math.round(c + (cb[k] - c) * u));
+}
+
+// The scale in 256 steps (0.4 dB each), looked up per spectrogram cell.
+const PALETTE = Array.from({ length: 256 }, (_, i) => scaleColour(i / 255));
+
+// Colour of a level between FLOOR_DB and 0 dBFS.
+function levelColour(db) {
+  const t = Math.max(0, Math.min(1, (db - FLOOR_DB) / -FLOOR_DB));
+  return PALETTE[Math.round(t * 255)] || PALETTE[0];
 }
 
 export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
@@ -80,7 +90,7 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
 
   // Columns where the decoder sat at its limits.
   if (hits) {
-    ctx.fillStyle = COLOURS.cursor;
+    ctx.fillStyle = COLOURS.limit;
     for (let c = 0; c < columns; ++c) {
       if (!hits[c]) continue;
       ctx.fillRect(MARGIN.left + (c / columns) * width, MARGIN.top, Math.max(1, width / columns), 4);
@@ -113,21 +123,49 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
   });
   if (hits && hits.some((h) => h)) {
     const y = MARGIN.top + 42;
-    ctx.fillStyle = COLOURS.cursor;
+    ctx.fillStyle = COLOURS.limit;
     ctx.fillRect(MARGIN.left + width + 6, y - 2, 10, 4);
     ctx.fillStyle = COLOURS.text;
     ctx.fillText('limit', MARGIN.left + width + 20, y);
   }
-  cursor(ctx, cursorSeconds / seconds, MARGIN.left, width, MARGIN.top, height);
+  cursor(ctx, cursorSeconds / seconds, MARGIN.left, width, MARGIN.top, height, COLOURS.cursor);
 }
 
-function cursor(ctx, fraction, x0, width, y0, height) {
+function cursor(ctx, fraction, x0, width, y0, height, colour) {
   if (!(fraction > 0 && fraction <= 1)) return;
-  ctx.strokeStyle = COLOURS.cursor;
+  ctx.strokeStyle = colour;
+  ctx.lineWidth = 1.5;
   ctx.beginPath();
   ctx.moveTo(x0 + fraction * width, y0);
   ctx.lineTo(x0 + fraction * width, y0 + height);
   ctx.stroke();
+  ctx.lineWidth = 1;
+}
+
+// Each spectrogram's picture, one pixel per cell, made once: the player
+// redraws the canvases ten times a second while it plays.
+const tiles = new WeakMap();
+
+function spectrumTile(s) {
+  let tile = tiles.get(s);
+  if (tile) return tile;
+  const image = new ImageData(s.columns, s.rows);
+  for (let r = 0; r < s.rows; ++r) {
+    for (let c = 0; c < s.columns; ++c) {
+      const [red, green, blue] = levelColour(s.dbfs[r * s.columns + c]);
+      const k = 4 * (r * s.columns + c);
+      image.data[k] = red;
+      image.data[k + 1] = green;
+      image.data[k + 2] = blue;
+      image.data[k + 3] = 255;
+    }
+  }
+  tile = document.createElement('canvas');
+  tile.width = s.columns;
+  tile.height = s.rows;
+  tile.getContext('2d').putImageData(image, 0, 0);
+  tiles.set(s, tile);
+  return tile;
 }
 
 export function drawSpectrograms(canvas, picture, cursorSeconds) {
@@ -140,23 +178,8 @@ export function drawSpectrograms(canvas, picture, cursorSeconds) {
   const seconds = picture.length / picture.rate;
   panels.forEach(([title, s], p) => {
     const y0 = MARGIN.top + p * (each + gap);
-    const image = ctx.createImageData(s.columns, s.rows);
-    for (let r = 0; r < s.rows; ++r) {
-      for (let c = 0; c < s.columns; ++c) {
-        const [red, green, blue] = levelColour(s.dbfs[r * s.columns + c]);
-        const k = 4 * (r * s.columns + c);
-        image.data[k] = red;
-        image.data[k + 1] = green;
-        image.data[k + 2] = blue;
-        image.data[k + 3] = 255;
-      }
-    }
-    const tile = document.createElement('canvas');
-    tile.width = s.columns;
-    tile.height = s.rows;
-    tile.getContext('2d').putImageData(image, 0, 0);
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(tile, MARGIN.left, y0, width, each);
+    ctx.drawImage(spectrumTile(s), MARGIN.left, y0, width, each);
     // Frequency axis in kHz.
     ctx.fillStyle = COLOURS.text;
     ctx.textAlign = 'right';
@@ -170,7 +193,7 @@ export function drawSpectrograms(canvas, picture, cursorSeconds) {
     ctx.textBaseline = 'top';
     ctx.fillStyle = '#fff';
     ctx.fillText(title, MARGIN.left + 6, y0 + 4);
-    cursor(ctx, cursorSeconds / seconds, MARGIN.left, width, y0, each);
+    cursor(ctx, cursorSeconds / seconds, MARGIN.left, width, y0, each, COLOURS.spectrumCursor);
   });
   timeAxis(ctx, MARGIN.left, width, canvas.height - MARGIN.bottom, seconds);
 

@@ -5,6 +5,7 @@ const MODELS = ['chip', 'clamp10', 'leaky'];
 const FULL_SCALE = 2048;
 
 const fmt = (v, digits = 1) => (Number.isNaN(v) ? 'n/a' : !Number.isFinite(v) ? (v > 0 ? '∞' : '−∞') : v.toFixed(digits));
+const minus = (v) => String(v).replace('-', '−');
 const dbfs = (magnitude) => (magnitude > 0 ? 20 * Math.log10(magnitude) : -Infinity);
 
 const ROWS = [
@@ -12,9 +13,9 @@ const ROWS = [
   ['SNR, kept band', (f) => `${fmt(f.snrKept)} dB`],
   ['Segmental SNR', (f) => `${fmt(f.snrSegmental)} dB`],
   ['Best gain', (f) => `${fmt(dbfs(Math.abs(f.gain)), 2)} dB`],
-  ['Best delay', (f, rate) => `${f.delay} samples (${fmt((1000 * f.delay) / rate, 2)} ms)`],
+  ['Best delay', (f, rate) => `${f.delay} sample${Math.abs(f.delay) === 1 ? '' : 's'} (${fmt((1000 * f.delay) / rate, 2)} ms)`],
   ['Peak', (f) => `${fmt(dbfs(f.peak / FULL_SCALE))} dBFS`],
-  ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (±${f.limit})`],
+  ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (${minus(f.lowerLimit)}, +${f.limit})`],
   ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / FULL_SCALE, 3)} %`],
   ['DC, worst second', (f) => `${fmt((100 * f.dcWorst) / FULL_SCALE, 3)} %`],
 ];

@@ -29,8 +29,43 @@ export function sizeProblem(file, wave) {
   return null;
 }
 
+// How long the browser says a file plays, from its headers alone (an audio
+// element set to load metadata reads no more), or null when it cannot tell.
+async function playingSeconds(file) {
+  const url = URL.createObjectURL(file);
+  const audio = document.createElement('audio');
+  audio.preload = 'metadata';
+  try {
+    return await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(null), 10000);
+      audio.onloadedmetadata = () => {
+        clearTimeout(timer);
+        resolve(Number.isFinite(audio.duration) ? audio.duration : null);
+      };
+      audio.onerror = () => {
+        clearTimeout(timer);
+        resolve(null);
+      };
+      audio.src = url;
+    });
+  } finally {
+    audio.removeAttribute('src');
+    audio.load();
+    URL.revokeObjectURL(url);
+  }
+}
+
+const tooLong = (what) => `the sound ${what}, more than the page takes (about 23 minutes); cut it into parts ` +
+                          'or use the voxkiln command line';
+
 // The file decoded by the browser: { rate, channels: [Float32Array...] }.
+// A small file may hold hours of sound: its length is checked before the
+// browser decodes all of it into memory.
 export async function decodeWithBrowser(file) {
+  const seconds = await playingSeconds(file);
+  if (seconds !== null && seconds * DECODE_RATE > MAX_DECODED_FRAMES) {
+    throw new Error(tooLong(`plays for ${Math.round(seconds / 60)} minutes`));
+  }
   const data = await file.arrayBuffer();
   const context = new OfflineAudioContext(1, 1, DECODE_RATE);
   let buffer;
@@ -40,7 +75,7 @@ export async function decodeWithBrowser(file) {
     throw new Error('this browser cannot decode the file (not a sound file, or a format it does not know)');
   }
   if (buffer.length > MAX_DECODED_FRAMES) {
-    throw new Error('the sound is too long for the page (more than about 23 minutes); cut it into parts');
+    throw new Error(tooLong('is too long'));
   }
   const channels = [];
   for (let c = 0; c < buffer.numberOfChannels; ++c) channels.push(buffer.getChannelData(c).slice());

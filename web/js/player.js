@@ -3,6 +3,34 @@
 // sound. Positions are in seconds on the source's time axis, which both
 // share.
 
+// Rates every browser's Web Audio takes for a buffer (the standard asks for
+// at least 8000 to 96000 Hz; Chromium refuses anything below 3000).
+const MIN_BUFFER_RATE = 8000;
+const MAX_BUFFER_RATE = 96000;
+
+// `samples` at `rate` as a buffer can hold them, for listening: a lower rate
+// holds each sample for a whole number of periods, as the chip's output
+// holds each level; a higher one averages whole groups of samples.
+export function playable(samples, rate) {
+  if (rate < MIN_BUFFER_RATE) {
+    const k = Math.ceil(MIN_BUFFER_RATE / rate);
+    const out = new Float32Array(samples.length * k);
+    for (let i = 0; i < samples.length; ++i) out.fill(samples[i], i * k, (i + 1) * k);
+    return [out, rate * k];
+  }
+  if (rate > MAX_BUFFER_RATE) {
+    const k = Math.ceil(rate / MAX_BUFFER_RATE);
+    const out = new Float32Array(Math.floor(samples.length / k));
+    for (let i = 0; i < out.length; ++i) {
+      let sum = 0;
+      for (let j = 0; j < k; ++j) sum += samples[i * k + j];
+      out[i] = sum / k;
+    }
+    return [out, rate / k];
+  }
+  return [samples, rate];
+}
+
 export class Player {
   constructor(onTick) {
     this.onTick = onTick;
@@ -27,7 +55,8 @@ export class Player {
     if (!this.context) this.context = new AudioContext();
     if (!this.buffers) {
       this.buffers = {};
-      for (const [name, [samples, rate]] of Object.entries(this.sources)) {
+      for (const [name, source] of Object.entries(this.sources)) {
+        const [samples, rate] = playable(...source);
         const buffer = this.context.createBuffer(1, Math.max(1, samples.length), rate);
         buffer.copyToChannel(samples, 0);
         this.buffers[name] = buffer;

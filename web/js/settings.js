@@ -1,5 +1,5 @@
 // The settings form, with voxkiln encode's names and defaults: --rate 15625,
-// --mode best, --effort 6, --model chip, --gain 0, --volume 256, no
+// --mode best, --effort 5, --model chip, --gain 0, --volume 256, no
 // --normalize, --headroom 0, no --shape (its default strength when on).
 
 const $ = (id) => document.getElementById(id);
@@ -12,7 +12,7 @@ export function readSettings() {
   return {
     rate: clamp(rate, 1000, 192000, 15625),
     mode: $('mode').value,
-    effort: clamp(Math.round(Number($('effort').value)), 0, 9, 6),
+    effort: clamp(Math.round(Number($('effort').value)), 0, 9, 5),
     model: $('model').value,
     gain: clamp(Number($('gain').value), -60, 60, 0),
     volume: clamp(Math.round(Number($('volume').value)), 1, 8192, 256),

@@ -204,8 +204,8 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
 // Per model in the order chip, clamp10, leaky, kFiguresPerModel values: SNR
 // whole band, SNR kept band, segmental SNR (dB), gain, delay (samples),
 // peak, hits at the lower and upper limits (accumulator units, counts), DC
-// whole and worst window (accumulator units), the limits.
-constexpr int kFiguresPerModel = 11;
+// whole and worst window (accumulator units), the upper and lower limits.
+constexpr int kFiguresPerModel = 12;
 EMSCRIPTEN_KEEPALIVE int vkw_figures_per_model() { return kFiguresPerModel; }
 
 EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count, const uint8_t* bytes, int count,
@@ -227,6 +227,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count
           *o++ = f.levels.dc_whole;
           *o++ = f.levels.dc_worst_window;
           *o++ = f.limits.max;
+          *o++ = f.limits.min;
         }
         return static_cast<int>(all.size());
       },

@@ -2,14 +2,14 @@
 // responsive (the longest gap between animation frames of the page while
 // the workers convert). Run by hand after scripts/test-web.sh has built
 // everything:
-//   VOXKILN_TEST_NPM=build-web/test-npm node tests/web/measure_long.mjs [minutes] [mode]
+//   VOXKILN_TEST_NPM=build-web/test-npm node bench/web/measure_long.mjs [minutes] [mode]
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { serve } from './serve.mjs';
-import { voiceLike, drumLike, waveBytes } from './fixtures.mjs';
+import { serve } from '../../tests/web/serve.mjs';
+import { voiceLike, drumLike, waveBytes } from '../../tests/web/fixtures.mjs';
 
 const minutes = Number(process.argv[2] || 10);
 const mode = process.argv[3] || 'best';
@@ -22,7 +22,7 @@ const mix = voice.map((v, i) => 0.6 * v + 0.4 * drums[i]);
 const file = path.join(work, 'long.wav');
 fs.writeFileSync(file, waveBytes([mix, voice], 44100));
 
-const server = await serve(path.resolve('build/web'));
+const server = await serve(path.resolve(process.env.VOXKILN_WEB || 'build/web'));
 const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', `--user-data-dir=${path.join(work, 'profile')}`];
 if (process.getuid() === 0) args.push('--no-sandbox');
@@ -35,7 +35,16 @@ await page.evaluate((m) => {
   document.getElementById('mode').dispatchEvent(new Event('change'));
   window.frameGap = 0;
   let last = performance.now();
-  const tick = (now) => { window.frameGap = Math.max(window.frameGap, now - last); last = now; requestAnimationFrame(tick); };
+  // Gaps over 50 ms, with where the file's conversion stood.
+  window.longGaps = [];
+  const tick = (now) => {
+    const gap = now - last;
+    window.frameGap = Math.max(window.frameGap, gap);
+    const file = window.voxkilnPage.files[0];
+    if (gap > 50) window.longGaps.push({ ms: Math.round(gap), at: file ? `${file.state} ${file.progress.toFixed(2)}` : 'idle' });
+    last = now;
+    requestAnimationFrame(tick);
+  };
   requestAnimationFrame(tick);
 }, mode);
 const started = Date.now();
@@ -49,7 +58,9 @@ for (;;) {
   await new Promise((r) => setTimeout(r, 250));
 }
 const gap = await page.evaluate(() => window.frameGap);
-console.log(JSON.stringify({ minutes, mode, stage_start_seconds: stages, longest_frame_gap_ms: Math.round(gap) }));
+const longGaps = await page.evaluate(() => window.longGaps);
+console.log(JSON.stringify({ minutes, mode, stage_start_seconds: stages, longest_frame_gap_ms: Math.round(gap),
+                             gaps_over_50_ms: longGaps }));
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });
