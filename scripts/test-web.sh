@@ -20,7 +20,8 @@ if [ -z "$native_bin" ]; then
   cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$jobs" >/dev/null
   native_bin=build-web/native/bin
 fi
-# Best mode's pipeline as a program of its own, while voxkiln has no best mode.
+# Best mode's defaults as JSON for the page's settings to be checked against
+# (and its pipeline, where voxkiln has no best mode to compare with).
 cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web/reference --target best_reference -j"$jobs" >/dev/null
 

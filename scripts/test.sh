@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suite, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for
-# a bounded time, and the 32-bit Windows build under Wine.
+# a bounded time, the 32-bit Windows build under Wine, and the installed tree
+# with the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,3 +15,4 @@ ctest --preset default -j"$jobs"
 scripts/test-sanitizers.sh
 scripts/fuzz.sh 60
 scripts/test-windows.sh build/bin
+scripts/test-package.sh build
