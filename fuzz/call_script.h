@@ -17,6 +17,7 @@
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace voxkiln::fuzz {
 
@@ -106,5 +107,30 @@ class CallScript {
   std::span<const uint8_t> input_;
   size_t next_ = 0;
 };
+
+// Fills samples by pattern: 0 the script's own bytes, 1 a full-scale square
+// wave, 2 silence, 3 full-scale noise, 4 a full-scale triangle with a period
+// the script chooses.
+inline void make_samples(CallScript& script, std::vector<int16_t>& samples) {
+  const uint8_t pattern = script.byte() % 5;
+  uint32_t seed = script.u32();
+  const uint32_t period = (seed & 0xFFFF) | 2;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    switch (pattern) {
+      case 0: samples[i] = static_cast<int16_t>(script.u16()); break;
+      case 1: samples[i] = (i / (period / 2)) % 2 ? int16_t{32767} : int16_t{-32768}; break;
+      case 2: samples[i] = 0; break;
+      case 3:
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = static_cast<int16_t>(seed >> 16);
+        break;
+      default: {
+        const uint32_t phase = static_cast<uint32_t>(i % period) * 131070u / period;
+        const uint32_t rising = phase <= 65535 ? phase : 131070u - phase;
+        samples[i] = static_cast<int16_t>(static_cast<int32_t>(rising) - 32768);
+      }
+    }
+  }
+}
 
 }  // namespace voxkiln::fuzz

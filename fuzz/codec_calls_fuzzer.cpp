@@ -89,24 +89,6 @@ Count count_of(CallScript& script, size_t element_size) {
   return {huge[static_cast<uint32_t>(-(count + 1)) % 3], true};
 }
 
-// Fills samples by pattern: 0 the script's own bytes, 1 a full-scale square
-// wave, 2 silence, 3 full-scale noise.
-void make_samples(CallScript& script, std::vector<int16_t>& samples) {
-  const uint8_t pattern = script.byte() % 4;
-  uint32_t seed = script.u32();
-  const uint32_t period = (seed & 0xFFFF) | 2;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    switch (pattern) {
-      case 0: samples[i] = static_cast<int16_t>(script.u16()); break;
-      case 1: samples[i] = (i / (period / 2)) % 2 ? int16_t{32767} : int16_t{-32768}; break;
-      case 2: samples[i] = 0; break;
-      default:
-        seed = seed * 1664525u + 1013904223u;
-        samples[i] = static_cast<int16_t>(seed >> 16);
-    }
-  }
-}
-
 // Float samples: the 16-bit patterns scaled to +-1.0, or the script's own
 // floats (not-a-number, infinities, huge values among them).
 void make_floats(CallScript& script, std::vector<float>& samples) {

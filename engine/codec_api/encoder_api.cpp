@@ -35,6 +35,22 @@ void hand_out(voxkiln_encoder& encoder, uint8_t* out, size_t capacity, size_t& w
   written += n;
 }
 
+// Runs body; an exception from it leaves the encoder broken and becomes a
+// status, so that none crosses the C interface.
+template <typename Body>
+voxkiln_status guarded(voxkiln_encoder& encoder, Body body) {
+  try {
+    body();
+    return VOXKILN_OK;
+  } catch (const std::bad_alloc&) {
+    encoder.broken = true;
+    return VOXKILN_ERROR_OUT_OF_MEMORY;
+  } catch (...) {
+    encoder.broken = true;
+    return VOXKILN_ERROR_BROKEN;
+  }
+}
+
 template <typename Sample>
 voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, size_t count, size_t* used,
                              uint8_t* out, size_t capacity, size_t* written) {
@@ -48,7 +64,7 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
   if (encoder->finishing) return VOXKILN_ERROR_FINISHED;
   size_t taken = 0;
   size_t put = 0;
-  try {
+  const voxkiln_status status = guarded(*encoder, [&] {
     for (;;) {
       hand_out(*encoder, out, capacity, put);
       if (!encoder->staged.empty() || taken == count || put == capacity) break;
@@ -56,20 +72,10 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
       encoder->staged = encoder->stream->encode(std::span<const Sample>(samples + taken, n));
       taken += n;
     }
-  } catch (const std::bad_alloc&) {
-    encoder->broken = true;
-    *used = taken;
-    *written = put;
-    return VOXKILN_ERROR_OUT_OF_MEMORY;
-  } catch (...) {
-    encoder->broken = true;
-    *used = taken;
-    *written = put;
-    return VOXKILN_ERROR_BROKEN;
-  }
+  });
   *used = taken;
   *written = put;
-  return VOXKILN_OK;
+  return status;
 }
 
 }  // namespace
@@ -160,7 +166,7 @@ voxkiln_status voxkiln_encoder_finish(voxkiln_encoder* encoder, uint8_t* out, si
   if (encoder->broken) return VOXKILN_ERROR_BROKEN;
   encoder->finishing = true;
   size_t put = 0;
-  try {
+  const voxkiln_status status = voxkiln::codec_api::guarded(*encoder, [&] {
     // Bytes of earlier writes first, then the stream's last ones.
     voxkiln::codec_api::hand_out(*encoder, out, capacity, put);
     if (encoder->staged.empty() && !encoder->flushed) {
@@ -168,16 +174,9 @@ voxkiln_status voxkiln_encoder_finish(voxkiln_encoder* encoder, uint8_t* out, si
       encoder->flushed = true;
       voxkiln::codec_api::hand_out(*encoder, out, capacity, put);
     }
-  } catch (const std::bad_alloc&) {
-    encoder->broken = true;
-    *written = put;
-    return VOXKILN_ERROR_OUT_OF_MEMORY;
-  } catch (...) {
-    encoder->broken = true;
-    *written = put;
-    return VOXKILN_ERROR_BROKEN;
-  }
+  });
   *written = put;
+  if (status != VOXKILN_OK) return status;
   return encoder->flushed && encoder->staged.empty() ? VOXKILN_OK : VOXKILN_MORE_OUTPUT;
 }
 
