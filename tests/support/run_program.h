@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_files.h"
@@ -39,11 +40,84 @@ inline bool Inherited(const std::string& entry) {
          entry.rfind("VOXKILN_DOUBLE_", 0) != 0;
 }
 
+// A program started as a child process in a folder, its standard output and
+// error going to out_path and err_path, its standard input /dev/null. The
+// environment is `environment` ("NAME=value" entries), or this process's own
+// when it is null. With unprivileged set, a child started by root runs as the
+// user and group "nobody" (65534), for whom file permissions hold.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+        std::string out_path, std::string err_path, const std::vector<std::string>* environment = nullptr,
+        bool unprivileged = false)
+      : out_path_(std::move(out_path)), err_path_(std::move(err_path)) {
+    std::vector<std::string> env_text;
+    if (environment != nullptr) env_text = *environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env_text) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text{program};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_text) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (unprivileged && geteuid() == 0) {
+        const gid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+          _exit(kCannotDropPrivileges);
+        }
+      }
+      execve(program.c_str(), argv.data(), environment != nullptr ? envp.data() : environ);
+      _exit(127);
+    }
+  }
+
+  void Signal(int signal_number) const {
+    if (pid_ > 0) kill(pid_, signal_number);
+  }
+
+  // Waits for the end, killing a child still running after timeout, and
+  // reads what it printed.
+  ProgramRun Wait(std::chrono::seconds timeout) {
+    ProgramRun run;
+    if (pid_ < 0) return run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        run.timed_out = true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = test_files::ReadText(out_path_);
+    run.err = test_files::ReadText(err_path_);
+    return run;
+  }
+
+ private:
+  std::string out_path_;
+  std::string err_path_;
+  pid_t pid_ = -1;
+};
+
 // Runs program with arguments in folder, its output captured through files
 // in capture_folder, the environment being the test's own (less the
-// variables above) plus extra ("NAME=value"). With unprivileged set, a child
-// started by root runs as the user and group "nobody" (65534), for whom file
-// permissions hold. A child still running after 60 s is killed.
+// variables above) plus extra ("NAME=value"). A child still running after
+// 60 s is killed.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& folder, const std::string& capture_folder,
                              const std::vector<std::string>& extra = {}, bool unprivileged = false) {
@@ -52,52 +126,9 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     if (Inherited(*entry)) environment.emplace_back(*entry);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_text{program};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argv_text) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string out_path = capture_folder + "/stdout";
-  const std::string err_path = capture_folder + "/stderr";
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (unprivileged && geteuid() == 0) {
-      const gid_t nobody = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
-        _exit(kCannotDropPrivileges);
-      }
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  ProgramRun run;
-  if (child < 0) return run;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      run.timed_out = true;
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = test_files::ReadText(out_path);
-  run.err = test_files::ReadText(err_path);
-  return run;
+  Child child(program, arguments, folder, capture_folder + "/stdout", capture_folder + "/stderr", &environment,
+              unprivileged);
+  return child.Wait(std::chrono::seconds(60));
 }
 
 }  // namespace run_program

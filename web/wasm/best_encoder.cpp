@@ -36,7 +36,7 @@ BestEncoder::BestEncoder(std::span<const float> resampled, int32_t source_rate, 
       search_(best::search_options(options_)),
       scale_(kAccumulatorFullScale * options_.gain * std::pow(10.0, -options_.headroom_db / 20.0)),
       resampled_(resampled.begin(), resampled.end()) {
-  if (options_.dc_filter) dc_filter_.emplace(options_.dst_rate, best::kDcCutoffHz);
+  if (options_.dc_filter) dc_filter_.emplace(options_.dst_rate);
   bytes_.reserve(resampled_.size() / 2 + 16);
 }
 
@@ -46,16 +46,32 @@ bool BestEncoder::step(int64_t samples) {
   if (count > 0) {
     const auto piece = std::span<const float>(resampled_).subspan(static_cast<size_t>(next_), static_cast<size_t>(count));
     level_.assign(piece.begin(), piece.end());
-    if (dc_filter_) dc_filter_->run(level_);
-    targets_.resize(level_.size());
-    for (size_t i = 0; i < level_.size(); ++i) targets_[i] = static_cast<float>(level_[i] * scale_);
-    search_.push(targets_, bytes_);
+    encode_level();
     next_ += count;
   }
   if (next_ < static_cast<int64_t>(resampled_.size())) return false;
+  // The DC filter's delayed samples, then the search's last codes.
+  level_.clear();
+  if (dc_filter_) encode_level();
   search_.finish(bytes_);
   finished_ = true;
   return true;
+}
+
+void BestEncoder::encode_level() {
+  std::span<const double> level = level_;
+  if (dc_filter_) {
+    filtered_.clear();
+    if (level_.empty()) {
+      dc_filter_->flush(filtered_);
+    } else {
+      dc_filter_->run(level_, filtered_);
+    }
+    level = filtered_;
+  }
+  targets_.resize(level.size());
+  for (size_t i = 0; i < level.size(); ++i) targets_[i] = static_cast<float>(level[i] * scale_);
+  search_.push(targets_, bytes_);
 }
 
 }  // namespace voxkiln::web

@@ -2,9 +2,9 @@
 // libsoxr, search; browsers have no libsoxr, so the page resamples first
 // (libsamplerate's best sinc converter, in JavaScript: the same signal then
 // serves as the figures' reference) and runs the rest here at the
-// destination rate: best mode's own DC high-pass (at kDcCutoffHz, now at the
-// destination rate; both stages are linear, so the order changes nothing
-// audible), its level onto the accumulator's scale, and the search encoder,
+// destination rate: best mode's own DC high-pass (here at the destination
+// rate; both stages are linear, so the order changes nothing audible), its
+// level onto the accumulator's scale, and the search encoder,
 // fed in pieces so that the page can show progress. Options are checked and
 // turned into the search's by best mode's own rules (best/best_options.h).
 #pragma once
@@ -43,7 +43,11 @@ class BestEncoder {
   std::optional<best::DcFilter> dc_filter_;
   double scale_ = 1.0;  // sample to accumulator units, gain and headroom included
   std::vector<float> resampled_;
+  // level_ through the DC filter (empty: its flush), scaled, to the search.
+  void encode_level();
+
   std::vector<double> level_;
+  std::vector<double> filtered_;
   std::vector<float> targets_;
   std::vector<uint8_t> bytes_;
   int64_t next_ = 0;
