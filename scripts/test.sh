@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suite, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for
-# a bounded time, the 32-bit Windows build under Wine, and the installed tree
-# with the Debian package.
+# a bounded time, the 32-bit Windows build under Wine, the installed tree with
+# the Debian package, and the web page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,3 +16,4 @@ scripts/test-sanitizers.sh
 scripts/fuzz.sh 60
 scripts/test-windows.sh build/bin
 scripts/test-package.sh build
+scripts/test-web.sh build/bin
