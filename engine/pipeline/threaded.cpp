@@ -73,6 +73,7 @@ struct Run {
         layout(choose_layout(threads, split_ != nullptr)),
         split(runs(0, kFirstSection) ? split_ : nullptr),
         fp(fp_control_save()),
+        processor(current_processor()),
         area_end(engine_.resampler.write_end) {}
 
   EngineState& engine;
@@ -83,6 +84,7 @@ struct Run {
   Layout layout;
   PreFilterCascade* split;  // the cascade whose sections two threads share, or null
   FpControlSetting fp;      // the caller's floating-point setting, for every thread
+  int32_t processor;        // the caller's processor, where the workers start counting theirs
   const void* area_end;     // the converter's write_end, put back at the end
 
   HandOvers hand_overs;
@@ -275,6 +277,7 @@ void worker_body(void* argument) {
   Worker& worker = *static_cast<Worker*>(argument);
   Run& run = *worker.run;
   fp_control_restore(run.fp);
+  place_thread(run.processor, worker.thread);
   run.hand_overs.wait(worker.thread, [&] { return run.start.load() != 0; });
   if (run.start.load() == 1) run_stages(run, worker.thread);
 }

@@ -27,6 +27,19 @@ inline void spin_pause() {
 // Gives the rest of the calling thread's time slice to another thread.
 void yield_processor();
 
+// The processor the calling thread runs on, or -1 where the platform does
+// not say.
+int32_t current_processor();
+
+// Moves the calling thread onto the `index`-th processor this process may
+// run on, counted on from processor `base` (as current_processor() gave
+// it), then lets it run on any of them again: a starting place, not a
+// binding. Threads started together then begin on processors of their own
+// instead of waiting for the system to spread them. Does nothing where the
+// platform cannot, when base is -1, or when there are no more than `index`
+// processors.
+void place_thread(int32_t base, int32_t index);
+
 // One thread running body(argument). start and join pair up; an object that
 // was started must be joined before it goes away.
 class PlatformThread {

@@ -41,6 +41,40 @@ int32_t usable_processors() {
 
 void yield_processor() { sched_yield(); }
 
+int32_t current_processor() {
+#if defined(__linux__)
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void place_thread(int32_t base, int32_t index) {
+#if defined(__linux__)
+  if (base < 0 || index <= 0) return;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) <= index) return;
+  // The allowed processors in a ring from base on; the index-th of them.
+  int target = -1;
+  int seen = 0;
+  for (int step = 0; step < CPU_SETSIZE && target < 0; ++step) {
+    const int cpu = (base + step) % CPU_SETSIZE;
+    if (CPU_ISSET(cpu, &allowed) && seen++ == index) target = cpu;
+  }
+  if (target < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(target, &one);
+  // Setting the one processor moves the thread there; widening the mask
+  // again leaves it where it is until the system has a reason to move it.
+  if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+#else
+  (void)base;
+  (void)index;
+#endif
+}
+
 bool PlatformThread::start(Body body, void* argument) {
   static_assert(sizeof(pthread_t) <= sizeof handle_);
   body_ = body;

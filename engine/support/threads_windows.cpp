@@ -32,6 +32,11 @@ int32_t usable_processors() {
 
 void yield_processor() { SwitchToThread(); }
 
+// Windows spreads the threads of a process itself; no starting place is
+// given.
+int32_t current_processor() { return -1; }
+void place_thread(int32_t, int32_t) {}
+
 bool PlatformThread::start(Body body, void* argument) {
   static_assert(sizeof(HANDLE) <= sizeof handle_);
   body_ = body;
