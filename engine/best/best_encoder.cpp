@@ -2,16 +2,11 @@
 #include "best/best_encoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace voxkiln::best {
 
 namespace {
-
-// A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
-// accumulator's full scale: sample16 * 1/16 in seed mode's terms.
-constexpr double kAccumulatorFullScale = 2048.0;
 
 const BestOptions& checked(const BestOptions& options) {
   const std::string problem = validate(options);
@@ -22,50 +17,24 @@ const BestOptions& checked(const BestOptions& options) {
 // Samples taken per round through the pipeline, to bound the scratch.
 constexpr size_t kPieceSamples = 8192;
 
-// Input samples are held to +-2^20 full scale: beyond anything the lowest
-// gain brings into the accumulator's range, and small enough that the DC
-// filter's running sums keep their precision after such a sample has passed.
-constexpr double kSampleBound = 1048576.0;
-
-// A sample as the pipeline takes it: not a number counts as silence (as it
-// rounds to 0 in seed mode), infinities and huge values are held to the
-// bound. One such sample in the running sums or the converter's filter would
-// otherwise spoil everything after it.
-double clean_sample(float sample) {
-  if (std::isnan(sample)) return 0.0;
-  return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
-}
-
 }  // namespace
 
 BestEncoder::BestEncoder(const BestOptions& options)
     : options_(checked(options)),
-      scale_(kAccumulatorFullScale * options.gain * std::pow(10.0, -options.headroom_db / 20.0)),
+      level_(options, options.src_rate),
       resampler_(options.src_rate, options.dst_rate, options.bandwidth),
-      search_(search_options(options)) {
-  if (options.dc_filter) dc_filter_.emplace(options.src_rate);
-}
+      search_(search_options(options)) {}
 
 void BestEncoder::take(std::span<const float> samples, std::vector<uint8_t>& bytes) {
-  const std::span<const double> level = filter(samples);
-  scaled_.resize(level.size());
-  for (size_t i = 0; i < level.size(); ++i) scaled_[i] = static_cast<float>(level[i] * scale_);
+  scaled_.clear();
+  level_.push(samples, scaled_);
+  convert(bytes);
+}
+
+void BestEncoder::convert(std::vector<uint8_t>& bytes) {
   targets_.clear();
   resampler_.push(scaled_, targets_);
   search_.push(targets_, bytes);
-}
-
-std::span<const double> BestEncoder::filter(std::span<const float> samples) {
-  input_.resize(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) input_[i] = clean_sample(samples[i]);
-  if (!dc_filter_) return input_;
-  filtered_.clear();
-  if (samples.empty()) {
-    dc_filter_->flush(filtered_);
-  } else {
-    dc_filter_->run(input_, filtered_);
-  }
-  return filtered_;
 }
 
 void BestEncoder::push(std::span<const float> samples, std::vector<uint8_t>& bytes) {
@@ -80,8 +49,9 @@ void BestEncoder::push(std::span<const float> samples, std::vector<uint8_t>& byt
 void BestEncoder::finish(std::vector<uint8_t>& bytes) {
   if (finished_) return;
   finished_ = true;
-  // An empty piece flushes the DC filter.
-  if (dc_filter_) take({}, bytes);
+  scaled_.clear();
+  level_.flush(scaled_);  // what the DC filter still holds
+  if (!scaled_.empty()) convert(bytes);
   targets_.clear();
   resampler_.flush(targets_);
   search_.push(targets_, bytes);

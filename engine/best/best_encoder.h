@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "best/best_options.h"
-#include "best/dc_filter.h"
+#include "best/sample_level.h"
 #include "best/hq_resampler.h"
 #include "trellis/search_encoder.h"
 
@@ -48,19 +48,15 @@ class BestEncoder {
   const BestOptions& options() const { return options_; }
 
  private:
-  // Filters, levels and converts `samples` and hands them to the search; an
-  // empty piece flushes the DC filter.
+  // `samples` cleaned, filtered and levelled, converted and searched.
   void take(std::span<const float> samples, std::vector<uint8_t>& bytes);
-  // `samples` through the DC filter when it is on (empty: its flush).
-  std::span<const double> filter(std::span<const float> samples);
+  // scaled_ through the converter and the search.
+  void convert(std::vector<uint8_t>& bytes);
 
   BestOptions options_;
-  std::optional<DcFilter> dc_filter_;
-  double scale_;  // sample to accumulator units, gain and headroom included
+  SampleLevel level_;
   HqResampler resampler_;
   trellis::SearchEncoder search_;
-  std::vector<double> input_;
-  std::vector<double> filtered_;
   std::vector<float> scaled_;
   std::vector<float> targets_;
   bool finished_ = false;

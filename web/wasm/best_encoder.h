@@ -1,21 +1,20 @@
 // Best mode on the page. The command line's pipeline is DC high-pass, level,
 // libsoxr, search; browsers have no libsoxr, so the page resamples first
 // (libsamplerate's best sinc converter, in JavaScript: the same signal then
-// serves as the figures' reference) and runs the rest here at the
-// destination rate: best mode's own DC high-pass (here at the destination
-// rate; both stages are linear, so the order changes nothing audible), its
-// level onto the accumulator's scale, and the search encoder,
-// fed in pieces so that the page can show progress. Options are checked and
+// serves as the figures' reference) and runs best mode's own stages on the
+// result here at the destination rate: its cleaning, DC high-pass and level
+// (best/sample_level.h; the high-pass at the destination rate, both stages
+// being linear, so the order changes nothing audible), then its search, fed
+// in pieces so that the page can show progress. Options are checked and
 // turned into the search's by best mode's own rules (best/best_options.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "best/best_options.h"
-#include "best/dc_filter.h"
+#include "best/sample_level.h"
 #include "trellis/search_encoder.h"
 #include "wasm/encode_settings.h"
 
@@ -39,15 +38,9 @@ class BestEncoder {
 
  private:
   best::BestOptions options_;
+  best::SampleLevel level_;
   trellis::SearchEncoder search_;
-  std::optional<best::DcFilter> dc_filter_;
-  double scale_ = 1.0;  // sample to accumulator units, gain and headroom included
   std::vector<float> resampled_;
-  // level_ through the DC filter (empty: its flush), scaled, to the search.
-  void encode_level();
-
-  std::vector<double> level_;
-  std::vector<double> filtered_;
   std::vector<float> targets_;
   std::vector<uint8_t> bytes_;
   int64_t next_ = 0;

@@ -1,0 +1,55 @@
+// Cleaning, DC filter and level of best mode's samples.
+#include "best/sample_level.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voxkiln::best {
+namespace {
+
+// A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
+// accumulator's full scale: sample16 * 1/16 in seed mode's terms.
+constexpr double kAccumulatorFullScale = 2048.0;
+
+// Input samples are held to +-2^20 full scale: beyond anything the lowest
+// gain brings into the accumulator's range, and small enough that the DC
+// filter's running sums keep their precision after such a sample has passed.
+constexpr double kSampleBound = 1048576.0;
+
+// A sample as the pipeline takes it: not a number counts as silence (as it
+// rounds to 0 in seed mode), infinities and huge values are held to the
+// bound. One such sample in the running sums or the converter's filter would
+// otherwise spoil everything after it.
+double clean_sample(float sample) {
+  if (std::isnan(sample)) return 0.0;
+  return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
+}
+
+}  // namespace
+
+SampleLevel::SampleLevel(const BestOptions& options, double rate_hz)
+    : scale_(kAccumulatorFullScale * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {
+  if (options.dc_filter) dc_filter_.emplace(rate_hz);
+}
+
+void SampleLevel::push(std::span<const float> samples, std::vector<float>& out) {
+  input_.resize(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) input_[i] = clean_sample(samples[i]);
+  if (!dc_filter_) return scale(input_, out);
+  filtered_.clear();
+  dc_filter_->run(input_, filtered_);
+  scale(filtered_, out);
+}
+
+void SampleLevel::flush(std::vector<float>& out) {
+  if (!dc_filter_) return;
+  filtered_.clear();
+  dc_filter_->flush(filtered_);
+  scale(filtered_, out);
+}
+
+void SampleLevel::scale(std::span<const double> level, std::vector<float>& out) const {
+  for (const double x : level) out.push_back(static_cast<float>(x * scale_));
+}
+
+}  // namespace voxkiln::best
