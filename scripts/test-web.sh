@@ -20,10 +20,6 @@ if [ -z "$native_bin" ]; then
   cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$jobs" >/dev/null
   native_bin=build-web/native/bin
 fi
-# Best mode's defaults as JSON for the page's settings to be checked against
-# (and its pipeline, where voxkiln has no best mode to compare with).
-cmake -S tests/web/reference -B build-web/reference -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web/reference --target best_reference -j"$jobs" >/dev/null
 
 npm_dir=build-web/test-npm
 mkdir -p "$npm_dir"
@@ -35,7 +31,6 @@ fi
 
 export VOXKILN_WEB=build/web
 export VOXKILN_BIN=$native_bin
-export VOXKILN_BEST_REFERENCE=build-web/reference/best_reference
 export VOXKILN_TEST_NPM=$npm_dir
 export VOXKILN_SHOTS=build/web-screenshots
 export VOXKILN_WORK=build-web/test-work

@@ -7,9 +7,6 @@
 // Environment (scripts/test-web.sh sets them):
 //   VOXKILN_WEB      the built page (build/web)
 //   VOXKILN_BIN      the native programs (voxkiln, voxkilnwin)
-//   VOXKILN_BEST_REFERENCE  best mode's pipeline as a native program
-//                    (tests/web/reference), for as long as voxkiln has no
-//                    best mode of its own
 //   VOXKILN_TEST_NPM the folder where puppeteer-core is installed
 //   VOXKILN_SHOTS    where screenshots go (build/web-screenshots)
 //   VOXKILN_WORK     a scratch folder
@@ -31,7 +28,6 @@ const env = (name) => {
 };
 const WEB = env('VOXKILN_WEB');
 const BIN = env('VOXKILN_BIN');
-const BEST_REFERENCE = env('VOXKILN_BEST_REFERENCE');
 const SHOTS = env('VOXKILN_SHOTS');
 const WORK = env('VOXKILN_WORK');
 const puppeteer = createRequire(env('VOXKILN_TEST_NPM') + '/')('puppeteer-core');
@@ -158,7 +154,22 @@ function waveData(bytes) {
 }
 
 const cliHelp = () => voxkiln('encode', '--help');
-const cliHasBest = () => /--mode[^\n]*best|best:/.test(cliHelp());
+// Best mode's defaults as voxkiln encode --help states them.
+let defaults = null;
+function bestDefaults() {
+  if (defaults) return defaults;
+  const help = cliHelp();
+  const value = (option) => {
+    const match = help.match(new RegExp(`${option} [^\\n]*?=([^\\s]+)`));
+    assert.ok(match, `voxkiln encode --help gives the default of ${option}`);
+    return match[1];
+  };
+  const shape = help.match(/--shape\{([^}]+)\}/);
+  assert.ok(shape, 'voxkiln encode --help gives the strength --shape stands for');
+  defaults = { effort: Number(value('--effort')), model: value('--model'), headroom: Number(value('--headroom')),
+               shape: Number(shape[1]) };
+  return defaults;
+}
 
 function reportJson(source, adpcm, rate) {
   return JSON.parse(voxkiln('report', source, adpcm, '--rate', String(rate), '--json'));
@@ -215,22 +226,16 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
   await page.close();
 });
 
-// Best mode run natively on `source` with the page's settings `s`: the
-// command line's best mode, or while it has none, best mode's own pipeline
-// (tests/web/reference).
+// The command line's best mode on `source` with the page's settings `s`.
 function nativeBest(source, out, s) {
-  const cli = cliHasBest();
   const options = [];
   if (s.effort !== undefined) options.push('--effort', String(s.effort));
   if (s.model !== undefined) options.push('--model', s.model);
   // The page's shaping is --shape alone, at its default strength.
-  if (s.shape) options.push(...(cli ? ['--shape'] : ['--shape', String(bestDefaults().shape)]));
+  if (s.shape) options.push('--shape');
   if (s.headroom !== undefined) options.push('--headroom', String(s.headroom));
-  if (cli) voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
-  else execFileSync(BEST_REFERENCE, [source, out, '15625', ...options]);
+  voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
 }
-let defaults = null;
-const bestDefaults = () => (defaults ??= JSON.parse(execFileSync(BEST_REFERENCE, ['--defaults'], { encoding: 'utf8' })));
 
 // Best mode's settings that change what the search does, each against the
 // same settings run natively: SNR under the model encoded for within 0.5 dB,
@@ -315,7 +320,6 @@ test('best mode, measured by voxkiln report: within 0.5 dB of the command line i
                           clip: { x: 0, y: top - 8, width: 1100, height: bottom - top + 24 }, captureBeyondViewport: true });
   t.diagnostic(`SNR (dB, voxkiln report, under the model encoded for): ${JSON.stringify(measured)}`);
   fs.writeFileSync(path.join(WORK, 'best-mode-snr.json'), JSON.stringify(measured, null, 2));
-  if (!cliHasBest()) t.diagnostic('the command line has no best mode yet: compared with engine/best run natively');
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
 });
@@ -488,9 +492,8 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
     if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
   }
   const modeDefault = cliDefault('--mode');
-  if (cliHasBest()) assert.equal(form.mode, modeDefault);
-  // Best mode's defaults as the engine has them, said by the command line or
-  // not.
+  assert.equal(form.mode, modeDefault);
+  // Best mode's defaults as the command line has them.
   const engine = bestDefaults();
   assert.deepEqual({ effort: Number(form.effort), model: form.model, headroom: Number(form.headroom), shape: form.shape },
                    { effort: engine.effort, model: engine.model, headroom: engine.headroom, shape: false });
