@@ -9,9 +9,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/console.h"
-#include "cli/exit_status.h"
-#include "cli/interrupt.h"
+#include "cli/batch/console.h"
+#include "cli/batch/exit_status.h"
+#include "cli/batch/interrupt.h"
 
 namespace voxkiln::cli {
 namespace {

@@ -1,0 +1,77 @@
+#include "cli/batch/console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace voxkiln::cli {
+namespace {
+
+std::mutex& console_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Carriage return and "erase to end of line": the terminal's cursor goes
+// back to the start of the progress line and the line is blanked.
+constexpr std::string_view kEraseLine = "\r\033[K";
+
+void write_error(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string file_message(std::string_view file, std::string_view reason) {
+  std::string line(kProgramName);
+  line += ": ";
+  line += file;
+  line += ": ";
+  line += reason;
+  return line;
+}
+
+Console& Console::get() {
+  static Console console;
+  return console;
+}
+
+Console::Console() : error_is_terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void Console::error(std::string_view line) {
+  std::lock_guard<std::mutex> guard(console_lock());
+  std::string text;
+  if (progress_shown_) text += kEraseLine;
+  text += line;
+  text += '\n';
+  if (progress_shown_) text += progress_line_;
+  write_error(text);
+}
+
+void Console::out(std::string_view text) {
+  std::lock_guard<std::mutex> guard(console_lock());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Console::progress(std::string_view line) {
+  if (!error_is_terminal_) return;
+  std::lock_guard<std::mutex> guard(console_lock());
+  progress_line_ = line;
+  progress_shown_ = true;
+  std::string text(kEraseLine);
+  text += line;
+  write_error(text);
+}
+
+void Console::clear_progress() {
+  std::lock_guard<std::mutex> guard(console_lock());
+  if (!progress_shown_) return;
+  progress_shown_ = false;
+  progress_line_.clear();
+  write_error(kEraseLine);
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,52 @@
+#include "cli/batch/output_options.h"
+
+#include <sys/stat.h>
+
+#include "cli/batch/batch.h"
+#include "cli/batch/console.h"
+#include "cli/batch/exit_status.h"
+
+namespace voxkiln::cli {
+
+void add_output_options(CLI::App& command, OutputOptions& options, const std::string& output_kind) {
+  options.jobs = default_job_count();
+  CLI::Option* output =
+      command.add_option("-o,--output", options.output, "The " + output_kind + " to write (one input only)")
+          ->type_name("FILE");
+  command.add_option("-d,--folder", options.folder, "Write every output into this folder (it must exist)")
+      ->type_name("DIR")
+      ->excludes(output);
+  command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
+  command.add_option("-j,--jobs", options.jobs, "Files converted in parallel (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  command.add_flag("-q,--quiet", options.quiet, "No progress line and no closing line; failures are still shown");
+}
+
+int usage_error(const std::string& command, const std::string& text) {
+  Console::get().error(std::string(kProgramName) + ": " + command + ": " + text);
+  Console::get().error("Run '" + std::string(kProgramName) + " help " + command + "' for its options.");
+  return kExitUsage;
+}
+
+int check_output_options(const std::string& command, const OutputOptions& options,
+                         const std::vector<std::string>& inputs) {
+  if (!options.output.empty() && inputs.size() > 1) {
+    return usage_error(command, "-o names the output of one input, but " + std::to_string(inputs.size()) +
+                                    " were given; use -d DIR for several");
+  }
+  if (!options.folder.empty()) {
+    struct stat status {};
+    if (stat(options.folder.c_str(), &status) != 0) {
+      Console::get().error(file_message(options.folder, "no such folder; create it first"));
+      return kExitInputFailed;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      Console::get().error(file_message(options.folder, "is not a folder"));
+      return kExitInputFailed;
+    }
+  }
+  return 0;
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,54 @@
+#include "cli/batch/output_paths.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "soundio/file_identity.h"
+
+namespace voxkiln::cli {
+namespace {
+
+std::string default_output(const std::string& input, const std::string& folder, std::string_view extension) {
+  std::filesystem::path name = std::filesystem::path(input).filename();
+  name.replace_extension(std::string(extension));
+  if (folder.empty()) return (std::filesystem::path(input).parent_path() / name).string();
+  return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace
+
+std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, const std::string& output,
+                                       const std::string& folder, std::string_view extension) {
+  std::vector<OutputTarget> targets;
+  targets.reserve(inputs.size());
+  std::map<soundio::FileId, size_t> input_ids;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (const std::optional<soundio::FileId> id = soundio::file_id(inputs[i])) input_ids.emplace(*id, i);
+  }
+  // Outputs by their spelling with "." and ".." resolved: two inputs of the
+  // same name in different folders still meet in one -d folder.
+  std::map<std::string, size_t> claimed;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    OutputTarget target;
+    target.output = output.empty() ? default_output(inputs[i], folder, extension) : output;
+    const std::string key = std::filesystem::path(target.output).lexically_normal().string();
+    const auto [earlier, fresh] = claimed.emplace(key, i);
+    if (!fresh) {
+      target.conflict = "its output " + target.output + " is also the output of " + inputs[earlier->second] +
+                        "; use -o for each, or rename one";
+    } else if (const std::optional<soundio::FileId> id = soundio::file_id(target.output)) {
+      // Its own source is refused when the output is opened, by the same
+      // comparison; another input of the run is refused here.
+      const auto other = input_ids.find(*id);
+      if (other != input_ids.end() && other->second != i) {
+        target.conflict = "its output " + target.output + " is " + inputs[other->second] +
+                          ", another input of this run";
+      }
+    }
+    targets.push_back(std::move(target));
+  }
+  return targets;
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,123 @@
+// voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip plays, as a
+// sound file to listen to.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "best/hq_resampler.h"
+#include "cli/batch/batch.h"
+#include "cli/encoders/chip_output.h"
+#include "cli/encoders/chip_rates.h"
+#include "cli/commands.h"
+#include "cli/encoders/encode_options.h"
+#include "cli/batch/input_weight.h"
+#include "cli/encoders/level.h"
+#include "cli/batch/output_options.h"
+#include "cli/batch/output_paths.h"
+#include "soundio/byte_reader.h"
+#include "soundio/file_kind.h"
+#include "soundio/output_file.h"
+#include "soundio/sound_writer.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kName = "decode";
+constexpr double kFullScale16 = 32768.0;
+
+struct DecodeCommandOptions {
+  std::vector<std::string> inputs;
+  int32_t rate = kDefaultChipRate;
+  int32_t resample = 0;  // 0: none
+  std::string format = "wav";
+  OutputOptions output;
+};
+
+// The chip's output taken to another rate by the high-quality converter and
+// rounded back to 16 bits.
+std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate, int32_t new_rate,
+                               const std::string& input) {
+  std::vector<float> in(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) in[i] = static_cast<float>(samples[i] / kFullScale16);
+  try {
+    const std::vector<float> out = best::resample_hq(in, rate, new_rate);
+    return float_to_16_bits(out, 1.0);
+  } catch (const best::ResamplerError& error) {
+    throw soundio::FileError(input, std::string("cannot resample: ") + error.what());
+  }
+}
+
+int run_decode(const DecodeCommandOptions& options) {
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
+  }
+  std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
+  if (!options.output.output.empty()) {
+    container = soundio::container_for_path(options.output.output);
+    if (!container) {
+      return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
+    }
+  }
+  const std::vector<OutputTarget> targets =
+      plan_outputs(options.inputs, options.output.output, options.output.folder,
+                   soundio::container_extension(*container));
+  const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
+
+  std::vector<BatchJob> jobs;
+  for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& input = options.inputs[i];
+    const OutputTarget& target = targets[i];
+    jobs.push_back({input, input_weight(input), [&, container, out_rate] {
+                      if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
+                      if (soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
+                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm and .adp files");
+                      }
+                      soundio::OutputFile out(target.output, {options.output.force, input});
+                      const std::vector<uint8_t> bytes = soundio::read_bytes(input);
+                      if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
+                      std::vector<int16_t> samples = chip_output(bytes);
+                      const double seconds = static_cast<double>(samples.size()) / options.rate;
+                      if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
+                      out.write(soundio::render_sound(samples, out_rate, *container, target.output));
+                      out.commit();
+                      return JobOutcome{seconds, {}};
+                    }});
+  }
+  return run_batch(std::move(jobs), {options.output.jobs, options.output.quiet, "decoded"}).exit_status();
+}
+
+}  // namespace
+
+Command add_decode_command(CLI::App& program) {
+  auto options = std::make_shared<DecodeCommandOptions>();
+  CLI::App* command =
+      program.add_subcommand(kName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
+  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp)")->type_name("IN")->required();
+  command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command
+      ->add_option("--resample", options->resample,
+                   "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
+                   "rates), converted with libsoxr at its very-high-quality setting")
+      ->type_name("HZ")
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command
+      ->add_option("--format", options->format,
+                   "Format of outputs named by their input: wav, flac or aiff (-o: its extension decides)")
+      ->type_name("FORMAT")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"wav", "flac", "aiff"}));
+  add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
+  command->footer(
+      "The output holds the chip's 12-bit accumulator scaled to 16 bits, one channel.\n\n"
+      "Examples:\n"
+      "  voxkiln decode voice.pcm                        voice.wav at 15625 Hz\n"
+      "  voxkiln decode voice.pcm -o voice.flac --resample 48000\n"
+      "  voxkiln decode pcm/*.pcm -d listen -r 7813");
+  return {command, [options] { return run_decode(*options); }};
+}
+
+}  // namespace voxkiln::cli

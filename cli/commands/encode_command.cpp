@@ -1,0 +1,117 @@
+// voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch.h"
+#include "cli/commands.h"
+#include "cli/encoders/encode_options.h"
+#include "cli/encoders/encoder_modes.h"
+#include "cli/batch/input_weight.h"
+#include "cli/batch/output_options.h"
+#include "cli/batch/output_paths.h"
+#include "cli/commands/report_command.h"
+#include "cli/encoders/source.h"
+#include "soundio/output_file.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kName = "encode";
+
+struct EncodeCommandOptions {
+  std::vector<std::string> inputs;
+  EncoderOptions encoder;
+  OutputOptions output;
+  bool report = false;  // --report: NAME.report.png beside each output
+};
+
+int run_encode(EncodeCommandOptions& options) {
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
+  }
+  const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
+  if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
+  if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
+    return usage_error(kName, problem);
+  }
+  EncodeSettings settings = options.encoder.settings;
+  settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
+  const std::shared_ptr<const Encoder> encoder = mode->make(settings);
+  const std::vector<OutputTarget> targets =
+      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
+  // The report states the decoder model a best-mode file was made for.
+  const std::optional<models::DecoderModel> encoded_for =
+      options.encoder.mode == kBestModeName ? settings.best.model : models::DecoderModel::kChip;
+
+  std::vector<BatchJob> jobs;
+  for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& input = options.inputs[i];
+    const OutputTarget& target = targets[i];
+    jobs.push_back({input, input_weight(input), [&, encoder] {
+                      if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
+                      // Opened first: a destination that cannot be written is
+                      // refused before the work is done.
+                      soundio::OutputFile out(target.output, {options.output.force, input});
+                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate};
+                      if (!options.report) {
+                        // A mode that streams writes as it goes; the source is never held whole.
+                        const std::optional<double> seconds = encoder->encode_streaming(
+                            input, source_options, [&out](std::span<const uint8_t> bytes) { out.write(bytes); });
+                        if (seconds) {
+                          out.commit();
+                          return JobOutcome{*seconds, {}};
+                        }
+                      }
+                      std::optional<EncodeReport> report;
+                      if (options.report) report.emplace(target.output, soundio::OutputRules{options.output.force, input});
+                      const Source source = load_source(input, source_options);
+                      const std::vector<uint8_t> bytes = encoder->encode(source);
+                      out.write(bytes);
+                      out.commit();
+                      if (report) report->write(source, bytes, options.encoder.settings.rate, encoded_for);
+                      return JobOutcome{source.seconds(), {}};
+                    }});
+  }
+  return run_batch(std::move(jobs), {options.output.jobs, options.output.quiet, "converted"}).exit_status();
+}
+
+}  // namespace
+
+Command add_encode_command(CLI::App& program) {
+  auto options = std::make_shared<EncodeCommandOptions>();
+  CLI::App* command = program.add_subcommand(kName, "Convert sound files to MSM6258 ADPCM (.pcm)");
+  command
+      ->add_option("inputs", options->inputs,
+                   "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
+                   ".pcm/.adp ADPCM files")
+      ->type_name("IN")
+      ->required();
+  add_encoder_options(*command, options->encoder);
+  add_output_options(*command, options->output, "ADPCM file");
+  command->add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
+  command->footer(
+      "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
+      "replaced only with -f; outputs are written to a temporary file and renamed into\n"
+      "place, so a failure or Ctrl-C never leaves a partial one.\n\n"
+      "Best mode (the default) removes the source's DC offset, converts its rate with\n"
+      "libsoxr at its very-high-quality setting and chooses the codes by searching ahead\n"
+      "against the decoder, so a loud source uses the accumulator's limits instead of\n"
+      "wrapping around. Higher --effort sounds better and takes longer: the default\n"
+      "runs at tens of times real time on one core, 0 to 2 at hundreds. Sound files\n"
+      "stream through it, so a long file needs little memory (with --report it is read\n"
+      "whole). Files convert in parallel (-j); each file is one job and is not split.\n"
+      "--mode seed gives voxkilnwin's bytes instead.\n\n"
+      "Examples:\n"
+      "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"
+      "  voxkiln encode song.wav -o song.pcm --normalize\n"
+      "  voxkiln encode voice.wav --shape              noise pushed above 3.75 kHz\n"
+      "  voxkiln encode kick.wav --model clamp10       for players with a 10-bit accumulator\n"
+      "  voxkiln encode voice.wav --mode seed          the bytes voxkilnwin writes");
+  return {command, [options] { return run_encode(*options); }};
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,209 @@
+// voxkiln report SOURCE ADPCM [-r HZ] [-o REPORT.png] [--json]
+#include "cli/commands/report_command.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch.h"
+#include "cli/encoders/chip_rates.h"
+#include "cli/encoders/encode_options.h"
+#include "cli/batch/input_weight.h"
+#include "cli/batch/output_options.h"
+#include "report/analysis.h"
+#include "report/json.h"
+#include "report/picture.h"
+#include "report/table.h"
+#include "soundio/byte_reader.h"
+#include "soundio/file_identity.h"
+#include "soundio/file_kind.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kName = "report";
+
+struct ReportCommandOptions {
+  std::string source;
+  std::string adpcm;
+  int32_t rate = kDefaultChipRate;
+  int32_t input_rate = kDefaultChipRate;  // of a .pcm/.adp source
+  int32_t channel = 0;
+  std::string picture;                    // -o
+  std::string size = "1600x1000";
+  std::string model;                      // the model the file was encoded for, if known
+  bool json = false;
+  bool force = false;
+};
+
+// An ADPCM source as the chip plays it, on the report's scale.
+std::vector<float> played_adpcm(const Source& source) {
+  std::vector<int32_t> accumulators;
+  models::ModelState state;
+  models::decode_to_accumulators(models::DecoderModel::kChip, source.adpcm, state, accumulators);
+  std::vector<float> samples(accumulators.size());
+  for (size_t n = 0; n < accumulators.size(); ++n) {
+    samples[n] = static_cast<float>(accumulators[n] / report::kFullScale);
+  }
+  return samples;
+}
+
+report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
+                              std::optional<models::DecoderModel> encoded_for,
+                              const std::string& adpcm_name) {
+  std::vector<float> played;
+  if (source.kind == SourceKind::kAdpcm) played = played_adpcm(source);
+  report::ReportInput input;
+  input.source = source.kind == SourceKind::kSound ? std::span<const float>(source.samples)
+                                                    : std::span<const float>(played);
+  input.source_rate = source.rate;
+  input.adpcm = adpcm;
+  input.adpcm_rate = rate;
+  input.encoded_for = encoded_for;
+  input.source_name = source.path;
+  input.adpcm_name = adpcm_name;
+  try {
+    return report::analyse(input);
+  } catch (const report::ReportError& error) {
+    throw soundio::FileError(adpcm_name, error.what());
+  }
+}
+
+// "WIDTHxHEIGHT" within the picture's limits.
+std::optional<report::PictureOptions> parse_size(const std::string& text) {
+  int width = 0;
+  int height = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) != 2) return std::nullopt;
+  if (width < report::kMinPictureWidth || height < report::kMinPictureHeight ||
+      width > report::kMaxPictureSide || height > report::kMaxPictureSide) {
+    return std::nullopt;
+  }
+  return report::PictureOptions{width, height};
+}
+
+void write_picture(soundio::OutputFile& out, const report::Analysis& analysis,
+                   const report::PictureOptions& size) {
+  std::vector<uint8_t> png;
+  try {
+    png = report::render_png(analysis, size);
+  } catch (const report::ReportError& error) {
+    throw soundio::FileError(out.destination(), error.what());
+  }
+  out.write(png);
+  out.commit();
+}
+
+int run_report(const ReportCommandOptions& options) {
+  const std::optional<report::PictureOptions> size = parse_size(options.size);
+  if (!size) {
+    return usage_error(kName, "--size " + options.size + ": give WIDTHxHEIGHT from " +
+                                  std::to_string(report::kMinPictureWidth) + "x" +
+                                  std::to_string(report::kMinPictureHeight) + " to " +
+                                  std::to_string(report::kMaxPictureSide) + "x" +
+                                  std::to_string(report::kMaxPictureSide));
+  }
+  std::optional<models::DecoderModel> encoded_for;
+  if (!options.model.empty()) encoded_for = models::parse_model(options.model);
+
+  BatchJob job{options.adpcm, input_weight(options.source) + input_weight(options.adpcm), [&] {
+                 if (soundio::container_for_path(options.adpcm) ||
+                     soundio::lower_extension(options.adpcm) == ".ogg" ||
+                     soundio::lower_extension(options.adpcm) == ".opus" ||
+                     soundio::lower_extension(options.adpcm) == ".mp3") {
+                   throw soundio::FileError(options.adpcm, "is a sound file, not ADPCM: give SOURCE first, "
+                                                           "then the .pcm made from it");
+                 }
+                 // Opened first: a picture that may not be written is
+                 // refused before the work is done.
+                 std::optional<soundio::OutputFile> picture;
+                 if (!options.picture.empty()) {
+                   // Neither input may be the picture: the rules guard the
+                   // source, the check here the ADPCM.
+                   if (soundio::same_file(options.picture, options.adpcm)) {
+                     throw soundio::FileError(options.picture, "is the ADPCM file; name the picture REPORT.png");
+                   }
+                   picture.emplace(options.picture, soundio::OutputRules{options.force, options.source});
+                 }
+                 const std::vector<uint8_t> adpcm = soundio::read_bytes(options.adpcm);
+                 if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
+                 const Source source = load_source(options.source, {options.channel, options.input_rate});
+                 const report::Analysis analysis =
+                     analyse_pair(source, adpcm, options.rate, encoded_for, options.adpcm);
+                 if (picture) write_picture(*picture, analysis, *size);
+                 return JobOutcome{analysis.report.adpcm_seconds(),
+                                   options.json ? report::format_json(analysis.report)
+                                                : report::format_table(analysis.report)};
+               }};
+  std::vector<BatchJob> jobs;
+  jobs.push_back(std::move(job));
+  return run_batch(std::move(jobs), {1, true, "reported"}).exit_status();
+}
+
+}  // namespace
+
+std::string report_picture_path(const std::string& adpcm_path) {
+  const size_t slash = adpcm_path.find_last_of('/');
+  const size_t dot = adpcm_path.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_extension ? adpcm_path.substr(0, dot) : adpcm_path) + ".report.png";
+}
+
+EncodeReport::EncodeReport(const std::string& adpcm_path, const soundio::OutputRules& rules)
+    : adpcm_path_(adpcm_path), picture_(report_picture_path(adpcm_path), rules) {}
+
+void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
+                         std::optional<models::DecoderModel> encoded_for) {
+  const report::Analysis analysis = analyse_pair(source, adpcm, rate, encoded_for, adpcm_path_);
+  write_picture(picture_, analysis, {});
+}
+
+Command add_report_command(CLI::App& program) {
+  auto options = std::make_shared<ReportCommandOptions>();
+  CLI::App* command = program.add_subcommand(
+      kName, "Measure an ADPCM file against its source under each decoder model; draw it");
+  command->add_option("source", options->source, "The sound file the ADPCM was made from")
+      ->type_name("SOURCE")
+      ->required();
+  command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp)")->type_name("ADPCM")->required();
+  command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
+      ->type_name("REPORT.png");
+  command->add_option("--size", options->size, "The picture's size in pixels")
+      ->type_name("WxH")
+      ->capture_default_str();
+  command->add_flag("--json", options->json, "Print the figures as JSON instead of the table");
+  command
+      ->add_option("--model", options->model,
+                   "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
+      ->type_name("MODEL")
+      ->check(CLI::IsMember({"chip", "clamp10", "leaky"}));
+  command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp SOURCE in Hz")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
+  command->footer(
+      "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"
+      "ADPCM is decoded three ways: as the chip plays it (12-bit accumulator without loss,\n"
+      "chip), with a 10-bit clamp (clamp10, one widely used emulator) and with a 245/256\n"
+      "leaky accumulator (leaky, other emulators). For each the table gives, after the best\n"
+      "delay and gain: the SNR over the whole band and below 0.48 of half the rate (the\n"
+      "kept band), the mean SNR of 20 ms segments, the peak, the samples at the decoder's\n"
+      "limits, and the DC offset over the whole file and its worst second.\n\n"
+      "Examples:\n"
+      "  voxkiln report voice.wav voice.pcm\n"
+      "  voxkiln report drums.flac drums.pcm -r 7813 -o drums.report.png\n"
+      "  voxkiln report voice.wav voice.pcm --json > voice.json");
+  return {command, [options] { return run_report(*options); }};
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,193 @@
+#include "cli/encoders/encode_options.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "best/best_options.h"
+#include "cli/encoders/best_mode_encoder.h"
+#include "cli/encoders/encoder_modes.h"
+
+namespace voxkiln::cli {
+namespace {
+
+std::string chip_rates_text() {
+  std::string text;
+  for (const int32_t rate : kChipRates) text += (text.empty() ? "" : ", ") + std::to_string(rate);
+  return text;
+}
+
+std::string modes_text() {
+  std::string text;
+  for (const EncoderMode& mode : encoder_modes()) {
+    text += "\n  ";
+    text += mode.name;
+    text += ": ";
+    text += mode.summary;
+  }
+  return text;
+}
+
+std::string models_text() {
+  std::string text;
+  for (const models::DecoderModel model : models::kAllModels) {
+    text += (text.empty() ? "" : "|") + std::string(models::model_name(model));
+  }
+  return text;
+}
+
+std::string number_text(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void add_best_options(CLI::App& command, EncoderOptions& options) {
+  BestModeSettings& best = options.settings.best;
+  const std::string group = "Best mode";
+  options.best_only.push_back(
+      command
+          .add_option("--effort", best.effort,
+                      "Search effort, " + std::to_string(trellis::kMinEffort) + " to " +
+                          std::to_string(trellis::kMaxEffort) +
+                          ": 0 picks each code greedily, 1-2 look ahead, 3-9 keep 16 to 1024 "
+                          "paths of a trellis (each step about half the speed of the one before)")
+          ->type_name("N")
+          ->capture_default_str()
+          ->check(CLI::Range(trellis::kMinEffort, trellis::kMaxEffort))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_option("--model", options.model,
+                      "Decoder the search optimises for: chip (the chip's 12-bit accumulator), "
+                      "clamp10 (a 10-bit clamp, as one widely used emulator's X68000), leaky "
+                      "(an accumulator that leaks by 245/256 a sample, as other emulators). A file made for "
+                      "leaky drifts on the others: the search makes up for a leak they do not have")
+          ->type_name(models_text())
+          ->capture_default_str()
+          ->check(CLI::IsMember({"chip", "clamp10", "leaky"}))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_flag("--shape{" + number_text("%g", trellis::kDefaultShapeStrength) + "}", options.shape,
+                    "Noise shaping: weigh the error below 0.48 of half the rate, trading whole-band "
+                    "SNR for in-band SNR. --shape alone is strength " +
+                        number_text("%g", trellis::kDefaultShapeStrength) + "; --shape=S sets 0 (off) to " +
+                        number_text("%g", trellis::kMaxShapeStrength) +
+                        ", a range kept clear of the one where the search becomes unstable. Off by default")
+          ->type_name("[=STRENGTH]")
+          ->check(finite_range(0.0, trellis::kMaxShapeStrength))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_option("--headroom", best.headroom_db,
+                      "Keep the output this many dB below the decoder's full range, for players "
+                      "whose accumulator is narrower")
+          ->type_name("DB")
+          ->capture_default_str()
+          ->check(finite_range(0.0, best::kMaxHeadroomDb))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_option("--bandwidth", best.bandwidth,
+                      "End of the rate converter's pass band (libsoxr, very high quality), as a "
+                      "fraction of the output's Nyquist frequency: the default " +
+                          number_text("%.2f", best::kDefaultPassbandEnd) + " keeps up to " +
+                          number_text("%.2f", best::kDefaultPassbandEnd * kDefaultChipRate / 2000.0) +
+                          " kHz at 15625 Hz")
+          ->type_name("F")
+          ->capture_default_str()
+          ->check(finite_range(best::kMinPassbandEnd, best::kMaxPassbandEnd))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_flag("--no-dc-filter", options.no_dc_filter,
+                    "Keep the source's DC offset. By default a linear-phase high-pass removes it "
+                    "(-3 dB near 2 Hz, flat from 4 Hz up: nothing audible changes)")
+          ->group(group));
+}
+
+}  // namespace
+
+std::string finish_encoder_options(EncoderOptions& options) {
+  if (const std::optional<models::DecoderModel> model = models::parse_model(options.model)) {
+    options.settings.best.model = *model;
+  } else {
+    return "--model: no decoder model " + options.model + " (models: " + models_text() + ")";
+  }
+  options.settings.best.dc_filter = !options.no_dc_filter;
+  // The parser has checked the number (finite_range); a flag of a
+  // floating-point type would not take --shape=S.
+  options.settings.best.shape_strength = 0.0;
+  if (!options.shape.empty() && !CLI::detail::lexical_cast(options.shape, options.settings.best.shape_strength)) {
+    return "--shape: " + options.shape + " is not a number";
+  }
+  if (options.mode != kBestModeName) {
+    for (const CLI::Option* option : options.best_only) {
+      if (option->count() > 0) {
+        return option->get_name() + " applies to best mode only (--mode " + kBestModeName + "), not to --mode " +
+               options.mode;
+      }
+    }
+    return {};
+  }
+  const std::string problem = best_settings_problem(options.settings);
+  return problem.empty() ? problem : "best mode: " + problem;
+}
+
+CLI::Validator finite_range(double min, double max) {
+  const std::string range = "between " + CLI::detail::to_string(min) + " and " + CLI::detail::to_string(max);
+  return CLI::Validator(
+      [min, max, range](std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < min || value > max) {
+          return "must be a number " + range + ", not " + text;
+        }
+        return {};
+      },
+      "NUMBER " + range);
+}
+
+void add_encoder_options(CLI::App& command, EncoderOptions& options) {
+  options.mode = std::string(default_encoder_mode().name);
+  command
+      .add_option("-r,--rate", options.settings.rate,
+                  "Destination rate in Hz. The chip's rates: " + chip_rates_text())
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command
+      .add_option("--gain", options.settings.level.gain_db,
+                  "Gain in dB applied to the source before it is rounded to 16 bits")
+      ->type_name("DB")
+      ->capture_default_str()
+      ->check(finite_range(kMinGainDb, kMaxGainDb));
+  command
+      .add_option("--volume", options.settings.volume,
+                  "Volume on voxkilnwin's scale: 256 = 100 %. Full-scale 16-bit input at 256 "
+                  "reaches the chip's 12-bit range")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinVolume, kMaxVolume));
+  command.add_flag("--normalize", options.settings.level.normalize,
+                   "Scale the source so that its peak is at -1 dBFS (then --gain and --volume apply)");
+  std::vector<std::string> names;
+  for (const EncoderMode& mode : encoder_modes()) names.emplace_back(mode.name);
+  command.add_option("--mode", options.mode, "Encoder:" + modes_text())
+      ->type_name("MODE")
+      ->capture_default_str()
+      ->check(CLI::IsMember(names));
+  command
+      .add_option("--channel", options.channel,
+                  "Use channel N alone (1 = first, left) instead of the mean of all channels")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  command
+      .add_option("--input-rate", options.input_rate,
+                  "Rate in Hz of .pcm and .adp sources, which do not say their rate")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  add_best_options(command, options);
+}
+
+}  // namespace voxkiln::cli

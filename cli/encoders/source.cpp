@@ -1,0 +1,40 @@
+#include "cli/encoders/source.h"
+
+#include "soundio/byte_reader.h"
+#include "soundio/file_kind.h"
+#include "soundio/sound_reader.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+
+int64_t Source::sample_count() const {
+  return kind == SourceKind::kAdpcm ? 2 * static_cast<int64_t>(adpcm.size())
+                                    : static_cast<int64_t>(samples.size());
+}
+
+double Source::seconds() const { return rate > 0 ? static_cast<double>(sample_count()) / rate : 0.0; }
+
+Source load_source(const std::string& path, const SourceOptions& options) {
+  Source source;
+  source.path = path;
+  if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
+    if (options.channel > 1) {
+      throw soundio::FileError(path, "is one channel of ADPCM, so there is no channel " +
+                                         std::to_string(options.channel));
+    }
+    source.kind = SourceKind::kAdpcm;
+    source.rate = options.adpcm_rate;
+    source.adpcm = soundio::read_bytes(path);
+  } else {
+    soundio::SoundReadOptions read;
+    read.channel = options.channel;
+    soundio::MonoSound sound = soundio::read_sound(path, read);
+    source.kind = SourceKind::kSound;
+    source.rate = sound.info.rate;
+    source.samples = std::move(sound.samples);
+  }
+  if (source.sample_count() == 0) throw soundio::FileError(path, "holds no samples; nothing to convert");
+  return source;
+}
+
+}  // namespace voxkiln::cli

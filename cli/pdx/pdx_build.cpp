@@ -1,0 +1,285 @@
+// voxkiln pdx build LIST.pdl [-o BANK.pdx]: a bank from the sample files a
+// list names. ADPCM files are packed as they are; sound files are encoded,
+// in parallel, with the command line's encoder options and each line's own.
+// Any problem of the list or of a sample leaves no bank written.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch.h"
+#include "cli/batch/console.h"
+#include "cli/encoders/encode_options.h"
+#include "cli/encoders/encoder_modes.h"
+#include "cli/batch/exit_status.h"
+#include "cli/batch/input_weight.h"
+#include "cli/batch/interrupt.h"
+#include "cli/batch/output_options.h"
+#include "cli/pdx/pdx_command.h"
+#include "cli/pdx/pdx_files.h"
+#include "cli/pdx/pdx_line_options.h"
+#include "cli/encoders/source.h"
+#include "pdx/bank_format.h"
+#include "pdx/bank_writer.h"
+#include "pdx/list_parser.h"
+#include "soundio/byte_reader.h"
+#include "soundio/file_identity.h"
+#include "soundio/file_kind.h"
+#include "soundio/output_file.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+struct BuildOptions {
+  std::string list;
+  std::string output;
+  EncoderOptions encoder;
+  bool force = false;
+  int jobs = 1;
+  bool quiet = false;
+};
+
+// One piece of the bank's data: a sample file, with the settings a sound
+// file is encoded at. Notes whose lines name the same file (by identity, not
+// spelling) at the same settings share one piece.
+struct Piece {
+  std::string path;
+  bool adpcm = false;
+  EncoderOptions encoder;  // sound files only
+  int line = 0;            // the first line naming it
+  std::vector<uint8_t> bytes;
+};
+
+bool is_regular_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::string where(const std::string& list, int line) { return list + ":" + std::to_string(line); }
+
+// What makes two encodings of one file the same: every setting that changes
+// the bytes.
+// Best mode's settings in a key: every field, exactly.
+std::string best_key(const BestModeSettings& best) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
+                best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);
+  return text;
+}
+
+std::string settings_key(const EncoderOptions& options) {
+  char gain[64];
+  std::snprintf(gain, sizeof gain, "%a", options.settings.level.gain_db);
+  return options.mode + "/" + std::to_string(options.settings.rate) + "/" + std::to_string(options.settings.volume) +
+         "/" + gain + "/" + (options.settings.level.normalize ? "n" : "-") + "/" + std::to_string(options.channel) +
+         "/" + best_key(options.settings.best);
+}
+
+std::string file_key(const std::string& path) {
+  if (const std::optional<soundio::FileId> id = soundio::file_id(path)) {
+    return std::to_string(id->device) + ":" + std::to_string(id->inode);
+  }
+  return path;
+}
+
+struct Plan {
+  std::vector<Piece> pieces;
+  std::vector<pdx::NoteSource> notes;
+  std::map<int, int> line_of_note;
+  std::vector<pdx::ListProblem> problems;
+};
+
+// The notes and pieces of the parsed list, with the problems of each line's
+// options and of a bank that would overwrite one of its own samples.
+Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output) {
+  Plan plan;
+  plan.problems = list.problems;
+  std::map<std::string, size_t> piece_of_key;
+  for (const pdx::ListDefinition& definition : list.definitions) {
+    Piece piece;
+    piece.path = definition.path;
+    piece.adpcm = soundio::input_kind(definition.path) == soundio::InputKind::kAdpcm;
+    piece.encoder = options.encoder;
+    piece.line = definition.line;
+    std::string problem;
+    if (piece.adpcm && !definition.options.empty()) {
+      problem = "options apply to sound files; " + definition.written + " is ADPCM and is packed as it is";
+    } else {
+      problem = apply_line_options(definition.options, piece.encoder);
+    }
+    if (problem.empty() && soundio::same_file(definition.path, output)) {
+      problem = "the bank " + output + " would replace this sample file";
+    }
+    if (!problem.empty()) {
+      plan.problems.push_back({definition.line, problem});
+      continue;
+    }
+    const std::string key = file_key(piece.path) + (piece.adpcm ? "" : "@" + settings_key(piece.encoder));
+    const auto [found, added] = piece_of_key.try_emplace(key, plan.pieces.size());
+    if (added) plan.pieces.push_back(std::move(piece));
+    plan.notes.push_back({definition.index, found->second});
+    plan.line_of_note[definition.index] = definition.line;
+  }
+  std::stable_sort(plan.problems.begin(), plan.problems.end(),
+                   [](const pdx::ListProblem& a, const pdx::ListProblem& b) { return a.line < b.line; });
+  return plan;
+}
+
+// The encoders the pieces need, one per mode and settings: each encodes on
+// any number of threads at once.
+std::map<std::string, std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
+  std::map<std::string, std::shared_ptr<const Encoder>> encoders;
+  for (const Piece& piece : pieces) {
+    if (piece.adpcm) continue;
+    const std::string key = settings_key(piece.encoder);
+    if (encoders.count(key) == 0) {
+      encoders[key] = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
+    }
+  }
+  return encoders;
+}
+
+// The job that reads or encodes a piece. A failure names the list's line and
+// the sample.
+BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<const Encoder>& encoder) {
+  return {piece.path, input_weight(piece.path), [&piece, &list, encoder] {
+            try {
+              double seconds = 0.0;
+              if (piece.adpcm) {
+                piece.bytes = soundio::read_bytes(piece.path, soundio::kMaxAdpcmBytes);
+                seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
+              } else {
+                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate});
+                piece.bytes = encoder->encode(source);
+                seconds = source.seconds();
+              }
+              if (piece.bytes.empty()) {
+                throw soundio::FileError(piece.path, "holds no ADPCM data; a note needs at least one byte");
+              }
+              return JobOutcome{seconds, {}};
+            } catch (const soundio::FileError& error) {
+              throw soundio::FileError(where(list, piece.line), error.file() + ": " + error.what());
+            }
+          }};
+}
+
+std::string plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+int run_build(BuildOptions& options) {
+  Console& console = Console::get();
+  if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
+    return usage_error("pdx build", problem);
+  }
+  const std::string& list_name = options.list;
+  const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
+  pdx::ParsedList list;
+  try {
+    const std::string text = read_pdx_list(list_name);
+    list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
+    // Refused before any work: the bank may not replace the list, nor an
+    // existing file without -f.
+    soundio::check_destination(output, {options.force, list_name});
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error.file(), error.what()));
+    return kExitInputFailed;
+  }
+  Plan plan = plan_pieces(list, options, output);
+  for (const pdx::ListProblem& problem : plan.problems) {
+    console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, problem));
+  }
+  if (!plan.problems.empty()) {
+    console.error(file_message(list_name, plural(plan.problems.size(), "problem", "problems") + "; no bank written"));
+    return kExitInputFailed;
+  }
+  if (plan.notes.empty()) {
+    console.error(file_message(list_name, "defines no sample; no bank written"));
+    return kExitInputFailed;
+  }
+
+  const auto encoders = make_encoders(plan.pieces);
+  std::vector<BatchJob> jobs;
+  for (Piece& piece : plan.pieces) {
+    const auto encoder = piece.adpcm ? nullptr : encoders.at(settings_key(piece.encoder));
+    jobs.push_back(piece_job(piece, list_name, encoder));
+  }
+  // An interrupt ends the program inside run_batch.
+  const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
+  if (result.exit_status() != kExitOk) {
+    console.error(file_message(list_name, "no bank written"));
+    return result.exit_status();
+  }
+
+  std::vector<std::vector<uint8_t>> data;
+  for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
+  const pdx::BankBytes bank = pdx::write_bank(plan.notes, data);
+  if (!bank.error.empty()) {
+    const auto line = plan.line_of_note.find(bank.error_index);
+    const std::string at = line == plan.line_of_note.end() ? list_name : where(list_name, line->second);
+    console.error(file_message(at, bank.error + "; no bank written"));
+    return kExitInputFailed;
+  }
+  try {
+    soundio::OutputFile out(output, {options.force, list_name});
+    out.write(bank.bytes);
+    // Interrupted while writing: the temporary goes with `out`.
+    if (interrupt_flag().load()) {
+      console.error(file_message(output, "interrupted; no bank written"));
+      return kExitSignalBase + interrupt_signal();
+    }
+    out.commit();
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error.file(), error.what()));
+    return kExitInputFailed;
+  }
+  if (!options.quiet) {
+    const int banks = pdx::banks_for(plan.line_of_note.rbegin()->first);
+    console.out(output + ": " + plural(static_cast<size_t>(banks), "bank", "banks") + ", " +
+                plural(plan.notes.size(), "note", "notes") + " (" +
+                plural(plan.pieces.size(), "piece", "pieces") + " of data), " +
+                std::to_string(bank.bytes.size()) + " bytes\n");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command add_pdx_build_command(CLI::App& pdx) {
+  auto options = std::make_shared<BuildOptions>();
+  options->jobs = default_job_count();
+  CLI::App* command = pdx.add_subcommand("build", "Build a PDX bank from a list of sample files (.pdl)");
+  command->add_option("list", options->list, "The list: which sample file each note plays")
+      ->type_name("LIST.pdl")
+      ->required();
+  command->add_option("-o,--output", options->output, "The bank to write (default: the list's name with .pdx)")
+      ->type_name("BANK.pdx");
+  add_encoder_options(*command, options->encoder);
+  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
+  command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
+  command->footer(std::string(
+      "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"
+      "'#' after whitespace starts a comment. '#ex-pdx 1' (or '#b') switches to bank mode,\n"
+      "where '@B' selects bank B (0-85) and notes are 0-95 within it; '#ex-pdx 0' (or '#d')\n"
+      "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
+      "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
+      "from the list's folder; quote names with spaces (\"my kick.wav\").\n\n"
+      ".pcm and .adp files are packed byte for byte (--input-rate does not apply to them);\n"
+      "any other sound file is encoded with the options above, which a line may change for\n"
+      "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"
+      "The same file at the same settings is stored once, shared by its notes.\n\n"
+      "Examples:\n"
+      "  voxkiln pdx build drums.pdl                   drums.pdx beside the list\n"
+      "  voxkiln pdx build song.pdl -o SONG.PDX -r 10417 --normalize\n"
+      "  36=kick.wav gain=-3   (a line: note 36 plays kick.wav 3 dB quieter)");
+  return {command, [options] { return run_build(*options); }};
+}
+
+}  // namespace voxkiln::cli

@@ -1,0 +1,186 @@
+// voxkiln pdx extract BANK.pdx [-d DIR]: each used note's data as
+// NAME_BNN.pcm (bank B, note NN) and/or decoded to NAME_BNN.wav, data shared
+// by several notes written once, under its lowest note's name; and a list,
+// NAME_extract.pdl, from which `pdx build` makes the same bank again.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch.h"
+#include "cli/encoders/chip_output.h"
+#include "cli/encoders/chip_rates.h"
+#include "cli/batch/console.h"
+#include "cli/encoders/encode_options.h"
+#include "cli/batch/exit_status.h"
+#include "cli/batch/interrupt.h"
+#include "cli/batch/output_options.h"
+#include "cli/pdx/pdx_command.h"
+#include "cli/pdx/pdx_files.h"
+#include "cli/pdx/pdx_problems.h"
+#include "pdx/bank_format.h"
+#include "pdx/bank_reader.h"
+#include "pdx/list_writer.h"
+#include "soundio/file_kind.h"
+#include "soundio/output_file.h"
+#include "soundio/sound_writer.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+constexpr const char* kName = "pdx extract";
+
+struct ExtractOptions {
+  std::string bank;
+  std::string folder;
+  int32_t rate = kDefaultChipRate;
+  std::string format = "both";
+  bool force = false;
+  int jobs = 1;
+  bool quiet = false;
+};
+
+// "drums_036" for bank 0 note 36 of drums.pdx, "drums_1205" for bank 12
+// note 5: the note always two digits, so that every name is read one way.
+std::string note_stem(const std::string& bank_stem, int index) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "_%d%02d", pdx::bank_of(index), pdx::note_of(index));
+  return bank_stem + suffix;
+}
+
+// The job that writes one piece of data: both outputs opened first, so that
+// one that may not be written is refused before anything is.
+BatchJob piece_job(const ExtractOptions& options, const std::vector<uint8_t>& bank, const pdx::BankNote& note,
+                   const std::string& base) {
+  const bool pcm = options.format != "wav";
+  const bool wav = options.format != "pcm";
+  return {base, note.length, [&options, &bank, note, base, pcm, wav] {
+            const soundio::OutputRules rules{options.force, options.bank};
+            std::optional<soundio::OutputFile> pcm_out;
+            std::optional<soundio::OutputFile> wav_out;
+            if (pcm) pcm_out.emplace(base + ".pcm", rules);
+            if (wav) wav_out.emplace(base + ".wav", rules);
+            const auto data = pdx::note_data(bank, note);
+            if (pcm_out) pcm_out->write(data);
+            if (wav_out) {
+              const std::vector<int16_t> samples = chip_output(data);
+              wav_out->write(soundio::render_sound(samples, options.rate, soundio::SoundContainer::kWav,
+                                                   wav_out->destination()));
+            }
+            if (pcm_out) pcm_out->commit();
+            if (wav_out) wav_out->commit();
+            return JobOutcome{2.0 * note.length / options.rate, {}};
+          }};
+}
+
+// The list naming each readable note's .pcm file: written only when every
+// piece was, so that it never names a file that is missing.
+bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& reading, const std::string& stem,
+                        const std::string& path) {
+  std::vector<pdx::ListEntry> entries;
+  for (const pdx::BankNote& note : reading.notes) {
+    if (!note.readable) continue;
+    const int first = note.shares_with >= 0 ? note.shares_with : note.index;
+    entries.push_back({note.index, note_stem(stem, first) + ".pcm"});
+  }
+  Console& console = Console::get();
+  std::string error;
+  const std::string text =
+      pdx::write_list(entries, "The notes of " + file_name_of(options.bank) + ", written by voxkiln pdx extract", error);
+  if (!error.empty()) {
+    console.error(file_message(path, "not written: " + error));
+    return false;
+  }
+  try {
+    soundio::OutputFile out(path, {options.force, options.bank});
+    out.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    // Interrupted while writing: the temporary goes with `out`.
+    if (interrupt_flag().load()) return false;
+    out.commit();
+  } catch (const soundio::FileError& failure) {
+    console.error(file_message(failure.file(), failure.what()));
+    return false;
+  }
+  return true;
+}
+
+int run_extract(const ExtractOptions& options) {
+  Console& console = Console::get();
+  OutputOptions folder_check;
+  folder_check.folder = options.folder;
+  if (const int status = check_output_options(kName, folder_check, {options.bank}); status != 0) return status;
+
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = read_pdx_bank(options.bank);
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error.file(), error.what()));
+    return kExitInputFailed;
+  }
+  const pdx::BankReading reading = pdx::read_bank(bytes);
+  print_bank_problems(options.bank, reading);
+
+  const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
+  const std::string stem = stem_of(options.bank);
+  std::vector<BatchJob> jobs;
+  for (const pdx::BankNote& note : reading.notes) {
+    if (!note.readable || note.shares_with >= 0) continue;
+    jobs.push_back(piece_job(options, bytes, note, in_folder(folder, note_stem(stem, note.index))));
+  }
+  const size_t pieces = jobs.size();
+  // An interrupt ends the program inside run_batch.
+  const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "written"});
+
+  bool listed = false;
+  const std::string list_path = in_folder(folder, stem + "_extract.pdl");
+  if (options.format != "wav" && result.failed == 0 && pieces > 0) {
+    listed = write_extract_list(options, reading, stem, list_path);
+  }
+  if (!options.quiet && result.succeeded > 0) {
+    console.out(options.bank + ": " + std::to_string(result.succeeded) + " of " + std::to_string(pieces) +
+                " pieces of data written to " + (folder.empty() ? "." : folder) +
+                (listed ? "; list " + list_path : "") + "\n");
+  }
+  if (interrupt_flag().load()) return kExitSignalBase + interrupt_signal();
+  const bool list_done = listed || options.format == "wav" || pieces == 0;
+  const bool clean = reading.problems.empty() && result.failed == 0 && list_done;
+  return clean ? kExitOk : kExitInputFailed;
+}
+
+}  // namespace
+
+Command add_pdx_extract_command(CLI::App& pdx) {
+  auto options = std::make_shared<ExtractOptions>();
+  options->jobs = default_job_count();
+  CLI::App* command = pdx.add_subcommand("extract", "Write the samples of a PDX bank out as .pcm and .wav files");
+  command->add_option("bank", options->bank, "The PDX bank")->type_name("BANK.pdx")->required();
+  command->add_option("-d,--folder", options->folder, "Write into this folder (it must exist; default: the bank's)")
+      ->type_name("DIR");
+  command->add_option("-r,--rate", options->rate, "The rate in Hz the samples play at, for the .wav files")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(kMinRate, kMaxRate));
+  command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
+      ->type_name("FORMAT")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"pcm", "wav", "both"}));
+  command->add_flag("-f,--force", options->force, "Replace files that exist already");
+  command->add_option("-j,--jobs", options->jobs, "Files written in parallel (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
+  command->footer(
+      "Each note's data goes to NAME_BNN.pcm and/or NAME_BNN.wav (NAME the bank's name, B\n"
+      "the bank, NN the note: drums_036 is bank 0 note 36). Data that several notes share\n"
+      "is written once, under the lowest of them. With .pcm files, NAME_extract.pdl lists\n"
+      "every note: 'voxkiln pdx build NAME_extract.pdl' makes the same bank again. Notes a\n"
+      "damaged table leaves unreadable are reported and skipped; the others are written.\n\n"
+      "Examples:\n"
+      "  voxkiln pdx extract drums.pdx -d drums        .pcm, .wav and a list in drums/\n"
+      "  voxkiln pdx extract SONG.PDX --format wav -r 10417");
+  return {command, [options] { return run_extract(*options); }};
+}
+
+}  // namespace voxkiln::cli

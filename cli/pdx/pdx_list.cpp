@@ -1,0 +1,108 @@
+// voxkiln pdx list BANK.pdx...: the used notes of each bank, where their
+// data lies, how long they play at each chip rate and which share data; and
+// every problem of the table, with what can be read safely still listed.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/encoders/chip_rates.h"
+#include "cli/batch/console.h"
+#include "cli/batch/exit_status.h"
+#include "cli/pdx/pdx_command.h"
+#include "cli/pdx/pdx_files.h"
+#include "cli/pdx/pdx_problems.h"
+#include "pdx/bank_format.h"
+#include "pdx/bank_reader.h"
+#include "soundio/soundio_error.h"
+
+namespace voxkiln::cli {
+namespace {
+
+std::string plural(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string header_line() {
+  std::string line = "bank note     offset     length";
+  for (const int32_t rate : kChipRates) {
+    char column[32];
+    std::snprintf(column, sizeof column, "  %5d Hz", rate);
+    line += column;
+  }
+  return line + "  data\n";
+}
+
+std::string note_line(const pdx::BankNote& note) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%4d %4d %10u %10u", pdx::bank_of(note.index), pdx::note_of(note.index),
+                note.offset, note.length);
+  std::string line = text;
+  // Two 4-bit samples per byte.
+  const double samples = 2.0 * note.length;
+  for (const int32_t rate : kChipRates) {
+    std::snprintf(text, sizeof text, "  %6.3f s", samples / rate);
+    line += text;
+  }
+  if (!note.readable) {
+    line += "  past the end of the file";
+  } else if (note.shares_with >= 0) {
+    line += "  as bank " + std::to_string(pdx::bank_of(note.shares_with)) + " note " +
+            std::to_string(pdx::note_of(note.shares_with));
+  }
+  return line + "\n";
+}
+
+// The listing of one bank on standard output, its problems on standard
+// error. Returns whether the bank had none.
+bool list_bank(const std::string& path) {
+  Console& console = Console::get();
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = read_pdx_bank(path);
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error.file(), error.what()));
+    return false;
+  }
+  const pdx::BankReading reading = pdx::read_bank(bytes);
+  int64_t pieces = 0;
+  uint64_t data_bytes = 0;
+  for (const pdx::BankNote& note : reading.notes) {
+    if (note.shares_with >= 0) continue;
+    ++pieces;
+    data_bytes += note.length;
+  }
+  std::string text = path + ": " + plural(reading.banks, "bank", "banks") + ", " +
+                     plural(static_cast<int64_t>(reading.notes.size()), "note", "notes") + " (" +
+                     plural(pieces, "piece", "pieces") + " of data), " + std::to_string(bytes.size()) + " bytes\n";
+  if (!reading.notes.empty()) {
+    text += header_line();
+    for (const pdx::BankNote& note : reading.notes) text += note_line(note);
+  }
+  text += "table " + std::to_string(pdx::kEntryBytes * static_cast<uint64_t>(reading.entries)) + " bytes, data " +
+          std::to_string(data_bytes) + " bytes, file " + std::to_string(bytes.size()) + " bytes\n";
+  console.out(text);
+  print_bank_problems(path, reading);
+  return reading.problems.empty();
+}
+
+}  // namespace
+
+Command add_pdx_list_command(CLI::App& pdx) {
+  auto banks = std::make_shared<std::vector<std::string>>();
+  CLI::App* command = pdx.add_subcommand("list", "List the notes of PDX banks, and any problem of their tables");
+  command->add_option("banks", *banks, "PDX banks")->type_name("BANK.pdx")->required();
+  command->footer(
+      "For each used note: its bank and note number, where its data lies in the file and\n"
+      "how many bytes it has, how long it plays at each of the chip's rates, and the note\n"
+      "whose data it shares. A table that is truncated, points past the end of the file,\n"
+      "has overlapping or odd entries, or is not a whole number of entries or banks is\n"
+      "reported (exit status 1), and what can be read safely is still listed.");
+  return {command, [banks] {
+            bool clean = true;
+            for (const std::string& bank : *banks) clean = list_bank(bank) && clean;
+            return clean ? kExitOk : kExitInputFailed;
+          }};
+}
+
+}  // namespace voxkiln::cli
