@@ -31,17 +31,41 @@ void measure_model(const Report& report, const std::vector<float>& reference,
   accumulators.clear();
   accumulators.reserve(adpcm.size() * 2);
   models::decode_to_accumulators(figures.model, adpcm, state, accumulators);
+  figures.limits = models::model_limits(figures.model);
+  figures.clamp = models::find_clamp_use(figures.model, adpcm);
   decoded.resize(accumulators.size());
   for (size_t n = 0; n < accumulators.size(); ++n) {
-    decoded[n] = static_cast<float>(accumulators[n] / kFullScale);
+    decoded[n] = static_cast<float>(accumulators[n] / figures.full_scale());
   }
-  figures.limits = models::model_limits(figures.model);
   const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
   figures.alignment = find_alignment(reference, decoded, max_lag);
   segments = segment_energies(reference, decoded, figures.alignment, report.segment_samples);
   figures.error = measure_error(reference, decoded, figures.alignment, segments,
                                 report.segment_samples);
   figures.levels = measure_levels(accumulators, figures.limits, report.dc_window_samples);
+}
+
+size_t model_index(models::DecoderModel model) {
+  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
+    if (models::kAllModels[m] == model) return m;
+  }
+  return 0;
+}
+
+// The clamp-free decoder against the shown model, or against the chip when
+// that leaks (a leak differs everywhere) or is the clamp-free one itself.
+UnclampedDifference unclamped_difference(
+    const Report& report, const std::array<std::vector<int32_t>, models::kAllModels.size()>& accumulators) {
+  UnclampedDifference difference;
+  const models::DecoderModel shown = report.shown_model();
+  if (shown == models::DecoderModel::kChip || shown == models::DecoderModel::kClamp10) difference.against = shown;
+  const std::vector<int32_t>& a = accumulators[model_index(difference.against)];
+  const std::vector<int32_t>& b = accumulators[model_index(models::DecoderModel::kUnclamped)];
+  for (size_t n = 0; n < std::min(a.size(), b.size()); ++n) {
+    if (a[n] == b[n]) continue;
+    if (difference.count++ == 0) difference.first = static_cast<int64_t>(n);
+  }
+  return difference;
 }
 
 void add_notes(Report& report) {
@@ -165,6 +189,7 @@ Analysis analyse(const ReportInput& input) {
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
     if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(segments[m]);
   }
+  report.unclamped = unclamped_difference(report, analysis.accumulators);
   add_notes(report);
   return analysis;
 }

@@ -40,6 +40,19 @@ struct ModelFigures {
   Alignment alignment;
   ErrorFigures error;
   LevelFigures levels;
+  models::ClampUse clamp;  // where the model's own clamp acts
+
+  // The model's full scale in accumulator units (2048 for the 12-bit
+  // models, 512 for clamp10): levels count from it.
+  double full_scale() const { return -static_cast<double>(limits.min); }
+};
+
+// Where the clamp-free decoder's samples differ from those of the model the
+// file is judged by.
+struct UnclampedDifference {
+  models::DecoderModel against = models::DecoderModel::kChip;
+  int64_t count = 0;
+  int64_t first = -1;  // sample index, -1 for none
 };
 
 struct Report {
@@ -56,6 +69,7 @@ struct Report {
   int64_t dc_window_samples = 0;   // samples per one-second DC window
   double source_peak = 0.0;        // largest source magnitude, full scale 1.0
   std::array<ModelFigures, models::kAllModels.size()> models{};
+  UnclampedDifference unclamped;
   // Things a reader should know before trusting the figures (empty ADPCM,
   // lengths far apart, a silent source, a delay at the search's limit).
   std::vector<std::string> notes;
@@ -75,7 +89,7 @@ struct Analysis {
   Report report;
   std::vector<float> reference;  // the source at the ADPCM's rate
   // Per model, in kAllModels order: accumulator values, and the same on the
-  // source's scale (divided by kFullScale).
+  // source's scale (divided by the model's full scale).
   std::array<std::vector<int32_t>, models::kAllModels.size()> accumulators;
   std::array<std::vector<float>, models::kAllModels.size()> decoded;
   // Segment energies of the shown model.

@@ -157,6 +157,20 @@ std::string format_json(const Report& report) {
   json.key("segment_ms");
   json.number(kSegmentSeconds * 1000.0);
 
+  json.key("unclamped");
+  json.begin_object();
+  json.key("against");
+  json.string_value(models::model_name(report.unclamped.against));
+  json.key("differing_samples");
+  json.integer(report.unclamped.count);
+  json.key("first_difference_s");
+  if (report.unclamped.first >= 0) {
+    json.number(static_cast<double>(report.unclamped.first) / report.adpcm_rate);
+  } else {
+    json.null();
+  }
+  json.end_object();
+
   json.key("models");
   json.begin_array();
   for (const ModelFigures& f : report.models) {
@@ -189,6 +203,14 @@ std::string format_json(const Report& report) {
     json.integer(f.levels.at_min);
     json.key("at_upper_limit");
     json.integer(f.levels.at_max);
+    json.key("clamp_acts");
+    json.integer(f.clamp.count);
+    json.key("first_clamp_s");
+    if (f.clamp.first >= 0) {
+      json.number(static_cast<double>(f.clamp.first) / report.adpcm_rate);
+    } else {
+      json.null();
+    }
     json.key("lower_limit");
     json.integer(f.limits.min);
     json.key("upper_limit");

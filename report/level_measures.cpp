@@ -17,8 +17,8 @@ LevelFigures measure_levels(std::span<const int32_t> accumulators, models::Model
   int64_t total = 0;
   for (const int32_t value : accumulators) {
     figures.peak = std::max(figures.peak, std::abs(value));
-    figures.at_min += value == limits.min;
-    figures.at_max += value == limits.max;
+    figures.at_min += value <= limits.min;
+    figures.at_max += value >= limits.max;
     total += value;
   }
   figures.dc_whole = static_cast<double>(total) / static_cast<double>(size);

@@ -1,5 +1,5 @@
-// voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip plays, as a
-// sound file to listen to.
+// voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip (or another
+// decoder model) plays, as a sound file to listen to, at full level.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "cli/encoders/level.h"
 #include "cli/batch/output_options.h"
 #include "cli/batch/output_paths.h"
+#include "models/decoder_model.h"
 #include "soundio/byte_reader.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
@@ -31,6 +32,7 @@ struct DecodeCommandOptions {
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
+  std::string model = "chip";
   OutputOptions output;
 };
 
@@ -59,16 +61,20 @@ int run_decode(const DecodeCommandOptions& options) {
       return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
     }
   }
+  const std::optional<models::DecoderModel> model = models::parse_model(options.model);
+  if (!model) return usage_error(kName, "--model: no decoder model " + options.model);
+  // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
+  // from (NAME.wav), which -f would otherwise replace.
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder,
-                   soundio::container_extension(*container));
+                   "." + options.model + std::string(soundio::container_extension(*container)));
   const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
 
   std::vector<BatchJob> jobs;
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, container, out_rate] {
+    jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
                         throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm and .adp files");
@@ -76,7 +82,7 @@ int run_decode(const DecodeCommandOptions& options) {
                       soundio::OutputFile out(target.output, {options.output.force, input});
                       const std::vector<uint8_t> bytes = soundio::read_bytes(input);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
-                      std::vector<int16_t> samples = chip_output(bytes);
+                      std::vector<int16_t> samples = chip_output(bytes, *model);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
                       if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
                       out.write(soundio::render_sound(samples, out_rate, *container, target.output));
@@ -110,11 +116,22 @@ Command add_decode_command(CLI::App& program) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(CLI::IsMember({"wav", "flac", "aiff"}));
+  command
+      ->add_option("--model", options->model,
+                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
+                   "or unclamped (no limit, as simple players and extractors)")
+      ->type_name("MODEL")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"chip", "clamp10", "leaky", "unclamped"}));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
-      "The output holds the chip's 12-bit accumulator scaled to 16 bits, one channel.\n\n"
+      "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
+      "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
+      "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
+      "voice.chip.wav), never the sound file NAME.pcm was likely made from.\n\n"
       "Examples:\n"
-      "  voxkiln decode voice.pcm                        voice.wav at 15625 Hz\n"
+      "  voxkiln decode voice.pcm                        voice.chip.wav at 15625 Hz\n"
+      "  voxkiln decode voice.pcm --model unclamped      voice.unclamped.wav: a player with no clamp\n"
       "  voxkiln decode voice.pcm -o voice.flac --resample 48000\n"
       "  voxkiln decode pcm/*.pcm -d listen -r 7813");
   return {command, [options] { return run_decode(*options); }};

@@ -45,7 +45,7 @@ std::vector<float> played_adpcm(const Source& source) {
   models::decode_to_accumulators(models::DecoderModel::kChip, source.adpcm, state, accumulators);
   std::vector<float> samples(accumulators.size());
   for (size_t n = 0; n < accumulators.size(); ++n) {
-    samples[n] = static_cast<float>(accumulators[n] / report::kFullScale);
+    samples[n] = static_cast<float>(accumulators[n] / models::full_scale(models::DecoderModel::kChip));
   }
   return samples;
 }

@@ -107,6 +107,7 @@ class BestModeEncoder final : public Encoder {
     options.bandwidth = best.bandwidth;
     options.shape_strength = best.shape_strength;
     options.dc_filter = best.dc_filter ? 1 : 0;
+    options.use_clamp = best.use_clamp ? 1 : 0;
     try {
       return std::make_unique<CodecEncoder>(options);
     } catch (const CodecError& error) {
@@ -128,6 +129,7 @@ best::BestOptions best_options_for(const EncodeSettings& settings, double src_ra
   options.shape_strength = settings.best.shape_strength;
   options.gain = level * static_cast<double>(settings.volume) / kVolumeUnity;
   options.headroom_db = settings.best.headroom_db;
+  options.use_clamp = settings.best.use_clamp;
   options.dc_filter = settings.best.dc_filter;
   options.bandwidth = settings.best.bandwidth;
   return options;

@@ -29,6 +29,7 @@ struct BestModeSettings {
   models::DecoderModel model = models::DecoderModel::kChip;
   double shape_strength = 0.0;  // 0: off
   double headroom_db = 0.0;
+  bool use_clamp = false;  // --use-clamp
   double bandwidth = best::kDefaultPassbandEnd;  // pass band end, fraction of the Nyquist frequency
   bool dc_filter = true;
 };

@@ -26,13 +26,16 @@ struct BestOptions {
   models::DecoderModel model = models::DecoderModel::kChip;
   double shape_strength = 0;  // 0: plain error; up to trellis::kMaxShapeStrength
   // Linear gain on the samples. At 1 (volume 256, 100 %) a full-scale sample
-  // (+-1.0, 16-bit full scale) reaches the accumulator's full range: the
-  // target is sample * 2048 * gain, as in seed mode.
+  // (+-1.0, 16-bit full scale) reaches the model's full range: the target is
+  // sample * models::full_scale(model) * gain (2048 for the chip, as in seed
+  // mode; 512 for clamp10).
   double gain = 1.0;
   // dB below the model's full range that the output stays within (>= 0):
   // the target is scaled down by it and the search may not use the range
   // beyond, so a player with a narrower accumulator plays the same.
   double headroom_db = 0;
+  // Let the search lean on the model's clamp (trellis::SearchOptions::use_clamp).
+  bool use_clamp = false;
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
 };

@@ -47,6 +47,7 @@ best::BestOptions best_options(const voxkiln_encoder_options& options) {
   best.gain = options.gain;
   best.headroom_db = options.headroom_db;
   best.dc_filter = options.dc_filter != 0;
+  best.use_clamp = options.use_clamp != 0;
   best.bandwidth = options.bandwidth;
   return best;
 }

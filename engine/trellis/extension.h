@@ -96,15 +96,32 @@ inline float error_cost(const NodeFields& nodes, const ErrorShape& measure, int 
   }
 }
 
+// The cost of an extension that leaves the search's range: never kept.
+inline constexpr float kOutOfRange = std::numeric_limits<float>::infinity();
+
+// The accumulator range an extension must keep to, and whether the model's
+// clamp may bring it there (else the sum of base and delta itself must lie
+// inside).
+struct ExtensionRange {
+  int32_t min;
+  int32_t max;
+  bool use_clamp;
+};
+
 // Extends nodes 0..n-1 of `from` toward `target` by `codes` codes each: the
 // run in delta order centred on the code whose delta is about nearest the
 // wanted one, moved inward at the ends. Writes per node its window's first
 // position (`start`) and the accumulator its deltas are added to (`base`),
-// and per extension w * n + i its cost (parent's included) and accumulator.
+// and per extension w * n + i its cost (parent's included; kOutOfRange for a
+// code that leaves `range`) and accumulator. Returns whether any sum of base
+// and delta reached beyond the range: the search is at its edge, where codes
+// outside the window may reach the same value with another step size, or be
+// the only ones inside.
 template <models::DecoderModel M, bool kShaped>
-[[gnu::always_inline]] inline void extend_nodes(const NodeFields& from, int n, float target, int codes, const ErrorShape& measure,
-                  int32_t* __restrict base, int32_t* __restrict start, float* __restrict cost_out,
-                  int32_t* __restrict accumulator_out) {
+[[gnu::always_inline]] inline bool extend_nodes(const NodeFields& from, int n, float target, int codes,
+                                                const ErrorShape& measure, ExtensionRange range,
+                                                int32_t* __restrict base, int32_t* __restrict start,
+                                                float* __restrict cost_out, int32_t* __restrict accumulator_out) {
   using Kernel = ModelKernel<M>;
   const int half = (codes - 1) / 2;
   const int last_start = kCodeCount - codes;
@@ -122,6 +139,10 @@ template <models::DecoderModel M, bool kShaped>
     base[i] = b;
     start[i] = std::clamp(position - half, 0, last_start);
   }
+  // With the clamp allowed, a clamped value is checked against the range;
+  // without, the sum itself (which then equals the value kept).
+  const int32_t use_clamp = range.use_clamp ? -1 : 0;
+  int32_t edge = 0;
   for (int w = 0; w < codes; ++w) {
     float* costs = cost_out + static_cast<size_t>(w) * n;
     int32_t* accumulators = accumulator_out + static_cast<size_t>(w) * n;
@@ -137,12 +158,19 @@ template <models::DecoderModel M, bool kShaped>
       delta += (s >> 1) & -((magnitude >> 1) & 1);
       delta += (s >> 2) & -(magnitude & 1);
       delta = (delta ^ negative) - negative;
-      const int32_t next = std::min(std::max(base[i] + delta, Kernel::kLimits.min), Kernel::kLimits.max);
+      const int32_t sum = base[i] + delta;
+      const int32_t next = std::min(std::max(sum, Kernel::kLimits.min), Kernel::kLimits.max);
+      const int32_t outside = static_cast<int32_t>(sum < range.min) | static_cast<int32_t>(sum > range.max);
+      const int32_t checked = (next & use_clamp) | (sum & ~use_clamp);
+      const bool out = checked < range.min || checked > range.max;
+      edge |= outside;
       const float error = target - static_cast<float>(next);
-      costs[i] = parent_cost[i] + error_cost<kShaped>(from, measure, i, error);
+      const float cost = parent_cost[i] + error_cost<kShaped>(from, measure, i, error);
+      costs[i] = out ? kOutOfRange : cost;
       accumulators[i] = next;
     }
   }
+  return edge != 0;
 }
 
 }  // namespace voxkiln::trellis

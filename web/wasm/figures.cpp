@@ -28,7 +28,7 @@ std::array<ModelFigures, models::kAllModels.size()> measure_models(std::span<con
     models::decode_to_accumulators(figures.model, adpcm, state, accumulators);
     decoded.resize(accumulators.size());
     for (size_t n = 0; n < accumulators.size(); ++n) {
-      decoded[n] = static_cast<float>(accumulators[n] / report::kFullScale);
+      decoded[n] = static_cast<float>(accumulators[n] / models::full_scale(figures.model));
     }
     figures.alignment = report::find_alignment(reference, decoded, max_lag);
     const std::vector<report::SegmentEnergy> segments =
