@@ -40,9 +40,9 @@ const SequenceCase kSequences[] = {
     {"rising to the limit", DecoderModel::kChip, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 522, 1153, 2047, 2047}},
     {"rising to the limit", DecoderModel::kClamp10, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 511, 511, 511, 511}},
     {"rising to the limit", DecoderModel::kLeaky, {7, 7, 7, 7, 7, 7, 7}, {30, 91, 223, 506, 1115, 2047, 2047}},
-    // No limit: 1153 + 2910, then 4063 + 2910.
+    // No limit: 1153 + 1357, then 2510 + 2910.
     {"rising past the limit", DecoderModel::kUnclamped, {7, 7, 7, 7, 7, 7, 7},
-     {30, 93, 229, 522, 1153, 4063, 6973}},
+     {30, 93, 229, 522, 1153, 2510, 5420}},
     {"falling to the limit", DecoderModel::kChip, {15, 15, 15, 15, 15, 15, 15},
      {-30, -93, -229, -522, -1153, -2048, -2048}},
     {"falling to the limit", DecoderModel::kClamp10, {15, 15, 15, 15, 15, 15, 15},
