@@ -1,15 +1,17 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
 // accumulator's full scale, 2048). The reference is the source converted to
 // the destination rate with the high-quality converter (libsoxr, pass band
 // to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
-// and compared with the reference after the best gain and delay (within
-// +-64 samples): the SNR over the whole band, and below 0.48 of half the rate
-// (both signals through a 511-tap windowed-sinc low-pass there).
+// and compared with the reference above 20 Hz (both through a zero-phase
+// 20 Hz high-pass: best mode's DC filter takes out what lies below) after the
+// best gain and delay (within +-64 samples): the SNR over the whole band,
+// and below 0.48 of half the rate (both signals through a 511-tap
+// windowed-sinc low-pass there).
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
@@ -17,7 +19,10 @@
 // default effort with the shaped error at its default strength), tW:C (with
 // --plans: a trellis of width W trying C codes per state, for studies of the
 // effort ladder), best (the
-// best-mode pipeline with its defaults, DC filter included). Printed per
+// best-mode pipeline with its defaults, DC filter included), clamp (the same
+// with use_clamp: leaning on the chip's clamp). eNc and tW:Cc are the
+// searches leaning on the clamp, run only when --modes names them; --modes
+// keeps only the modes named (e5 for effort 5). Printed per
 // rate: a table of whole-band / in-band SNR per file and their means, and
 // each mode's speed in multiples of real time on one core.
 #include <sndfile.h>
@@ -128,14 +133,41 @@ double snr_db(const std::vector<double>& reference, const std::vector<double>& t
   return 10 * std::log10(power / std::max(error, 1e-30));
 }
 
+// `x` through a second-order Butterworth high-pass at `hz`, forward and
+// backward (zero phase, fourth order in all).
+std::vector<double> above(const std::vector<double>& x, double hz, double rate) {
+  const double k = std::tan(std::numbers::pi * hz / rate);
+  const double q = std::numbers::sqrt2 / 2;
+  const double norm = 1 / (1 + k / q + k * k);
+  const double b0 = norm, b1 = -2 * norm, b2 = norm;
+  const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
+  std::vector<double> y = x;
+  for (int pass = 0; pass < 2; ++pass) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : y) {
+      const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = out;
+      v = out;
+    }
+    std::reverse(y.begin(), y.end());
+  }
+  return y;
+}
+
 constexpr int kMaxDelay = 64;
 
-// The decoded stream against the reference after the best delay and gain.
-Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded) {
+// The decoded stream against the reference above 20 Hz after the best delay
+// and gain.
+Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded_accumulators, double rate) {
   const size_t n = reference.size();
   const size_t first = kMaxDelay, last = n > 2 * kMaxDelay ? n - kMaxDelay : first;
-  std::vector<double> ref(reference.begin(), reference.end());
-  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? double(decoded[i]) : 0.0; };
+  const std::vector<double> ref = above(std::vector<double>(reference.begin(), reference.end()), 20, rate);
+  const std::vector<double> decoded =
+      above(std::vector<double>(decoded_accumulators.begin(), decoded_accumulators.end()), 20, rate);
+  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? decoded[i] : 0.0; };
   double power = 0;
   for (size_t i = first; i < last; ++i) power += ref[i] * ref[i];
   int best_delay = 0;
@@ -183,11 +215,12 @@ struct Inputs {
 using Mode = std::function<std::vector<uint8_t>(const Inputs&)>;
 
 std::vector<uint8_t> search(const std::vector<float>& targets, int effort, double shape,
-                            std::optional<trellis::SearchPlan> plan = std::nullopt) {
+                            std::optional<trellis::SearchPlan> plan = std::nullopt, bool use_clamp = false) {
   trellis::SearchOptions options;
   options.effort = effort;
   options.shape_strength = shape;
   options.plan = plan;
+  options.use_clamp = use_clamp;
   trellis::SearchEncoder encoder(options);
   std::vector<uint8_t> bytes;
   encoder.push(targets, bytes);
@@ -228,10 +261,11 @@ std::vector<uint8_t> seed(const Inputs& in) {
   return bytes;
 }
 
-std::vector<uint8_t> best_mode(const Inputs& in) {
+std::vector<uint8_t> best_mode(const Inputs& in, bool use_clamp) {
   best::BestOptions options;
   options.src_rate = in.source.rate;
   options.dst_rate = in.rate;
+  options.use_clamp = use_clamp;
   return best::encode_best(in.source.samples, options);
 }
 
@@ -249,6 +283,7 @@ int main(int argc, char** argv) {
   std::vector<int> rates = {15625, 10417, 7813, 5208, 3906};
   std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::vector<trellis::SearchPlan> plans;
+  std::vector<std::string> only;  // --modes
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -256,6 +291,9 @@ int main(int argc, char** argv) {
       rates = parse_list(argv[++i]);
     } else if (arg == "--efforts" && i + 1 < argc) {
       efforts = parse_list(argv[++i]);
+    } else if (arg == "--modes" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      for (std::string item; std::getline(ss, item, ',');) only.push_back(item);
     } else if (arg == "--plans" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       std::string item;
@@ -272,7 +310,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!dir) {
-    std::fprintf(stderr, "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR\n");
+    std::fprintf(stderr,
+                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -298,6 +337,7 @@ int main(int argc, char** argv) {
     std::string name = "e";
     name += std::to_string(e);
     modes.emplace_back(name, [e](const Inputs& in) { return search(in.reference, e, 0.0); });
+    modes.emplace_back(name + "c", [e](const Inputs& in) { return search(in.reference, e, 0.0, std::nullopt, true); });
   }
   for (const trellis::SearchPlan& plan : plans) {
     std::string name = "t";
@@ -305,11 +345,20 @@ int main(int argc, char** argv) {
     name += ':';
     name += std::to_string(plan.codes);
     modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
+    modes.emplace_back(name + "c", [plan](const Inputs& in) {
+      return search(in.reference, trellis::kDefaultEffort, 0.0, plan, true);
+    });
   }
   modes.emplace_back("shape", [](const Inputs& in) {
     return search(in.reference, trellis::kDefaultEffort, trellis::kDefaultShapeStrength);
   });
-  modes.emplace_back("best", best_mode);
+  modes.emplace_back("best", [](const Inputs& in) { return best_mode(in, false); });
+  modes.emplace_back("clamp", [](const Inputs& in) { return best_mode(in, true); });
+  // Without --modes every mode but the searches leaning on the clamp.
+  std::erase_if(modes, [&](const auto& mode) {
+    if (!only.empty()) return std::find(only.begin(), only.end(), mode.first) == only.end();
+    return mode.first != "clamp" && mode.first.back() == 'c';
+  });
 
   for (int rate : rates) {
     std::printf("\n## %d Hz: whole-band / in-band SNR (dB)\n\n| file |", rate);
@@ -330,7 +379,7 @@ int main(int argc, char** argv) {
         const double start = cpu_seconds();
         const std::vector<uint8_t> bytes = modes[m].second(Inputs{source, reference, static_cast<double>(rate)});
         seconds[m] += cpu_seconds() - start;
-        const Score s = score(reference, decode_chip(bytes));
+        const Score s = score(reference, decode_chip(bytes), rate);
         mean[m].whole_db += s.whole_db / static_cast<double>(sources.size());
         mean[m].in_band_db += s.in_band_db / static_cast<double>(sources.size());
         std::printf(" %.2f / %.2f |", s.whole_db, s.in_band_db);

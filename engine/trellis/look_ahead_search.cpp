@@ -96,22 +96,22 @@ class LookAheadSearch final : public Searcher {
     constexpr int n = static_cast<int>(level_size(kCodes, kFrom));
     const NodeFields& from = levels_[kFrom];
     NodeFields& into = levels_[kFrom + 1];
-    const bool edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
                                                start_.data(), cand_cost_.data(), cand_accumulator_.data());
     complete_extensions<kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[kFrom + 1].data());
-    if (edge) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
+    if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
   }
 
   void grow_any(float target) {
     const NodeFields& from = levels_[filled_];
     NodeFields& into = levels_[filled_ + 1];
     const int n = static_cast<int>(level_size_[filled_]);
-    const bool edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
                                                start_.data(), cand_cost_.data(), cand_accumulator_.data());
     complete_extensions<kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[filled_ + 1].data());
-    if (edge) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
+    if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
   }
 
   // At the range's edge: every node whose code leaves the range is replaced

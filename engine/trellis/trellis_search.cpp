@@ -5,11 +5,11 @@
 // far. Per sample every kept path tries the `codes` codes nearest the target;
 // of all these extensions about the `width` cheapest are kept, and of
 // extensions that reach the same state only the cheapest, since from there on
-// they would be the same. Where some path's codes reach beyond the range (loud
-// and clipped material), every path tries all sixteen codes in that sample:
-// without the clamp the nearest codes inside may lie outside the window, and
-// with it several codes reach the limit with different next step sizes,
-// which the window would not choose between. (With the shaped error the low-pass's memory is part
+// they would be the same. Where the clamp may not act, each path's codes are
+// the nearest inside the range. Where it may, and some path's codes reach
+// beyond the limit (loud and clipped material), every path tries all
+// sixteen codes in that sample: several codes reach the limit there with
+// different next step sizes, which the window would not choose between. (With the shaped error the low-pass's memory is part
 // of a path too; paths in one state still merge, the dearer one dropped.)
 //
 // Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
@@ -127,17 +127,23 @@ class TrellisSearch final : public Searcher {
   }
 
   void step(float target) {
-    // At the range's edge every code; from any state one of the sixteen
-    // stays inside (kMinRangeHalfWidth), so some path is always kept.
-    if (extend(target, codes_) && codes_ < kCodeCount) extend(target, kCodeCount);
-    next_.count = select(target);
+    const EdgeContact edge = extend(target, codes_);
+    if (range_.use_clamp && edge.some_beyond && codes_ < kCodeCount) extend(target, kCodeCount);
+    int kept = select(target);
+    // Only at the range's edge can every path's codes all leave it; from any
+    // state one of the sixteen stays inside (kMinRangeHalfWidth).
+    if (kept == 0) {
+      extend(target, kCodeCount);
+      kept = select(target);
+    }
+    next_.count = kept;
     std::swap(paths_, next_);
     ++time_;
   }
 
   // Every path's `codes` extensions toward `target`, extension w of path i
-  // at index w * n + i. Returns whether some sum reached beyond the range.
-  bool extend(float target, int codes) {
+  // at index w * n + i.
+  EdgeContact extend(float target, int codes) {
     const int n = paths_.count;
     extensions_ = codes * n;
     codes_now_ = codes;
@@ -164,6 +170,7 @@ class TrellisSearch final : public Searcher {
     // The cheapest extension's cost keeps at least one (and, when many tie
     // there, the width cap takes the earliest of them).
     float below = cand_cost_[first_cheapest(cand_cost_.data(), static_cast<size_t>(extensions_))];
+    if (!(below < kOutOfRange)) return -1.0f;  // every extension left the range: none is kept
     float above = -1;  // a limit known to keep more than capacity_, or -1
     float limit = std::max(limit_guess_, below);
     for (int round = 0; round < 24; ++round) {
