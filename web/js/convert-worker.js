@@ -134,7 +134,7 @@ function cleanSamples(samples) {
   return out;
 }
 
-const MODEL_NAMES = ['chip', 'clamp10', 'leaky'];
+const MODEL_NAMES = ['chip', 'clamp10', 'leaky', 'unclamped'];
 const FIGURE_NAMES = ['snr', 'snrKept', 'snrSegmental', 'gain', 'delay', 'peak', 'atMin', 'atMax',
                       'dcWhole', 'dcWorst', 'limit', 'lowerLimit'];
 

@@ -201,7 +201,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
       -1);
 }
 
-// Per model in the order chip, clamp10, leaky, kFiguresPerModel values: SNR
+// Per model in the order chip, clamp10, leaky, unclamped, kFiguresPerModel values: SNR
 // whole band, SNR kept band, segmental SNR (dB), gain, delay (samples),
 // peak, hits at the lower and upper limits (accumulator units, counts), DC
 // whole and worst window (accumulator units), the upper and lower limits.
