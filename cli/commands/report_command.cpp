@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/batch/batch.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
@@ -182,7 +182,7 @@ Command add_report_command(CLI::App& program) {
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
       ->type_name("MODEL")
-      ->check(CLI::IsMember({"chip", "clamp10", "leaky"}));
+      ->check(CLI::IsMember(decoder_model_names()));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
 #include "models/decoder_model.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(BestEncoder, AnySplitGivesTheSameBytes) {
     options.effort = effort;
     options.shape_strength = effort == 2 ? 0.5 : 0.0;
     const std::vector<uint8_t> whole = best::encode_best(input, options);
-    best::BestEncoder encoder(options);
+    best::BestEncoder encoder(options, best::hq_converter(options));
     std::vector<uint8_t> bytes;
     size_t at = 0;
     while (at < input.size()) {
@@ -175,7 +176,8 @@ TEST(BestEncoder, RefusesBadOptions) {
   bad[7].shape_strength = 2;
   for (const BestOptions& options : bad) {
     EXPECT_FALSE(best::validate(options).empty());
-    EXPECT_THROW(best::BestEncoder{options}, std::invalid_argument);
+    EXPECT_THROW(best::hq_converter(options), std::invalid_argument);
+    EXPECT_THROW((best::BestEncoder{options, nullptr}), std::invalid_argument);
   }
   EXPECT_TRUE(best::validate(options_at(44100, 15625)).empty());
 }

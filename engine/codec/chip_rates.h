@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace voxkiln::cli {
+namespace voxkiln {
 
 inline constexpr std::array<int32_t, 5> kChipRates = {15625, 10417, 7813, 5208, 3906};
 inline constexpr int32_t kDefaultChipRate = 15625;
 
-}  // namespace voxkiln::cli
+}  // namespace voxkiln
