@@ -29,8 +29,8 @@ class InputError : public std::runtime_error {
 };
 
 // Appends the mono down-mix of `interleaved` (frames x channels) to `out`,
-// as voxkiln does: one channel is taken as it is; several give their mean,
-// summed in double in channel order and stored once as float.
+// as voxkiln's reader makes it (level/down_mix.h): one channel is taken as it
+// is; several give their mean.
 void append_down_mix(std::span<const float> interleaved, int32_t channels, std::vector<float>& out);
 
 }  // namespace voxkiln::web
