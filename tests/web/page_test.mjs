@@ -511,7 +511,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
     assert.ok(line, `voxkiln encode --help has ${option}`);
     const range = line.match(/in \[(-?[\d.]+) - (-?[\d.]+)\]|between (-?[\d.]+) and (-?[\d.]+)/);
     assert.ok(range, `voxkiln encode --help gives the range of ${option}`);
-    const fallback = line.match(/=(\S+)\s*$/);
+    const fallback = line.slice(range.index + range[0].length).match(/^=(\S+)/);
     return { min: Number(range[1] ?? range[3]), max: Number(range[2] ?? range[4]),
              default: fallback ? Number(fallback[1]) : undefined };
   };
