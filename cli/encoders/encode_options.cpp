@@ -152,6 +152,7 @@ CLI::Validator finite_range(double min, double max) {
 
 void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   options.mode = std::string(default_encoder_mode().name);
+  options.model = std::string(models::model_name(options.settings.best.model));
   command
       .add_option("-r,--rate", options.settings.rate,
                   "Destination rate in Hz. The chip's rates: " + chip_rates_text())

@@ -19,7 +19,6 @@ namespace voxkiln::cli {
 // The settings of the command line that concern encoding, shared by every
 // mode and with the page.
 using settings::EncodeSettings;
-using settings::kVolumeUnity;
 
 // Where a streaming encoder hands its bytes, in order, as they are decided.
 using ByteSink = std::function<void(std::span<const uint8_t>)>;
