@@ -115,37 +115,29 @@ function limitHits(m, heap, adpcmPtr, size, model, length) {
   return m.HEAPU8.slice(out, out + n);
 }
 
-// Samples as best mode and the player take them, cleaned in place by the
-// module as best mode's pipeline cleans its input (not a number counts as
-// silence, infinities and huge values are held to +-2^20 full scale): one
-// such sample would otherwise spoil the converter's filter and the DC
-// filter's state, and so everything after it. In pieces through the
-// module's memory, so that a long file needs no second copy there.
-const CLEAN_PIECE = 65536;
-function cleanSamples(m, heap, samples) {
-  const p = heap.alloc(CLEAN_PIECE * 4);
-  for (let start = 0; start < samples.length; start += CLEAN_PIECE) {
-    const piece = samples.subarray(start, start + CLEAN_PIECE);
-    m.HEAPF32.set(piece, p >> 2);
-    m._vkw_clean_samples(p, piece.length);
-    piece.set(m.HEAPF32.subarray(p >> 2, (p >> 2) + piece.length));
-  }
-  return samples;
-}
-
 // The file as the module reads it: its facts, its samples cleaned for the
 // player and the resampler, and the down-mix's peak.
 function readSource(m, heap, msg) {
   const sound = msg.kind === 'wave' ? readWave(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
-  const info = {
-    rate: m._vkw_sound_rate(sound),
-    channels: m._vkw_sound_channels(sound),
-    encoding: m.UTF8ToString(m._vkw_sound_encoding(sound)),
-    frames: m._vkw_sound_frames(sound),
-  };
-  const samplesPtr = m._vkw_sound_samples(sound);
-  const original = cleanSamples(m, heap, m.HEAPF32.slice(samplesPtr >> 2, (samplesPtr >> 2) + info.frames));
-  return { sound, info, original, peak: m._vkw_sound_peak(sound) };
+  try {
+    const info = {
+      rate: m._vkw_sound_rate(sound),
+      channels: m._vkw_sound_channels(sound),
+      encoding: m.UTF8ToString(m._vkw_sound_encoding(sound)),
+      frames: m._vkw_sound_frames(sound),
+    };
+    // Samples as best mode and the player take them, cleaned by the module
+    // as best mode's pipeline cleans its input: one sample that is not a
+    // number, infinite or huge would otherwise spoil the converter's filter
+    // and so everything after it.
+    const cleanedPtr = m._vkw_sound_cleaned(sound);
+    if (!cleanedPtr) throw failure(m);
+    const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
+    return { sound, info, original, peak: m._vkw_sound_peak(sound) };
+  } catch (error) {
+    m._vkw_sound_free(sound);
+    throw error;
+  }
 }
 
 // The encoding job for the settings: seed mode from the sound itself, best

@@ -20,6 +20,9 @@ struct Sound {
   int32_t channels = 0;   // in the file, before the down-mix
   std::string encoding;   // "16-bit integer", "32-bit float", ...
   std::vector<float> samples;
+  // The samples as best mode's pipeline cleans its input, for the player and
+  // the resampler; empty while not asked for or when `samples` are clean.
+  std::vector<float> cleaned;
 };
 
 // A file the page cannot take, with the reason as the user reads it.

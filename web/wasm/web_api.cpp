@@ -5,6 +5,7 @@
 // exception leaves the module.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,13 +152,25 @@ EMSCRIPTEN_KEEPALIVE int vkw_sound_rate(const Sound* s) { return s->rate; }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_channels(const Sound* s) { return s->channels; }
 EMSCRIPTEN_KEEPALIVE const char* vkw_sound_encoding(const Sound* s) { return s->encoding.c_str(); }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_frames(const Sound* s) { return static_cast<int>(s->samples.size()); }
-EMSCRIPTEN_KEEPALIVE const float* vkw_sound_samples(const Sound* s) { return s->samples.data(); }
 // The down-mix's peak, which --normalize brings to its level.
 EMSCRIPTEN_KEEPALIVE double vkw_sound_peak(const Sound* s) { return level::float_peak(s->samples); }
-// `count` samples at `samples` cleaned in place as best mode's pipeline
-// cleans its input (best/sample_level.h), for the player and the resampler.
-EMSCRIPTEN_KEEPALIVE void vkw_clean_samples(float* samples, int count) {
-  for (int i = 0; i < count; ++i) samples[i] = static_cast<float>(best::clean_sample(samples[i]));
+// The down-mix as best mode's pipeline cleans its input (best/sample_level.h),
+// for the player and the resampler: the sound's own samples when they are
+// clean, else a cleaned copy the sound keeps. Seed mode takes the samples as
+// they are, as voxkiln does.
+EMSCRIPTEN_KEEPALIVE const float* vkw_sound_cleaned(Sound* s) {
+  return guarded(
+      [&]() -> const float* {
+        const auto cleaned = [](float v) { return static_cast<float>(best::clean_sample(v)); };
+        const auto unclean = [&](float v) { return !(cleaned(v) == v); };
+        if (std::none_of(s->samples.begin(), s->samples.end(), unclean)) return s->samples.data();
+        if (s->cleaned.empty()) {
+          s->cleaned.resize(s->samples.size());
+          std::transform(s->samples.begin(), s->samples.end(), s->cleaned.begin(), cleaned);
+        }
+        return s->cleaned.data();
+      },
+      nullptr);
 }
 EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
 
