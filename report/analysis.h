@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "alignment.h"
-#include "error_measures.h"
-#include "level_measures.h"
+#include "model_figures.h"
 #include "models/decoder_model.h"
 
 namespace voxkiln::report {
@@ -29,30 +27,6 @@ struct ReportInput {
   std::optional<models::DecoderModel> encoded_for;  // when known
   std::string source_name;        // for the table and the picture
   std::string adpcm_name;
-};
-
-// The delay search covers this much either way, at the ADPCM's rate.
-inline constexpr double kMaxDelaySeconds = 0.25;
-
-struct ModelFigures {
-  models::DecoderModel model = models::DecoderModel::kChip;
-  models::ModelLimits limits{};
-  Alignment alignment;
-  ErrorFigures error;
-  LevelFigures levels;
-  models::ClampUse clamp;  // where the model's own clamp acts
-
-  // The model's full scale in accumulator units (2048 for the 12-bit
-  // models, 512 for clamp10): levels count from it.
-  double full_scale() const { return -static_cast<double>(limits.min); }
-};
-
-// Where the clamp-free decoder's samples differ from those of the model the
-// file is judged by.
-struct UnclampedDifference {
-  models::DecoderModel against = models::DecoderModel::kChip;
-  int64_t count = 0;
-  int64_t first = -1;  // sample index, -1 for none
 };
 
 struct Report {

@@ -5,23 +5,10 @@
 #include <cmath>
 
 namespace voxkiln::best {
-namespace {
-
-// Input samples are held to +-2^20 full scale: beyond anything the lowest
-// gain brings into the accumulator's range, and small enough that the DC
-// filter's running sums keep their precision after such a sample has passed.
-constexpr double kSampleBound = 1048576.0;
-
-// A sample as the pipeline takes it: not a number counts as silence (as it
-// rounds to 0 in seed mode), infinities and huge values are held to the
-// bound. One such sample in the running sums or the converter's filter would
-// otherwise spoil everything after it.
 double clean_sample(float sample) {
   if (std::isnan(sample)) return 0.0;
   return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
 }
-
-}  // namespace
 
 SampleLevel::SampleLevel(const BestOptions& options, double rate_hz)
     // A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
