@@ -27,7 +27,7 @@ fi
 out=build/web
 rm -rf "$out.tmp"
 mkdir -p "$out.tmp/js" "$out.tmp/wasm" "$out.tmp/vendor"
-cp web/index.html web/style.css "$out.tmp/"
+cp web/index.html web/style.css web/manifest.webmanifest web/icon.svg "$out.tmp/"
 cp web/js/*.js "$out.tmp/js/"
 cp build-web/wasm/voxkiln_web.js build-web/wasm/voxkiln_web.wasm "$out.tmp/wasm/"
 modules="$npm_dir/node_modules"
@@ -40,6 +40,28 @@ cp "$modules/fflate/umd/index.js" "$out.tmp/vendor/fflate.js"
   echo "fflate $(node -p "require('./$modules/fflate/package.json').version"):"
   cat "$modules/fflate/LICENSE"
 } >"$out.tmp/vendor/LICENSES.txt"
+# The service worker, with the list of the page's files it keeps and a hash
+# of their contents (a new build, a new cache).
+node - "$out.tmp" web/sw.js >"$out.tmp/sw.js" <<'NODE'
+const fs = require('fs');
+const path = require('path');
+const crypto = require('crypto');
+const [root, template] = process.argv.slice(2);
+const files = [];
+const walk = (dir) => {
+  for (const name of fs.readdirSync(path.join(root, dir)).sort()) {
+    const rel = dir ? `${dir}/${name}` : name;
+    if (fs.statSync(path.join(root, rel)).isDirectory()) walk(rel);
+    else files.push(rel);
+  }
+};
+walk('');
+const hash = crypto.createHash('sha256');
+for (const file of files) hash.update(file).update(fs.readFileSync(path.join(root, file)));
+process.stdout.write(fs.readFileSync(template, 'utf8')
+  .replace('@PAGE_VERSION@', hash.digest('hex').slice(0, 16))
+  .replace("['@PAGE_FILES@']", JSON.stringify(['./', ...files])));
+NODE
 rm -rf "$out"
 mv "$out.tmp" "$out"
 echo "web page: $out/index.html (serve the folder, e.g. python3 -m http.server -d $out 8000)"

@@ -562,9 +562,40 @@ test('keyboard alone: every control is reached and labelled, and a file goes fro
   await page.close();
 });
 
+test('once opened, the page reloads and converts with the network gone, and a browser can install it', async () => {
+  const page = await openPage('offline');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const session = await page.createCDPSession();
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  // Offline for the page and for its service worker.
+  const offline = { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
+  const worker = await browser.waitForTarget((t) => t.type() === 'service_worker' && t.url().startsWith(server.url));
+  for (const target of [session, await worker.createCDPSession()]) {
+    await target.send('Network.enable');
+    await target.send('Network.emulateNetworkConditions', offline);
+  }
+  const served = server.requests.length;
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.voxkilnPage !== undefined);
+  // What the cache does not hold cannot be fetched.
+  const fetched = await page.evaluate(() => fetch('not-a-page-file.txt').then(() => 'fetched', () => 'failed'));
+  assert.equal(fetched, 'failed');
+  await setSettings(page, { mode: 'seed' });
+  await addFiles(page, [fixtures.voice]);
+  assert.deepEqual((await waitSettled(page)).map((r) => r.state), ['done']);
+  const bytes = await download(page, await rowButton(page, 'voice.wav', 'pcm'), 'voice.pcm');
+  const expected = path.join(WORK, 'cli-offline-voice.pcm');
+  voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', expected, fixtures.voice);
+  assert.ok(bytes.equals(fs.readFileSync(expected)), 'offline: page and command line differ');
+  assert.equal(server.requests.length, served, `requests while offline: ${server.requests.slice(served).join(' ')}`);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
 test('the page makes no request beyond its own files', () => {
   assert.ok(server.requests.length > 0);
   assert.deepEqual(outsideRequests, []);
-  const unknown = server.requests.filter((p) => !/^\/(index\.html)?$|^\/(style\.css|js\/[\w-]+\.js|wasm\/voxkiln_web\.(js|wasm)|vendor\/[\w.]+\.js)$/.test(p));
+  const unknown = server.requests.filter((p) => !/^\/(index\.html)?$|^\/(style\.css|sw\.js|manifest\.webmanifest|icon\.svg|js\/[\w-]+\.js|wasm\/voxkiln_web\.(js|wasm)|vendor\/([\w.]+\.js|LICENSES\.txt))$/.test(p));
   assert.deepEqual(unknown, []);
 });
