@@ -399,6 +399,60 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   await page.close();
 });
 
+// AIFF and AIFF-C as sox writes them, read by the page's own reader: the
+// bytes of voxkiln encode --mode seed on the same file.
+const AIFF_CASES = [
+  { name: 'voice.aiff', source: 'voice', sox: [], encoding: '16-bit integer (AIFF)' },
+  { name: 'stereo24.aif', source: 'stereo24', sox: [], encoding: '24-bit integer (AIFF)' },
+  { name: 'float32.aifc', source: 'float32', sox: ['-e', 'floating-point', '-b', '32'], encoding: '32-bit float (AIFF-C)' },
+];
+
+test('AIFF and AIFF-C are read at their own rate and give the command line\'s bytes', async () => {
+  const page = await openPage('aiff');
+  await setSettings(page, { mode: 'seed' });
+  const made = AIFF_CASES.map((c) => {
+    const file = path.join(WORK, 'fixtures', c.name);
+    execFileSync('sox', [fixtures[c.source], ...c.sox, file]);
+    return file;
+  });
+  await addFiles(page, made);
+  const rows = await waitSettled(page);
+  assert.deepEqual(rows.map((r) => r.state), AIFF_CASES.map(() => 'done'), JSON.stringify(rows));
+  for (const [i, c] of AIFF_CASES.entries()) {
+    const info = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.info, c.name);
+    assert.equal(info.encoding, c.encoding, c.name);
+    const pcm = c.name.replace(/\.\w+$/, '.pcm');
+    const bytes = await download(page, await rowButton(page, c.name, 'pcm'), pcm);
+    const expected = path.join(WORK, `cli-aiff-${pcm}`);
+    voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', expected, made[i]);
+    assert.ok(bytes.equals(fs.readFileSync(expected)), `${c.name}: page and command line differ`);
+  }
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the view shows the file that finishes first, also when the files convert again', async () => {
+  const page = await openPage('first-done');
+  await setSettings(page, { mode: 'best' });
+  await addFiles(page, [fixtures.long, fixtures.voice]);
+  const voiceFirst = () => page.evaluate(() => {
+    const p = window.voxkilnPage;
+    return { selected: p.files.find((f) => f.id === p.selected)?.name, long: p.files[0].state };
+  });
+  await page.waitForFunction(() => window.voxkilnPage.files[1].state === 'done', { timeout: 120000, polling: 50 });
+  assert.deepEqual(await voiceFirst(), { selected: 'voice.wav', long: 'working' });
+  // The long file in view, then both again: the view goes to the file that
+  // finishes first, not to the one it showed.
+  await waitSettled(page);
+  await (await rowButton(page, 'long.wav', 'view')).click();
+  await page.click('#convert');
+  await page.waitForFunction(() => window.voxkilnPage.files[1].state === 'done', { timeout: 120000, polling: 50 });
+  assert.deepEqual(await voiceFirst(), { selected: 'voice.wav', long: 'working' });
+  await waitSettled(page);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
 test('cancel ends one conversion and leaves the others', async () => {
   const page = await openPage('cancel');
   await setSettings(page, { mode: 'best', effort: 9 });

@@ -1,4 +1,4 @@
-// One conversion worker: reads a file (WAVE through the module's own reader,
+// One conversion worker: reads a file (WAVE and AIFF through the module's own reader,
 // anything else as channels the page decoded), encodes it in best or seed
 // mode, decodes the result under the chosen decoder model, measures it and
 // prepares what the page draws. The page ends a conversion early by ending
@@ -61,7 +61,7 @@ function failure(m, what) {
 }
 
 let mountCount = 0;
-function readWave(m, file) {
+function readFile(m, file) {
   const dir = `/in${++mountCount}`;
   m.FS.mkdir(dir);
   m.FS.mount(m.WORKERFS, { files: [file] }, dir);
@@ -69,7 +69,7 @@ function readWave(m, file) {
     const path = `${dir}/${file.name}`;
     const heap = new Heap(m);
     try {
-      const sound = m._vkw_sound_read_wave(heap.str(path));
+      const sound = m._vkw_sound_read_file(heap.str(path));
       if (!sound) throw failure(m);
       return sound;
     } finally {
@@ -146,7 +146,7 @@ async function convert(msg) {
   let job = 0;
   try {
     progress(id, 'read', 0);
-    sound = msg.kind === 'wave' ? readWave(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
+    sound = msg.kind === 'file' ? readFile(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
     const rate = m._vkw_sound_rate(sound);
     const info = {
       rate,

@@ -24,7 +24,7 @@
 #include "wasm/best_encoder.h"
 #include "wasm/figures.h"
 #include "wasm/seed_encoder.h"
-#include "wasm/wave_reader.h"
+#include "wasm/aiff_reader.h"
 
 using namespace voxkiln;
 using namespace voxkiln::web;
@@ -93,8 +93,9 @@ EMSCRIPTEN_KEEPALIVE const char* vkw_error() { return g_error.c_str(); }
 
 // ---- Sounds
 
-EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_read_wave(const char* path) {
-  return guarded([&] { return new Sound(read_wave(path)); }, nullptr);
+// A WAVE or AIFF file, by its first bytes.
+EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_read_file(const char* path) {
+  return guarded([&] { return new Sound(read_sound_file(path)); }, nullptr);
 }
 
 // `interleaved` holds frames x channels samples from the browser's decoder.
