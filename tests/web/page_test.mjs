@@ -238,15 +238,17 @@ function nativeBest(source, out, s) {
 }
 
 // Best mode's settings that change what the search does, each against the
-// same settings run natively: SNR under the model encoded for within 0.5 dB,
-// and the accumulator inside the headroom's range.
+// same settings run natively: the page runs the command line's own pipeline
+// (its converter is libsoxr too), so the bytes are the same; the figures the
+// page shows are voxkiln report's, and the accumulator stays inside the
+// headroom's range.
 const BEST_CASES = [
   { name: 'headroom', settings: { headroom: 12, effort: 3 }, sources: ['drums'] },
   { name: 'clamp10-shaped', settings: { model: 'clamp10', shape: true, effort: 3 }, sources: ['voice'] },
   { name: 'defaults', settings: {}, sources: ['voice', 'drums'] },
 ];
 
-test('best mode, measured by voxkiln report: within 0.5 dB of the command line in the kept band, and as the page shows it', async (t) => {
+test('best mode writes the bytes of voxkiln encode and shows the figures of voxkiln report', async (t) => {
   const page = await openPage('best');
   const measured = {};
   // A headroom that leaves the model too little range fails the file with
@@ -272,39 +274,29 @@ test('best mode, measured by voxkiln report: within 0.5 dB of the command line i
       const base = path.basename(source, '.wav');
       const key = `${name}/${base}`;
       const bytes = await download(page, await rowButton(page, `${base}.wav`, 'pcm'), `${base}.pcm`);
-      const pagePcm = path.join(WORK, `page-best-${name}-${base}.pcm`);
-      fs.writeFileSync(pagePcm, bytes);
-      const pageFigures = modelFigures(reportJson(source, pagePcm, 15625), model);
-      // The page's own figure, measured against libsamplerate's reference in
-      // the page, agrees with the report's against libsoxr's (the two
-      // references differ near the top of the band, where noise-like sounds
-      // have energy: hence 1 dB).
-      const shown = await page.evaluate((n, m) => window.voxkilnPage.files.find((f) => f.name === n).result.figures[m].snr,
-                                        `${base}.wav`, model);
-      assert.ok(Math.abs(shown - pageFigures.snr_db) < 1,
-                `${key}: page shows ${shown.toFixed(2)} dB, report ${pageFigures.snr_db.toFixed(2)} dB`);
       const nativePcm = path.join(WORK, `native-best-${name}-${base}.pcm`);
       nativeBest(source, nativePcm, settings);
-      const native = modelFigures(reportJson(source, nativePcm, 15625), model);
-      measured[key] = { page: pageFigures.snr_db, native: native.snr_db, shown,
-                        page_kept: pageFigures.snr_kept_band_db, native_kept: native.snr_kept_band_db };
-      // In the kept band both converters are flat, so the figures compare
-      // the search, which the page runs as the command line does. The whole
-      // band also holds the top of the pass band, where the report's
-      // reference is libsoxr's own filter, the command line's converter:
-      // libsamplerate's edge differs from it, which a noise-like drum at
-      // 0 dBFS counts as up to about half a dB of error.
-      assert.ok(Math.abs(native.snr_kept_band_db - pageFigures.snr_kept_band_db) <= 0.5,
-                `${key}: kept band, page ${pageFigures.snr_kept_band_db.toFixed(2)} dB, ` +
-                `native ${native.snr_kept_band_db.toFixed(2)} dB`);
-      assert.ok(Math.abs(native.snr_db - pageFigures.snr_db) <= 1,
-                `${key}: whole band, page ${pageFigures.snr_db.toFixed(2)} dB, native ${native.snr_db.toFixed(2)} dB`);
-      const room = 10 ** (-(settings.headroom || 0) / 20);
-      const range = [Math.ceil(pageFigures.lower_limit * room), Math.floor(pageFigures.upper_limit * room)];
-      for (const figures of [pageFigures, native]) {
-        assert.ok(figures.peak_accumulator <= Math.max(-range[0], range[1]),
-                  `${key}: the accumulator reaches ${figures.peak_accumulator}, outside ${range}`);
+      assert.ok(bytes.equals(fs.readFileSync(nativePcm)), `${key}: page and command line differ`);
+      const report = reportJson(source, nativePcm, 15625);
+      const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures,
+                                        `${base}.wav`);
+      for (const m of ['chip', 'clamp10', 'leaky']) {
+        const r = modelFigures(report, m);
+        const f = shown[m];
+        const pairs = { snr: [f.snr, r.snr_db], snr_kept: [f.snrKept, r.snr_kept_band_db], gain: [f.gain, r.gain],
+                        segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples] };
+        for (const [what, [page_value, report_value]] of Object.entries(pairs)) {
+          if (report_value === undefined) continue;
+          assert.ok(Math.abs(page_value - report_value) < 1e-6,
+                    `${key}, ${m}: the page shows ${what} ${page_value}, voxkiln report ${report_value}`);
+        }
       }
+      const figures = modelFigures(report, model);
+      measured[key] = { snr: figures.snr_db, kept: figures.snr_kept_band_db };
+      const room = 10 ** (-(settings.headroom || 0) / 20);
+      const range = [Math.ceil(figures.lower_limit * room), Math.floor(figures.upper_limit * room)];
+      assert.ok(figures.peak_accumulator <= Math.max(-range[0], range[1]),
+                `${key}: the accumulator reaches ${figures.peak_accumulator}, outside ${range}`);
     }
   }
   // The page at work, for the README: the drum loop of the last case in

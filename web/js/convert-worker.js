@@ -5,7 +5,7 @@
 // the worker.
 'use strict';
 
-importScripts('../vendor/libsamplerate.js', '../wasm/voxkiln_web.js', 'resample.js');
+importScripts('../wasm/voxkiln_web.js');
 
 const STEP_SAMPLES = 32768;
 const DRAW_COLUMNS = 960;
@@ -22,7 +22,7 @@ function loadModule() {
 }
 
 // Progress of a conversion: stages with their share of the bar.
-const STAGES = { read: [0, 0.05], resample: [0.05, 0.35], encode: [0.35, 0.9], measure: [0.9, 1] };
+const STAGES = { read: [0, 0.05], resample: [0.05, 0.15], encode: [0.15, 0.9], measure: [0.9, 1] };
 function progress(id, stage, fraction) {
   const [from, to] = STAGES[stage];
   self.postMessage({ type: 'progress', id, stage, value: from + (to - from) * fraction });
@@ -93,16 +93,17 @@ function soundFromChannels(m, heap, channels, rate) {
   return sound;
 }
 
+// `signal`: { ptr, length } in the module's memory.
 function envelope(m, heap, signal, length) {
   const out = heap.alloc(DRAW_COLUMNS * 8);
-  const n = m._vkw_envelope(heap.floats(signal), signal.length, length, DRAW_COLUMNS, out);
+  const n = m._vkw_envelope(signal.ptr, signal.length, length, DRAW_COLUMNS, out);
   if (n < 0) throw failure(m);
   return m.HEAPF32.slice(out >> 2, (out >> 2) + 2 * DRAW_COLUMNS);
 }
 
 function spectrogram(m, heap, signal, rate) {
   const out = heap.alloc(DRAW_COLUMNS * SPECTRUM_ROWS * 4);
-  const n = m._vkw_spectrogram(heap.floats(signal), signal.length, rate, DRAW_COLUMNS, SPECTRUM_ROWS, out);
+  const n = m._vkw_spectrogram(signal.ptr, signal.length, rate, DRAW_COLUMNS, SPECTRUM_ROWS, out);
   if (n < 0) throw failure(m);
   return { columns: DRAW_COLUMNS, rows: SPECTRUM_ROWS, topHz: rate / 2,
            dbfs: m.HEAPF32.slice(out >> 2, (out >> 2) + n) };
@@ -157,23 +158,27 @@ async function convert(msg) {
     const frames = info.frames;
     const samplesPtr = m._vkw_sound_samples(sound);
     const original = cleanSamples(m.HEAPF32.slice(samplesPtr >> 2, (samplesPtr >> 2) + frames));
-    const peak = m._vkw_sound_peak(sound);
     progress(id, 'read', 1);
 
-    // The source at the destination rate: best mode's input and the
+    // The source at the destination rate, as the report converts it: the
     // figures' reference.
     if (settings.mode === 'best' && (rate < 1 || rate > 192000)) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${rate} Hz`);
     }
-    const reference = await resampleBest(original, rate, settings.rate, (f) => progress(id, 'resample', f));
+    progress(id, 'resample', 0);
+    const referencePtr = heap.alloc(4 * (Math.ceil(frames * settings.rate / rate) + 16));
+    const referenceLength = m._vkw_resample(samplesPtr, frames, rate, settings.rate, referencePtr);
+    if (referenceLength < 0) throw failure(m);
+    const reference = { ptr: referencePtr, length: referenceLength };
+    progress(id, 'resample', 1);
 
     const normalize = settings.normalize ? 1 : 0;
     if (settings.mode === 'seed') {
       job = m._vkw_seed_new(sound, settings.rate, settings.volume, settings.gain, normalize);
     } else {
-      job = m._vkw_best_new(heap.floats(reference), reference.length, rate, peak, settings.rate, settings.volume,
-                            settings.gain, normalize, settings.effort, heap.str(settings.model),
-                            settings.shape, settings.headroom);
+      // The job takes the sound's samples over.
+      job = m._vkw_best_new(sound, settings.rate, settings.volume, settings.gain, normalize, settings.effort,
+                            heap.str(settings.model), settings.shape, settings.headroom);
     }
     if (!job) throw failure(m);
     m._vkw_sound_free(sound);
@@ -211,7 +216,7 @@ async function convert(msg) {
 
     const per = m._vkw_figures_per_model();
     const figuresPtr = heap.alloc(8 * per * MODEL_NAMES.length);
-    if (m._vkw_measure(heap.floats(reference), reference.length, adpcmPtr, size, settings.rate, figuresPtr) < 0) {
+    if (m._vkw_measure(reference.ptr, reference.length, adpcmPtr, size, settings.rate, figuresPtr) < 0) {
       throw failure(m);
     }
     const raw = m.HEAPF64.slice(figuresPtr >> 3, (figuresPtr >> 3) + per * MODEL_NAMES.length);
@@ -229,9 +234,9 @@ async function convert(msg) {
       length,
       rate: settings.rate,
       original: envelope(m, heap, reference, length),
-      chip: envelope(m, heap, chip, length),
+      chip: envelope(m, heap, { ptr: levelsPtr, length: decodedCount }, length),
       originalSpectrum: spectrogram(m, heap, reference, settings.rate),
-      chipSpectrum: spectrogram(m, heap, chip, settings.rate),
+      chipSpectrum: spectrogram(m, heap, { ptr: levelsPtr, length: decodedCount }, settings.rate),
       hits: limitHits(m, heap, adpcmPtr, size, settings.model, length),
     };
     progress(id, 'measure', 1);

@@ -1,6 +1,7 @@
 #include "wasm/best_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "cli/encoders/level.h"
@@ -23,29 +24,24 @@ best::BestOptions best_options(int32_t source_rate, double source_peak, const En
   return options;
 }
 
-BestEncoder::BestEncoder(std::span<const float> resampled, int32_t source_rate, double source_peak,
+BestEncoder::BestEncoder(std::vector<float>&& source, int32_t source_rate, double source_peak,
                          const EncodeSettings& settings)
-    : options_(best_options(source_rate, source_peak, settings)),
-      level_(options_, options_.dst_rate),
-      search_(best::search_options(options_)),
-      resampled_(resampled.begin(), resampled.end()) {
-  bytes_.reserve(resampled_.size() / 2 + 16);
+    : source_(std::move(source)), encoder_(best_options(source_rate, source_peak, settings)) {
+  bytes_.reserve(static_cast<size_t>(std::ceil(static_cast<double>(source_.size()) * settings.rate / source_rate / 2)) +
+                 16);
 }
 
 bool BestEncoder::step(int64_t samples) {
   if (finished_) return true;
-  const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(resampled_.size()) - next_);
-  targets_.clear();
+  const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(source_.size()) - next_);
   if (count > 0) {
-    level_.push(std::span<const float>(resampled_).subspan(static_cast<size_t>(next_), static_cast<size_t>(count)),
-                targets_);
+    encoder_.push(std::span<const float>(source_).subspan(static_cast<size_t>(next_), static_cast<size_t>(count)),
+                  bytes_);
     next_ += count;
   }
-  const bool all_taken = next_ == static_cast<int64_t>(resampled_.size());
-  if (all_taken) level_.flush(targets_);  // what the DC filter still holds
-  search_.push(targets_, bytes_);
-  if (!all_taken) return false;
-  search_.finish(bytes_);
+  if (next_ < static_cast<int64_t>(source_.size())) return false;
+  encoder_.finish(bytes_);
+  source_ = {};
   finished_ = true;
   return true;
 }

@@ -1,47 +1,36 @@
-// Best mode on the page. The command line's pipeline is DC high-pass, level,
-// libsoxr, search; browsers have no libsoxr, so the page resamples first
-// (libsamplerate's best sinc converter, in JavaScript: the same signal then
-// serves as the figures' reference) and runs best mode's own stages on the
-// result here at the destination rate: its cleaning, DC high-pass and level
-// (best/sample_level.h; the high-pass at the destination rate, both stages
-// being linear, so the order changes nothing audible), then its search, fed
-// in pieces so that the page can show progress. Options are checked and
-// turned into the search's by best mode's own rules (best/best_options.h).
+// Best mode on the page: the command line's own pipeline (best/best_encoder.h:
+// cleaning, DC high-pass, level, libsoxr, search) on the source at its own
+// rate, fed in pieces so that the page can show progress. Options are
+// checked and turned into the pipeline's by best mode's own rules
+// (best/best_options.h).
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
-#include "best/best_options.h"
-#include "best/sample_level.h"
-#include "trellis/search_encoder.h"
+#include "best/best_encoder.h"
 #include "wasm/encode_settings.h"
 
 namespace voxkiln::web {
 
 class BestEncoder {
  public:
-  // `resampled` is the source at the destination rate, full scale 1.0;
-  // `source_peak` the largest magnitude of the source before resampling,
-  // which normalisation brings to its level. Throws InputError for settings
-  // best mode refuses.
-  BestEncoder(std::span<const float> resampled, int32_t source_rate, double source_peak,
-              const EncodeSettings& settings);
+  // `source` holds the down-mixed source at `source_rate`, full scale 1.0,
+  // taken over without a copy; `source_peak` is its largest magnitude,
+  // which normalisation brings to its level. Throws InputError for
+  // settings best mode refuses.
+  BestEncoder(std::vector<float>&& source, int32_t source_rate, double source_peak, const EncodeSettings& settings);
 
-  // Encodes up to `samples` more samples; true once all are encoded and the
-  // search has finished.
+  // Encodes up to `samples` more source samples; true once all are encoded
+  // and the search has finished.
   bool step(int64_t samples);
 
-  Progress progress() const { return {next_, static_cast<int64_t>(resampled_.size())}; }
+  Progress progress() const { return {next_, static_cast<int64_t>(source_.size())}; }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
-  best::BestOptions options_;
-  best::SampleLevel level_;
-  trellis::SearchEncoder search_;
-  std::vector<float> resampled_;
-  std::vector<float> targets_;
+  std::vector<float> source_;
+  best::BestEncoder encoder_;
   std::vector<uint8_t> bytes_;
   int64_t next_ = 0;
   bool finished_ = false;

@@ -5,6 +5,7 @@
 // exception leaves the module.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "best/hq_resampler.h"
 #include "cli/encoders/level.h"
 #include "models/decoder_model.h"
 #include "pdx/bank_writer.h"
@@ -138,10 +140,8 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume,
       nullptr);
 }
 
-// `resampled` holds `count` samples of the source (at `source_rate`)
-// resampled to `rate`.
-EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int source_rate, double source_peak,
-                                       int rate, int volume, double gain_db, int normalize, int effort,
+// Takes the sound's samples over (the sound is left empty, to be freed).
+EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, double gain_db, int normalize, int effort,
                                        const char* model, double shape, double headroom_db) {
   return guarded(
       [&] {
@@ -151,8 +151,8 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int so
         settings.model = model_of(model);
         settings.shape_strength = shape;
         settings.headroom_db = headroom_db;
-        return new Job{std::make_unique<BestEncoder>(std::span<const float>(resampled, static_cast<size_t>(count)),
-                                                     source_rate, source_peak, settings)};
+        const double peak = cli::float_peak(sound->samples);
+        return new Job{std::make_unique<BestEncoder>(std::move(sound->samples), sound->rate, peak, settings)};
       },
       nullptr);
 }
@@ -168,6 +168,31 @@ EMSCRIPTEN_KEEPALIVE int vkw_job_size(Job* job) { return static_cast<int>(job->b
 EMSCRIPTEN_KEEPALIVE void vkw_job_free(Job* job) { delete job; }
 
 // ---- Decoding and measuring
+
+// `count` samples at `in_rate` converted to `out_rate` as the report converts
+// the source for its figures (samples that are not finite count as silence;
+// libsoxr, best/hq_resampler.h), into `out` (room for
+// round(count * out_rate / in_rate) samples); their count.
+EMSCRIPTEN_KEEPALIVE int vkw_resample(const float* in, int count, int in_rate, int out_rate, float* out) {
+  return guarded(
+      [&] {
+        std::span<const float> source(in, static_cast<size_t>(count));
+        std::vector<float> cleaned;
+        if (!std::all_of(source.begin(), source.end(), [](float v) { return std::isfinite(v); })) {
+          cleaned.assign(source.begin(), source.end());
+          for (float& v : cleaned) v = std::isfinite(v) ? v : 0.0f;
+          source = cleaned;
+        }
+        if (in_rate == out_rate) {
+          std::copy(source.begin(), source.end(), out);
+          return count;
+        }
+        const std::vector<float> converted = best::resample_hq(source, in_rate, out_rate);
+        std::copy(converted.begin(), converted.end(), out);
+        return static_cast<int>(converted.size());
+      },
+      -1);
+}
 
 // The chip's output under `model` as 16-bit samples (the engine decoder's
 // scale), 2 * count of them into `out`.
