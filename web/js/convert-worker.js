@@ -60,13 +60,17 @@ function failure(m, what) {
   return new Error(what ? `${what}: ${reason}` : reason);
 }
 
-let mountCount = 0;
-function readFile(m, file) {
-  const dir = `/in${++mountCount}`;
+// The file's bytes in one read (a browser reads a File far faster whole than
+// in the pieces a file system would ask for), handed to the module's memory
+// file system without a copy, read there and dropped.
+let fileCount = 0;
+async function readFile(m, file) {
+  const data = new Uint8Array(await file.arrayBuffer());
+  const dir = `/in${++fileCount}`;
   m.FS.mkdir(dir);
-  m.FS.mount(m.WORKERFS, { files: [file] }, dir);
+  const path = `${dir}/${file.name}`;
+  m.FS.writeFile(path, data, { canOwn: true });
   try {
-    const path = `${dir}/${file.name}`;
     const heap = new Heap(m);
     try {
       const sound = m._vkw_sound_read_file(heap.str(path));
@@ -76,7 +80,7 @@ function readFile(m, file) {
       heap.freeAll();
     }
   } finally {
-    m.FS.unmount(dir);
+    m.FS.unlink(path);
     m.FS.rmdir(dir);
   }
 }
@@ -147,7 +151,7 @@ async function convert(msg) {
   let job = 0;
   try {
     progress(id, 'read', 0);
-    sound = msg.kind === 'file' ? readFile(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
+    sound = msg.kind === 'file' ? await readFile(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
     const rate = m._vkw_sound_rate(sound);
     const info = {
       rate,

@@ -12,7 +12,9 @@
 namespace voxkiln::web {
 namespace {
 
-constexpr int64_t kPieceFrames = 16384;
+// Frames read per call: large, since each read of a browser File costs a
+// round trip to the browser whatever its size.
+constexpr int64_t kPieceFrames = int64_t{1} << 19;
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};

@@ -19,7 +19,9 @@ constexpr uint32_t fourcc(const char (&code)[5]) {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr int64_t kPieceFrames = 16384;
+// Frames read per call: large, since each read of a browser File costs a
+// round trip to the browser whatever its size.
+constexpr int64_t kPieceFrames = int64_t{1} << 19;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
