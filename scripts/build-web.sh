@@ -32,6 +32,7 @@ mkdir -p "$out.tmp/js" "$out.tmp/wasm" "$out.tmp/vendor"
 cp web/index.html web/style.css web/manifest.webmanifest web/icon.svg "$out.tmp/"
 cp web/js/*.js "$out.tmp/js/"
 cp build-web/wasm/voxkiln_web.js build-web/wasm/voxkiln_web.wasm "$out.tmp/wasm/"
+cp build-web/wasm/encode-settings.js "$out.tmp/js/"
 modules="$npm_dir/node_modules"
 cp "$modules/fflate/umd/index.js" "$out.tmp/vendor/fflate.js"
 {
