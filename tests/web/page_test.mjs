@@ -182,7 +182,23 @@ function modelFigures(report, model) {
   return figures;
 }
 
-test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin', async () => {
+// The figures the page shows for a file, under every decoder model, are
+// those of voxkiln report on the same source and bytes.
+async function assertReportFigures(page, fileName, report, key) {
+  const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures, fileName);
+  for (const m of ['chip', 'clamp10', 'leaky']) {
+    const r = modelFigures(report, m);
+    const f = shown[m];
+    const pairs = { snr: [f.snr, r.snr_db], snr_kept: [f.snrKept, r.snr_kept_band_db], gain: [f.gain, r.gain],
+                    segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples] };
+    for (const [what, [pageValue, reportValue]] of Object.entries(pairs)) {
+      assert.ok(Math.abs(pageValue - reportValue) < 1e-6,
+                `${key}, ${m}: the page shows ${what} ${pageValue}, voxkiln report ${reportValue}`);
+    }
+  }
+}
+
+test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin, with voxkiln report\'s figures', async () => {
   const page = await openPage('seed');
   for (const rate of [15625, 7813]) {
     await page.evaluate(() => document.getElementById('clear').click());
@@ -196,6 +212,7 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
       const expected = path.join(WORK, `cli-seed-${rate}-${name}`);
       voxkiln('encode', '--mode', 'seed', '-r', String(rate), '-q', '-f', '-o', expected, source);
       assert.ok(bytes.equals(fs.readFileSync(expected)), `${name} at ${rate} Hz: page and command line differ`);
+      await assertReportFigures(page, path.basename(source), reportJson(source, expected, rate), `${name} at ${rate} Hz`);
       if (rate === 15625) {
         // The .wav preview holds what voxkiln decode makes of the bytes.
         const wav = await download(page, await rowButton(page, path.basename(source), 'wav'), name.replace(/\.pcm$/, '.wav'));
@@ -278,19 +295,7 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
       nativeBest(source, nativePcm, settings);
       assert.ok(bytes.equals(fs.readFileSync(nativePcm)), `${key}: page and command line differ`);
       const report = reportJson(source, nativePcm, 15625);
-      const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures,
-                                        `${base}.wav`);
-      for (const m of ['chip', 'clamp10', 'leaky']) {
-        const r = modelFigures(report, m);
-        const f = shown[m];
-        const pairs = { snr: [f.snr, r.snr_db], snr_kept: [f.snrKept, r.snr_kept_band_db], gain: [f.gain, r.gain],
-                        segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples] };
-        for (const [what, [page_value, report_value]] of Object.entries(pairs)) {
-          if (report_value === undefined) continue;
-          assert.ok(Math.abs(page_value - report_value) < 1e-6,
-                    `${key}, ${m}: the page shows ${what} ${page_value}, voxkiln report ${report_value}`);
-        }
-      }
+      await assertReportFigures(page, `${base}.wav`, report, key);
       const figures = modelFigures(report, model);
       measured[key] = { snr: figures.snr_db, kept: figures.snr_kept_band_db };
       const room = 10 ** (-(settings.headroom || 0) / 20);
