@@ -412,9 +412,21 @@ test('AIFF and AIFF-C are read at their own rate and give the command line\'s by
     execFileSync('sox', [fixtures[c.source], ...c.sox, file]);
     return file;
   });
-  await addFiles(page, made);
+  // Damaged ones fail with the reader's reason: cut inside the common chunk,
+  // and a sound data chunk that is not there.
+  const aiff = fs.readFileSync(made[0]);
+  const comm = aiff.indexOf('COMM');
+  const cut = path.join(WORK, 'fixtures', 'cut.aiff');
+  fs.writeFileSync(cut, aiff.subarray(0, comm + 14));
+  const noData = path.join(WORK, 'fixtures', 'nodata.aiff');
+  const header = Buffer.from(aiff.subarray(0, comm + 8 + aiff.readUInt32BE(comm + 4)));
+  header.writeUInt32BE(header.length - 8, 4);
+  fs.writeFileSync(noData, header);
+  await addFiles(page, [...made, cut, noData]);
   const rows = await waitSettled(page);
-  assert.deepEqual(rows.map((r) => r.state), AIFF_CASES.map(() => 'done'), JSON.stringify(rows));
+  assert.deepEqual(rows.map((r) => r.state), [...AIFF_CASES.map(() => 'done'), 'failed', 'failed'], JSON.stringify(rows));
+  assert.match(rows[AIFF_CASES.length].message, /damaged AIFF file: the common chunk is cut short/);
+  assert.match(rows[AIFF_CASES.length + 1].message, /damaged AIFF file: no sound data chunk/);
   for (const [i, c] of AIFF_CASES.entries()) {
     const info = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.info, c.name);
     assert.equal(info.encoding, c.encoding, c.name);

@@ -12,9 +12,8 @@
 namespace voxkiln::web {
 namespace {
 
-// Frames read per call: large, since each read of a browser File costs a
-// round trip to the browser whatever its size.
-constexpr int64_t kPieceFrames = int64_t{1} << 19;
+// Bytes read per call, whole frames of them (at least one).
+constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -163,10 +162,11 @@ Sound read_aiff(const std::string& path) {
   sound.encoding = encoding_name(format, aifc);
   sound.samples.reserve(static_cast<size_t>(frames_present));
   std::fseek(file.get(), static_cast<long>(data_offset), SEEK_SET);
-  std::vector<uint8_t> piece(static_cast<size_t>(kPieceFrames * frame_bytes));
+  const int64_t piece_frames = std::max<int64_t>(1, kPieceBytes / frame_bytes);
+  std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
   std::vector<float> values;
   for (int64_t frames = 0; frames < frames_present;) {
-    const int64_t want = std::min(kPieceFrames, frames_present - frames);
+    const int64_t want = std::min(piece_frames, frames_present - frames);
     const int64_t got =
         static_cast<int64_t>(std::fread(piece.data(), 1, static_cast<size_t>(want * frame_bytes), file.get())) /
         frame_bytes;
