@@ -2,13 +2,16 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
@@ -91,6 +94,65 @@ void down_mix(const float* in, int64_t frames, int64_t channels, int32_t channel
   }
 }
 
+// Where a WAVE or AIFF file's sample data starts and how many bytes its
+// chunk header states.
+struct StatedData {
+  uint64_t offset = 0;
+  uint64_t bytes = 0;
+};
+
+uint32_t load_le32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+uint32_t load_be32(const uint8_t* at) {
+  return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | uint32_t{at[3]};
+}
+
+bool read_at(int fd, uint64_t offset, uint8_t* into, size_t size) {
+  return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// The data chunk of a RIFF WAVE file ("data") or an AIFF/AIFF-C file
+// ("SSND", whose first 8 bytes are its offset and block size), found by
+// walking the chunk headers; none for another layout (RF64 and Wave64 state
+// their sizes elsewhere) or a walk that goes astray.
+std::optional<StatedData> stated_data(int fd, uint64_t file_bytes) {
+  uint8_t header[12];
+  if (!read_at(fd, 0, header, sizeof header)) return std::nullopt;
+  const bool wave = std::equal(header, header + 4, "RIFF") && std::equal(header + 8, header + 12, "WAVE");
+  const bool aiff = std::equal(header, header + 4, "FORM") &&
+                    (std::equal(header + 8, header + 12, "AIFF") || std::equal(header + 8, header + 12, "AIFC"));
+  if (!wave && !aiff) return std::nullopt;
+  constexpr int kMostChunks = 4096;
+  uint64_t at = 12;
+  for (int chunk = 0; chunk < kMostChunks && at + 8 <= file_bytes; ++chunk) {
+    uint8_t id[8];
+    if (!read_at(fd, at, id, sizeof id)) return std::nullopt;
+    const uint64_t size = wave ? load_le32(id + 4) : load_be32(id + 4);
+    if (wave && std::equal(id, id + 4, "data")) return StatedData{at + 8, size};
+    if (aiff && std::equal(id, id + 4, "SSND")) {
+      uint8_t offset[4];
+      if (size < 8 || !read_at(fd, at + 8, offset, sizeof offset)) return std::nullopt;
+      const uint64_t skip = load_be32(offset);
+      if (skip > size - 8) return std::nullopt;
+      return StatedData{at + 16 + skip, size - 8 - skip};
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// Sizes a writer that cannot seek back puts in the header: 0, or close to
+// the largest 31- or 32-bit count (0x7FFFF000, 0x7F000000, 0xFFFFFFFF).
+bool is_placeholder(uint64_t bytes) { return bytes == 0 || bytes >= 0x7F000000u; }
+
+std::string percent_text(double part, double whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", whole > 0 ? 100.0 * part / whole : 0.0);
+  return text;
+}
+
 }  // namespace
 
 struct SoundStream::File {
@@ -101,8 +163,20 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
     : path_(path), options_(options), file_(std::make_unique<File>()) {
   FileDescriptor fd = open_for_reading(path);
   struct stat status {};
-  if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
-    throw FileError(path, "is empty (0 bytes)");
+  const bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  if (regular && status.st_size == 0) throw FileError(path, "is empty (0 bytes)");
+  if (regular && !options.keep_truncated) {
+    const uint64_t file_bytes = static_cast<uint64_t>(status.st_size);
+    const std::optional<StatedData> data = stated_data(fd.get(), file_bytes);
+    if (data && !is_placeholder(data->bytes)) {
+      const uint64_t present = file_bytes > data->offset ? std::min(data->bytes, file_bytes - data->offset) : 0;
+      if (present < data->bytes) {
+        throw FileError(path, "truncated: its data chunk states " + std::to_string(data->bytes) +
+                                  " bytes of samples, but the file ends after " + std::to_string(present) + " (" +
+                                  percent_text(static_cast<double>(present), static_cast<double>(data->bytes)) +
+                                  ")");
+      }
+    }
   }
   SF_INFO info{};
   file_->handle = open_sound(path, std::move(fd), info);
@@ -121,10 +195,18 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
   too_long_ = "too long: more than " + std::to_string(options.max_frames) + " frames (" +
               duration_text(options.max_frames, info.samplerate) + " at " + std::to_string(info.samplerate) +
               " Hz)";
-  // Streams of unknown length declare the largest count; they are read and
-  // counted instead.
-  if (info.frames != SF_COUNT_MAX && info.frames > options.max_frames) throw FileError(path, too_long_);
-  if (info.frames != SF_COUNT_MAX && info.frames >= 0) declared_frames_ = info.frames;
+  // Streams of unknown length declare the largest count, and a pipe's header
+  // is often a placeholder a writer that could not seek back left there: they
+  // are read and counted instead.
+  const bool known = regular && info.frames != SF_COUNT_MAX && info.frames >= 0;
+  if (known && info.frames > options.max_frames) throw FileError(path, too_long_);
+  if (known) declared_frames_ = info.frames;
+  // FLAC's stream info states the true length or 0 for none, never a
+  // placeholder, so it is checked whatever the file is.
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && !options.keep_truncated && info.frames > 0 &&
+      info.frames != SF_COUNT_MAX) {
+    stated_frames_ = info.frames;
+  }
 
   info_.container = format_name(info.format & SF_FORMAT_TYPEMASK);
   info_.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
@@ -146,6 +228,12 @@ bool SoundStream::read(std::vector<float>& mono) {
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
+    }
+    if (info_.frames < stated_frames_) {
+      throw FileError(path_, "truncated: its stream info states " + std::to_string(stated_frames_) +
+                                 " frames, but the file ends after " + std::to_string(info_.frames) + " (" +
+                                 percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) +
+                                 ")");
     }
     return false;
   }

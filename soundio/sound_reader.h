@@ -36,14 +36,22 @@ struct SoundReadOptions {
   // 0: the mean of all channels; 1..channels: that channel alone.
   int32_t channel = 0;
   int64_t max_frames = kMaxSoundFrames;
+  // A file that ends before the length its container states (a WAVE or
+  // AIFF data chunk, FLAC's stream info) is refused unless this is set; then
+  // what it holds is read. Lengths that are only an estimate (MP3, Ogg) or
+  // a streaming writer's placeholder are never held against a file.
+  bool keep_truncated = false;
 };
 
 class SoundStream;
 
-// Reads path whole. A file libsndfile does not recognise, a damaged or
-// truncated one it cannot decode, a declared rate outside kMinSoundRate ..
-// kMaxSoundRate, a missing channel, more than max_frames frames, a folder,
-// or a file that cannot be opened throws a FileError naming path.
+// Reads path whole ("-": standard input). A file libsndfile does not
+// recognise, a damaged one it cannot decode, a truncated one (unless
+// keep_truncated), a declared rate outside kMinSoundRate .. kMaxSoundRate, a
+// missing channel, more than max_frames frames, a folder, or a file that
+// cannot be opened throws a FileError naming path. A pipe or device is read
+// to its end whatever length its header declares (a streaming writer cannot
+// know it), within max_frames.
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
 // The same reading in pieces, for an encoder that streams: a long file then
@@ -58,15 +66,16 @@ class SoundStream {
 
   // Replaces `mono` with the next piece of down-mixed samples (at most
   // 65536 samples over all channels); false, with `mono` empty, at the end.
-  // A decoding error or more than max_frames frames throws a FileError
-  // naming the path.
+  // A decoding error, more than max_frames frames, or an end before the
+  // stated length (unless keep_truncated) throws a FileError naming the path.
   bool read(std::vector<float>& mono);
 
   // The header's facts; frames counts the frames read so far.
   const SoundFileInfo& info() const { return info_; }
   // The largest finite magnitude of any channel's sample read so far.
   float peak() const { return peak_; }
-  // The frame count the header declares; -1 when it does not say.
+  // The frame count the header declares; -1 when it does not say, or when
+  // the file is a pipe or device, whose header may not know.
   int64_t declared_frames() const { return declared_frames_; }
 
  private:
@@ -78,6 +87,9 @@ class SoundStream {
   std::vector<float> piece_;
   float peak_ = 0.0f;
   int64_t declared_frames_ = -1;
+  // The frame count a FLAC stream's info states, checked at the end; -1
+  // when none is checked.
+  int64_t stated_frames_ = -1;
   std::string too_long_;
 };
 

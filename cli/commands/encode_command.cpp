@@ -55,7 +55,8 @@ int run_encode(EncodeCommandOptions& options) {
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate};
+                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
+                                                         options.encoder.keep_truncated};
                       if (!options.report) {
                         // A mode that streams writes as it goes; the source is never held whole.
                         const std::optional<double> seconds = encoder->encode_streaming(

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_voxkiln.h"
@@ -33,6 +34,12 @@ const Refusal kRefusals[] = {
     {"unknown_format", {"encode", "notes.txt"}, 1, "voxkiln: notes.txt: unknown format"},
     {"empty_file", {"encode", "empty.wav"}, 1, "voxkiln: empty.wav: is empty"},
     {"damaged_header", {"encode", "cut.wav"}, 1, "voxkiln: cut.wav: cannot read as a sound file"},
+    {"truncated_flac", {"encode", "truncated.flac"}, 1,
+     "voxkiln: truncated.flac: truncated: its stream info states 22050 frames, but the file ends after"},
+    {"truncated_flac_seed_mode", {"encode", "truncated.flac", "--mode", "seed"}, 1,
+     "voxkiln: truncated.flac: truncated: its stream info states 22050 frames"},
+    {"truncated_wave_report", {"report", "short.wav", "tone.pcm"}, 1,
+     "voxkiln: short.wav: truncated: its data chunk states 8820 bytes of samples, but the file ends after"},
     {"folder_as_input", {"encode", "folder.wav"}, 1, "voxkiln: folder.wav: is a folder"},
     {"missing_input", {"encode", "absent.wav"}, 1, "voxkiln: absent.wav: no such file"},
     {"unreadable_input", {"encode", "locked.wav"}, 1, "voxkiln: locked.wav: cannot open: Permission denied", true},
@@ -79,9 +86,22 @@ const Refusal kRefusals[] = {
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
+// A FLAC file and a WAVE file of 22050 and 4410 frames, cut short.
+void write_truncated(const TempFolder& folder) {
+  for (const auto& [name, format, frames] :
+       {std::tuple{"truncated.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050},
+        std::tuple{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4410}}) {
+    sound_fixtures::write_sound(folder / name, format, 22050, 1, sound_fixtures::tone(frames, 22050, 440, 0.5));
+    Bytes bytes = sound_fixtures::read_bytes(folder / name);
+    bytes.resize(bytes.size() / 2);
+    sound_fixtures::write_bytes(folder / name, bytes);
+  }
+}
+
 TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   const Refusal& r = GetParam();
   TempFolder folder;
+  write_truncated(folder);
   sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
@@ -108,5 +128,20 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeepTruncated, ConvertsWhatATruncatedSourceHolds) {
+  TempFolder folder;
+  write_truncated(folder);
+  for (const char* mode : {"best", "seed"}) {
+    SCOPED_TRACE(mode);
+    const run_voxkiln::Run run = run_voxkiln::voxkiln(
+        {"encode", "truncated.flac", "short.wav", "--keep-truncated", "--mode", mode, "-f"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // About half of each source, at 15625 Hz and two samples a byte.
+    const auto flac_bytes = std::filesystem::file_size(folder / "truncated.pcm");
+    EXPECT_GT(flac_bytes, 100u);
+    EXPECT_LT(flac_bytes, 22050u * 15625 / 22050 / 2);
+  }
+}
 
 }  // namespace
