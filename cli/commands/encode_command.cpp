@@ -32,6 +32,9 @@ int run_encode(EncodeCommandOptions& options) {
   if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
     return status;
   }
+  if (options.report && options.output.output == "-") {
+    return usage_error(kName, "--report draws NAME.report.png beside a named output; standard output has none");
+  }
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
   if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -87,7 +90,7 @@ Command add_encode_command(CLI::App& program) {
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp ADPCM files")
+                   ".pcm/.adp ADPCM files; - for a sound file on standard input")
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);
