@@ -44,7 +44,8 @@ int run_encode(EncodeCommandOptions& options) {
   settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
-      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
+      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm",
+                   options.report ? CompanionOutput(report_picture_path) : nullptr);
   // The report states the decoder model a best-mode file was made for.
   const std::optional<models::DecoderModel> encoded_for =
       options.encoder.mode == kBestModeName ? settings.best.model : models::DecoderModel::kChip;

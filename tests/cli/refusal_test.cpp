@@ -58,6 +58,8 @@ const Refusal kRefusals[] = {
      "voxkiln: tone.wav: its output tone.pcm is tone.pcm, another input of this run"},
     {"rate_beyond_64_times_source", {"encode", "slow.wav", "-r", "100000"}, 1,
      "voxkiln: slow.wav: cannot convert 1000 Hz to 100000 Hz: at most 64 times"},
+    {"picture_is_another_input", {"encode", "tone.wav", "tone.report.png", "--report"}, 1,
+     "voxkiln: tone.wav: its output tone.report.png is tone.report.png, another input of this run"},
     {"decode_of_a_sound_file", {"decode", "tone.wav", "-o", "x.wav"}, 1, "voxkiln: tone.wav: is no ADPCM file"},
     {"rate_zero", {"encode", "tone.wav", "-r", "0"}, 2, "voxkiln: encode: --rate"},
     {"rate_text", {"encode", "tone.wav", "-r", "fast"}, 2, "voxkiln: encode: --rate"},
@@ -110,6 +112,8 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
   std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
   sound_fixtures::write_bytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
+  // Not a picture: an input that a picture must not replace.
+  sound_fixtures::write_bytes(folder / "tone.report.png", {'n', 'o', 't', 'e', 's', '\n'});
   sound_fixtures::write_bytes(folder / "empty.wav", {});
   sound_fixtures::write_bytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
   std::filesystem::create_directory(folder / "folder.wav");
