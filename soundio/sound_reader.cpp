@@ -1,10 +1,12 @@
 #include "soundio/sound_reader.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,6 +23,8 @@ namespace {
 
 // Samples read per piece, over all channels.
 constexpr int64_t kPieceSamples = 65536;
+
+std::atomic<bool> show_diagnostics{false};
 
 // libsndfile reports a failed open through a process-wide error slot, so
 // opening and fetching its message are done under one lock: the parallel
@@ -61,6 +65,13 @@ SndfileHandle open_sound(const std::string& path, FileDescriptor fd, SF_INFO& in
   const std::string detail = sf_strerror(nullptr);
   if (error == SF_ERR_UNRECOGNISED_FORMAT) {
     throw FileError(path, "unknown format: not a sound file this program can read (" + detail + ")");
+  }
+  // libsndfile's "not a regular file (possibly a pipe?)": its MPEG decoder's
+  // word for a stream in which it found no frame it could decode. The file
+  // was opened here, so it exists.
+  constexpr int kNoDecodableFrame = 7;
+  if (error == kNoDecodableFrame) {
+    throw FileError(path, "cannot read as a sound file: damaged or cut short, no frame of it could be decoded");
   }
   throw FileError(path, "cannot read as a sound file: " + detail);
 }
@@ -245,6 +256,8 @@ bool SoundStream::read(std::vector<float>& mono) {
   return true;
 }
 
+void show_decoder_diagnostics(bool show) { show_diagnostics.store(show); }
+
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   SoundStream stream(path, options);
   MonoSound sound;
@@ -257,3 +270,35 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
 }
 
 }  // namespace soundio
+
+// libsndfile makes each MPEG decoder with libmpg123's mpg123_new and sets
+// none of its printing flags, so the decoder writes notes about damaged
+// frames straight to standard error. This file, part of every program that
+// reads sound files, defines mpg123_new itself, and the dynamic linker binds
+// libsndfile's call to it: it makes the decoder with libmpg123's own function
+// (the next definition) and, unless diagnostics are shown, adds MPG123_QUIET
+// to its flags. The few names and values of libmpg123's stable interface
+// (mpg123.h, API version 47) are declared here, so that neither its header
+// nor the library is needed to build.
+extern "C" {
+
+struct mpg123_handle_struct;
+
+mpg123_handle_struct* mpg123_new(const char* decoder, int* error) {
+  constexpr int kError = -1;     // MPG123_ERR
+  constexpr int kAddFlags = 2;   // MPG123_ADD_FLAGS
+  constexpr long kQuiet = 0x20;  // MPG123_QUIET
+  using MakeDecoder = mpg123_handle_struct* (*)(const char*, int*);
+  using SetParameter = int (*)(mpg123_handle_struct*, int, long, double);
+  static const auto make = reinterpret_cast<MakeDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
+  static const auto set = reinterpret_cast<SetParameter>(dlsym(RTLD_NEXT, "mpg123_param2"));
+  if (make == nullptr) {
+    if (error != nullptr) *error = kError;
+    return nullptr;
+  }
+  mpg123_handle_struct* handle = make(decoder, error);
+  if (handle != nullptr && set != nullptr && !soundio::show_diagnostics.load()) set(handle, kAddFlags, kQuiet, 0.0);
+  return handle;
+}
+
+}  // extern "C"

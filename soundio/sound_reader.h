@@ -45,6 +45,13 @@ struct SoundReadOptions {
 
 class SoundStream;
 
+// Lets the decoders' own diagnostics reach standard error (a program's -v),
+// or keeps them quiet (the default): the MPEG decoder under libsndfile
+// prints notes about damaged frames in its own words, out of step with the
+// program's messages, and libsndfile offers no setting for them. What is
+// wrong with a file reaches the user as the program's message naming it.
+void show_decoder_diagnostics(bool show);
+
 // Reads path whole ("-": standard input). A file libsndfile does not
 // recognise, a damaged one it cannot decode, a truncated one (unless
 // keep_truncated), a declared rate outside kMinSoundRate .. kMaxSoundRate, a

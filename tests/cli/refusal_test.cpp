@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -132,6 +133,30 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The MPEG decoder's own notes on damaged frames stay off standard error
+// unless -v: what the user reads is the program's message naming the file.
+TEST(DecoderNotes, StayQuietUnlessVerbose) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  Bytes damaged = sound_fixtures::read_bytes(folder / "tone.mp3");
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), 64, uint8_t{0x55});
+  sound_fixtures::write_bytes(folder / "damaged.mp3", damaged);
+  // Four bare frame headers: no frame a decoder can take.
+  sound_fixtures::write_bytes(folder / "headers.mp3", {0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB,
+                                                       0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00});
+
+  const run_voxkiln::Run quiet = run_voxkiln::voxkiln({"encode", "damaged.mp3", "headers.mp3", "-d", "."}, folder.path());
+  EXPECT_EQ(quiet.exit_code, 1);
+  EXPECT_EQ(quiet.err,
+            "voxkiln: headers.mp3: cannot read as a sound file: damaged or cut short, no frame of it could be decoded\n"
+            "voxkiln: 1 of 2 files failed; 1 converted\n");
+  const run_voxkiln::Run verbose =
+      run_voxkiln::voxkiln({"encode", "damaged.mp3", "-o", "again.pcm", "-v"}, folder.path());
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("Illegal Audio-MPEG-Header"), std::string::npos) << verbose.err;
+}
 
 TEST(KeepTruncated, ConvertsWhatATruncatedSourceHolds) {
   TempFolder folder;
