@@ -1,7 +1,9 @@
 #include "soundio/sound_reader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +11,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
@@ -158,6 +162,131 @@ std::optional<StatedData> stated_data(int fd, uint64_t file_bytes) {
 // the largest 31- or 32-bit count (0x7FFFF000, 0x7F000000, 0xFFFFFFFF).
 bool is_placeholder(uint64_t bytes) { return bytes == 0 || bytes >= 0x7F000000u; }
 
+// The first bytes of a file, enough for any header a writer of streams
+// leaves placeholders in.
+constexpr size_t kHeadBytes = 4096;
+
+void store_le32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A WAVE header written before its data by a writer that could not seek
+// back: a data chunk of size 0 in a RIFF form of size 0, 0xFFFFFFFF, or one
+// that ends where the data starts. libsndfile would read no sample of it;
+// both sizes become 0xFFFFFFFF (no length: read to the end). Returns the
+// data's offset when head was changed.
+std::optional<uint64_t> patch_zero_wave_sizes(std::vector<uint8_t>& head) {
+  if (head.size() < 12 || !std::equal(head.begin(), head.begin() + 4, "RIFF") ||
+      !std::equal(head.begin() + 8, head.begin() + 12, "WAVE")) {
+    return std::nullopt;
+  }
+  const uint32_t riff = load_le32(head.data() + 4);
+  for (uint64_t at = 12; at + 8 <= head.size();) {
+    const uint32_t size = load_le32(head.data() + at + 4);
+    if (std::equal(head.begin() + static_cast<std::ptrdiff_t>(at), head.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                   "data")) {
+      const uint64_t offset = at + 8;
+      if (size != 0 || (riff != 0 && riff != 0xFFFFFFFFu && riff != offset - 8)) return std::nullopt;
+      store_le32(head.data() + 4, 0xFFFFFFFFu);
+      store_le32(head.data() + at + 4, 0xFFFFFFFFu);
+      return offset;
+    }
+    at += 8 + uint64_t{size} + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// What the thread feeding a stream met: the errno of a failed read, or 0.
+struct FeedState {
+  std::atomic<int> error{0};
+};
+
+// A descriptor libsndfile reads as a stream: `head`, then the rest of source
+// from where it stands, copied by a thread of its own. The thread ends when
+// the source does or the reader is closed; a source that stalls keeps it
+// waiting, as it would keep any reader.
+FileDescriptor feed_through(const std::string& path, FileDescriptor source, std::vector<uint8_t> head,
+                            std::shared_ptr<FeedState> state) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw FileError(path, "cannot read: " + system_reason(errno));
+  }
+  FileDescriptor reader(ends[0]);
+  std::thread([source = std::move(source), writer = FileDescriptor(ends[1]), head = std::move(head),
+               state = std::move(state)] {
+    // No SIGPIPE when the reader has gone: the send fails and the copy ends.
+    auto send_all = [&writer](const uint8_t* bytes, size_t count) {
+      while (count > 0) {
+        const ssize_t sent = send(writer.get(), bytes, count, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        bytes += sent;
+        count -= static_cast<size_t>(sent);
+      }
+      return true;
+    };
+    if (!send_all(head.data(), head.size())) return;
+    std::vector<uint8_t> piece(size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) state->error.store(errno);
+      if (got <= 0 || !send_all(piece.data(), static_cast<size_t>(got))) return;
+    }
+  }).detach();
+  return reader;
+}
+
+// The most a stream is copied to a file for: far beyond the longest sound
+// the readers take (kMaxSoundFrames) in any FLAC.
+constexpr uint64_t kMaxSpoolBytes = uint64_t{1} << 32;
+
+// A file holding head, then the rest of source: an unnamed temporary file,
+// gone when it is closed.
+FileDescriptor spool(const std::string& path, FileDescriptor source, const std::vector<uint8_t>& head) {
+  const char* folder = std::getenv("TMPDIR");
+  FileDescriptor copy(::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!copy.valid()) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
+  auto write_all = [&](const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      const ssize_t written = ::write(copy.get(), bytes, count);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
+      bytes += written;
+      count -= static_cast<size_t>(written);
+    }
+  };
+  write_all(head.data(), head.size());
+  uint64_t copied = head.size();
+  std::vector<uint8_t> piece(size_t{1} << 20);
+  for (;;) {
+    const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
+    if (got == 0) break;
+    copied += static_cast<uint64_t>(got);
+    if (copied > kMaxSpoolBytes) throw FileError(path, "too long: more than " + std::to_string(kMaxSpoolBytes) + " bytes");
+    write_all(piece.data(), static_cast<size_t>(got));
+  }
+  if (lseek(copy.get(), 0, SEEK_SET) != 0) throw FileError(path, "cannot read: " + system_reason(errno));
+  return copy;
+}
+
+// Up to size bytes of fd from where it stands; fewer only at its end.
+std::vector<uint8_t> read_head(const std::string& path, int fd, size_t size) {
+  std::vector<uint8_t> head(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, head.data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  head.resize(done);
+  return head;
+}
+
 std::string percent_text(double part, double whole) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f %%", whole > 0 ? 100.0 * part / whole : 0.0);
@@ -168,13 +297,25 @@ std::string percent_text(double part, double whole) {
 
 struct SoundStream::File {
   SndfileHandle handle;
+  std::shared_ptr<FeedState> feed;  // set when a thread feeds the stream
 };
 
 SoundStream::SoundStream(const std::string& path, const SoundReadOptions& options)
     : path_(path), options_(options), file_(std::make_unique<File>()) {
   FileDescriptor fd = open_for_reading(path);
   struct stat status {};
-  const bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  // A stream's head is read here, to be given back to libsndfile after it.
+  std::vector<uint8_t> head;
+  if (!regular) {
+    head = read_head(path, fd.get(), kHeadBytes);
+    if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "fLaC")) {
+      // libsndfile's FLAC reader seeks: a FLAC stream is read from a copy.
+      fd = spool(path, std::move(fd), head);
+      head.clear();
+      regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+  }
   if (regular && status.st_size == 0) throw FileError(path, "is empty (0 bytes)");
   if (regular && !options.keep_truncated) {
     const uint64_t file_bytes = static_cast<uint64_t>(status.st_size);
@@ -188,6 +329,22 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
                                   ")");
       }
     }
+  }
+  // A stream is fed to libsndfile with its head given back, its placeholder
+  // sizes made readable; a regular file is fed the same way only when its
+  // head has them.
+  if (regular) {
+    head.resize(static_cast<size_t>(std::min<off_t>(status.st_size, kHeadBytes)));
+    head.resize(read_at(fd.get(), 0, head.data(), head.size()) ? head.size() : 0);
+  }
+  const std::optional<uint64_t> patched = patch_zero_wave_sizes(head);
+  const bool feed = !regular || (patched && *patched < static_cast<uint64_t>(status.st_size));
+  if (feed) {
+    if (regular && lseek(fd.get(), static_cast<off_t>(head.size()), SEEK_SET) < 0) {
+      throw FileError(path, "cannot read: " + system_reason(errno));
+    }
+    file_->feed = std::make_shared<FeedState>();
+    fd = feed_through(path, std::move(fd), std::move(head), file_->feed);
   }
   SF_INFO info{};
   file_->handle = open_sound(path, std::move(fd), info);
@@ -209,7 +366,7 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
   // Streams of unknown length declare the largest count, and a pipe's header
   // is often a placeholder a writer that could not seek back left there: they
   // are read and counted instead.
-  const bool known = regular && info.frames != SF_COUNT_MAX && info.frames >= 0;
+  const bool known = regular && !feed && info.frames != SF_COUNT_MAX && info.frames >= 0;
   if (known && info.frames > options.max_frames) throw FileError(path, too_long_);
   if (known) declared_frames_ = info.frames;
   // FLAC's stream info states the true length or 0 for none, never a
@@ -239,6 +396,9 @@ bool SoundStream::read(std::vector<float>& mono) {
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
+    }
+    if (file_->feed && file_->feed->error.load() != 0) {
+      throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
     }
     if (info_.frames < stated_frames_) {
       throw FileError(path_, "truncated: its stream info states " + std::to_string(stated_frames_) +

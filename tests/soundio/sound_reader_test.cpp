@@ -203,6 +203,7 @@ const LengthCase kLengthCases[] = {
     {"mp3_cut", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0.5, nullptr},
     {"wave_placeholder_0x7ffff000", 0, 0x7ffff000u, 1.0, nullptr},
     {"wave_placeholder_0xffffffff", 0, 0xffffffffu, 1.0, nullptr},
+    {"wave_placeholder_0", 0, 0, 1.0, nullptr},
 };
 
 class SoundReaderLengths : public ::testing::TestWithParam<LengthCase> {};
@@ -225,6 +226,9 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
   soundio::SoundReadOptions keep;
   keep.keep_truncated = true;
   const size_t kept_frames = soundio::read_sound(path, keep).samples.size();
+  if (c.format == 0 && c.kept == 1.0) {
+    EXPECT_EQ(kept_frames, size_t{kFrames});
+  }
   EXPECT_GT(kept_frames, 0u);
   EXPECT_LT(kept_frames, c.format == 0 ? kFrames + 1u : size_t{kFrames});
   if (c.refusal == nullptr) {
@@ -244,15 +248,29 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundReaderLengths, ::testing::ValuesIn(kLengthC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A pipe is read to its end whatever its header states: a writer that cannot
-// seek back leaves a placeholder there, which is no length.
+// seek back leaves a placeholder there, which is no length. A FLAC stream,
+// which libsndfile cannot read without seeking, is read too.
 TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
-  for (const uint32_t stated : {0x7ffff000u, 0xffffffffu, 1000u}) {
-    SCOPED_TRACE(stated);
-    TempFolder folder;
-    const std::string path = folder / "pipe.wav";
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
+  const struct {
+    const char* name;
+    sound_fixtures::Bytes bytes;
+    size_t frames;
+  } cases[] = {
+      {"wave_0x7ffff000", wave_header(kFrames, 0x7ffff000u, 2 * 3 * kFrames), 3 * kFrames},
+      {"wave_0xffffffff", wave_header(kFrames, 0xffffffffu, 2 * 3 * kFrames), 3 * kFrames},
+      {"wave_0", wave_header(kFrames, 0, 2 * 3 * kFrames), 3 * kFrames},
+      // A stated size short of the data is what libsndfile reads.
+      {"wave_1000", wave_header(kFrames, 1000, 2 * 3 * kFrames), 500},
+      {"flac", sound_fixtures::read_bytes(folder / "full.flac"), 3 * kFrames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const sound_fixtures::Bytes bytes = wave_header(kFrames, stated, 2 * 3 * kFrames);
-    std::thread writer([&] { sound_fixtures::write_bytes(path, bytes); });
+    std::thread writer([&] { sound_fixtures::write_bytes(path, c.bytes); });
     size_t frames = 0;
     try {
       frames = soundio::read_sound(path).samples.size();
@@ -260,8 +278,7 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
       ADD_FAILURE() << error.what();
     }
     writer.join();
-    // A stated size short of the data is what libsndfile reads.
-    EXPECT_EQ(frames, stated == 1000u ? 500u : 3u * kFrames);
+    EXPECT_EQ(frames, c.frames);
   }
 }
 
