@@ -58,7 +58,9 @@ void show_decoder_diagnostics(bool show);
 // missing channel, more than max_frames frames, a folder, or a file that
 // cannot be opened throws a FileError naming path. A pipe or device is read
 // to its end whatever length its header declares (a streaming writer cannot
-// know it), within max_frames.
+// know it), within max_frames; a FLAC stream, which libsndfile reads only
+// from a file it can seek in, is first copied to an unnamed temporary file
+// ($TMPDIR, else /tmp).
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
 // The same reading in pieces, for an encoder that streams: a long file then
