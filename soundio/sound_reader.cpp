@@ -196,6 +196,28 @@ std::optional<uint64_t> patch_zero_wave_sizes(std::vector<uint8_t>& head) {
   return std::nullopt;
 }
 
+// Whether the first MPEG audio frame of head (after an ID3v2 tag) carries a
+// Xing, Info or VBRI header, which states the stream's exact frame count;
+// without one a decoder's length is an estimate from the file's size.
+bool has_mpeg_frame_count(const std::vector<uint8_t>& head) {
+  size_t at = 0;
+  if (head.size() >= 10 && std::equal(head.begin(), head.begin() + 3, "ID3")) {
+    // The tag's size: four 7-bit bytes, after the 10-byte header.
+    at = 10 + (size_t{head[6]} << 21 | size_t{head[7]} << 14 | size_t{head[8]} << 7 | size_t{head[9]});
+  }
+  if (at + 4 > head.size() || head[at] != 0xFF || (head[at + 1] & 0xE0) != 0xE0) return false;
+  // The tag follows the side information: 9, 17 or 32 bytes after the
+  // 4-byte frame header; VBRI always 32.
+  for (const size_t offset : {size_t{13}, size_t{21}, size_t{36}}) {
+    if (at + offset + 4 > head.size()) break;
+    const auto tag = head.begin() + static_cast<std::ptrdiff_t>(at + offset);
+    if (std::equal(tag, tag + 4, "Xing") || std::equal(tag, tag + 4, "Info") || std::equal(tag, tag + 4, "VBRI")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What the thread feeding a stream met: the errno of a failed read, or 0.
 struct FeedState {
   std::atomic<int> error{0};
@@ -337,6 +359,7 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
     head.resize(static_cast<size_t>(std::min<off_t>(status.st_size, kHeadBytes)));
     head.resize(read_at(fd.get(), 0, head.data(), head.size()) ? head.size() : 0);
   }
+  const bool mpeg_frame_count = has_mpeg_frame_count(head);
   const std::optional<uint64_t> patched = patch_zero_wave_sizes(head);
   const bool feed = !regular || (patched && *patched < static_cast<uint64_t>(status.st_size));
   if (feed) {
@@ -370,10 +393,17 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
   if (known && info.frames > options.max_frames) throw FileError(path, too_long_);
   if (known) declared_frames_ = info.frames;
   // FLAC's stream info states the true length or 0 for none, never a
-  // placeholder, so it is checked whatever the file is.
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && !options.keep_truncated && info.frames > 0 &&
-      info.frames != SF_COUNT_MAX) {
+  // placeholder, and so does an MPEG stream's Xing, Info or VBRI header:
+  // they are checked whatever the file is. An MPEG stream without one has
+  // only an estimate.
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if ((container == SF_FORMAT_FLAC || (container == SF_FORMAT_MPEG && mpeg_frame_count)) &&
+      !options.keep_truncated && info.frames > 0 && info.frames != SF_COUNT_MAX) {
     stated_frames_ = info.frames;
+    // A decoder's trimming of an MPEG stream's start and end may differ from
+    // the header's by up to a frame of 1152 samples.
+    stated_by_ = container == SF_FORMAT_FLAC ? "its stream info" : "its Xing header";
+    shortfall_allowed_ = container == SF_FORMAT_FLAC ? 0 : 1152;
   }
 
   info_.container = format_name(info.format & SF_FORMAT_TYPEMASK);
@@ -400,9 +430,12 @@ bool SoundStream::read(std::vector<float>& mono) {
     if (file_->feed && file_->feed->error.load() != 0) {
       throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
     }
-    if (info_.frames < stated_frames_) {
-      throw FileError(path_, "truncated: its stream info states " + std::to_string(stated_frames_) +
-                                 " frames, but the file ends after " + std::to_string(info_.frames) + " (" +
+    if (info_.frames + shortfall_allowed_ < stated_frames_) {
+      throw FileError(path_, std::string(shortfall_allowed_ > 0 ? "truncated or damaged: " : "truncated: ") +
+                                 stated_by_ + " states " + std::to_string(stated_frames_) + " frames, but " +
+                                 (shortfall_allowed_ > 0 ? "only " + std::to_string(info_.frames) + " could be decoded"
+                                                         : "the file ends after " + std::to_string(info_.frames)) +
+                                 " (" +
                                  percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) +
                                  ")");
     }

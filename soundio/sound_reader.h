@@ -37,9 +37,10 @@ struct SoundReadOptions {
   int32_t channel = 0;
   int64_t max_frames = kMaxSoundFrames;
   // A file that ends before the length its container states (a WAVE or
-  // AIFF data chunk, FLAC's stream info) is refused unless this is set; then
-  // what it holds is read. Lengths that are only an estimate (MP3, Ogg) or
-  // a streaming writer's placeholder are never held against a file.
+  // AIFF data chunk, FLAC's stream info, an MP3's Xing header) is refused
+  // unless this is set; then what it holds is read. Lengths that are only an
+  // estimate (an MP3 without a Xing header, Ogg) or a streaming writer's
+  // placeholder are never held against a file.
   bool keep_truncated = false;
 };
 
@@ -96,9 +97,12 @@ class SoundStream {
   std::vector<float> piece_;
   float peak_ = 0.0f;
   int64_t declared_frames_ = -1;
-  // The frame count a FLAC stream's info states, checked at the end; -1
-  // when none is checked.
+  // The frame count a FLAC stream's info or an MPEG stream's Xing header
+  // states, checked at the end; -1 when none is checked. What states it,
+  // and by how many frames the end may fall short of it.
   int64_t stated_frames_ = -1;
+  const char* stated_by_ = "";
+  int64_t shortfall_allowed_ = 0;
   std::string too_long_;
 };
 

@@ -200,7 +200,7 @@ const LengthCase kLengthCases[] = {
     {"wave_cut", 0, 2 * kFrames, 0.33, "truncated: its data chunk states 44100 bytes of samples, but the file ends after 14523 (32.9 %)"},
     {"aiff_cut", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 0, 0.5, "truncated: its data chunk states 66150 bytes"},
     {"flac_cut", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0, 0.5, "truncated: its stream info states 22050 frames, but the file ends after"},
-    {"mp3_cut", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0.5, nullptr},
+    {"mp3_cut", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0.5, "truncated or damaged: its Xing header states 22050 frames, but only"},
     {"wave_placeholder_0x7ffff000", 0, 0x7ffff000u, 1.0, nullptr},
     {"wave_placeholder_0xffffffff", 0, 0xffffffffu, 1.0, nullptr},
     {"wave_placeholder_0", 0, 0, 1.0, nullptr},
