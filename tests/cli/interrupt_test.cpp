@@ -111,7 +111,7 @@ TEST_P(BlockedRead, EndsPromptlyWithTheSignalsStatus) {
   }
   run_voxkiln::Child child(VOXKILN_PROGRAM, command.arguments, folder.path(), folder.path());
   // Long enough for the program to reach its first read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto sent = std::chrono::steady_clock::now();
   child.signal(signal_number);
   const run_voxkiln::Run run = child.wait(std::chrono::seconds(20));
