@@ -8,7 +8,7 @@
 
 #include "soundio/limits.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // The bytes of path ("-": standard input). A file longer than max_bytes, a
 // folder, or a file that cannot be opened or read throws a FileError naming
@@ -16,4 +16,4 @@ namespace soundio {
 std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes,
                                 const std::string& kind = "an ADPCM file");
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio
