@@ -406,23 +406,24 @@ bool SoundStream::read(std::vector<float>& mono) {
   const int64_t piece_frames = static_cast<int64_t>(piece_.size()) / channels;
   const sf_count_t got = sf_readf_float(file_->handle.get(), piece_.data(), piece_frames);
   if (got <= 0) {
+    if (file_->feed && file_->feed->error.load() != 0) {
+      throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
+    }
+    const bool short_of_stated = info_.frames + shortfall_allowed_ < stated_frames_;
+    const std::string shortfall =
+        stated_by_ + std::string(" states ") + std::to_string(stated_frames_) + " frames, but " +
+        (shortfall_allowed_ > 0 ? "only " + std::to_string(info_.frames) + " could be decoded"
+                                : "the file ends after " + std::to_string(info_.frames)) +
+        " (" + percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) + ")";
+    // An MPEG stream cut short ends in the decoder's error, which says less
+    // than the shortfall does.
+    if (short_of_stated && shortfall_allowed_ > 0) throw FileError(path_, "truncated or damaged: " + shortfall);
     // A decoding error stops the reads early; what came before it is not
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
     }
-    if (file_->feed && file_->feed->error.load() != 0) {
-      throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
-    }
-    if (info_.frames + shortfall_allowed_ < stated_frames_) {
-      throw FileError(path_, std::string(shortfall_allowed_ > 0 ? "truncated or damaged: " : "truncated: ") +
-                                 stated_by_ + " states " + std::to_string(stated_frames_) + " frames, but " +
-                                 (shortfall_allowed_ > 0 ? "only " + std::to_string(info_.frames) + " could be decoded"
-                                                         : "the file ends after " + std::to_string(info_.frames)) +
-                                 " (" +
-                                 percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) +
-                                 ")");
-    }
+    if (short_of_stated) throw FileError(path_, "truncated: " + shortfall);
     return false;
   }
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
