@@ -127,13 +127,14 @@ TEST_P(BestModeOptions, GiveTheEnginesBytesStreamedOrWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BestModeOptions, ::testing::ValuesIn(option_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 double snr_db(const std::vector<float>& reference, const std::vector<int32_t>& decoded) {
   double power = 0, error = 0;
   for (size_t i = 0; i < reference.size() && i < decoded.size(); ++i) {
     power += double{reference[i]} * reference[i];
-    error += (reference[i] - decoded[i]) * (reference[i] - decoded[i]);
+    const float difference = reference[i] - static_cast<float>(decoded[i]);
+    error += difference * difference;
   }
   return 10 * std::log10(power / error);
 }

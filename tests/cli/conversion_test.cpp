@@ -110,7 +110,7 @@ TEST_P(Conversion, KeepsLengthFrequencyAndLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Decoding is exactly the chip's output: the codec's decoder from its reset
 // state, written at the ADPCM's rate as 16-bit samples.

@@ -76,6 +76,6 @@ TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Interrupt, ::testing::Values(SourceKind::kPipe, SourceKind::kLongFile),
-                         [](const auto& info) { return info.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
+                         [](const auto& test) { return test.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/exit_status.h"
+#include "cli/batch/exit_status.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "soundio/file_kind.h"
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
   Write("ok.pcm", Adpcm(10, 6));

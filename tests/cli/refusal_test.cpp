@@ -107,6 +107,6 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -123,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadSize", {"tone.wav", "tone.pcm", "--size", "20x20"}, 2, "--size 20x20"},
         RefusalCase{"BadModel", {"tone.wav", "tone.pcm", "--model", "mame"}, 2, "mame"},
         RefusalCase{"SourceMuchShorter", {"short.wav", "tone.pcm"}, 0, "note: the source lasts 0.20 s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

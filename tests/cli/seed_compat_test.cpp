@@ -131,8 +131,8 @@ TEST_P(SeedCompatibility, SameBytesAsVoxkilnwin) {
 
 INSTANTIATE_TEST_SUITE_P(
     SourcesAndRates, SeedCompatibility, ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kRates)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + "_" + std::to_string(std::get<1>(test.param));
     });
 
 TEST(SeedCompatibilityVolume, SameBytesAtOtherVolumes) {

@@ -219,7 +219,7 @@ TEST_P(FailureTest, ShowsItsMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureTest, testing::ValuesIn(FailureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt) {
   enum class Beside { kNothing, kDoubleWithoutCvpcmFin, kNotALibrary };

@@ -63,7 +63,7 @@ TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {
   if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
     // Float encodings store samples as they are given, with no scaling.
     std::vector<float> floats;
-    for (const int32_t value : values) floats.push_back(value / 2147483648.0f);
+    for (const int32_t value : values) floats.push_back(static_cast<float>(value) / 2147483648.0f);
     sound_fixtures::write_sound(path, c.format, c.rate, c.channels, floats);
   } else {
     sound_fixtures::write_sound_int(path, c.format, c.rate, c.channels, values);
@@ -90,12 +90,12 @@ TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {
   last.channel = c.channels;
   const soundio::MonoSound chosen = soundio::read_sound(path, last);
   for (int64_t i = 0; i < frames; i += 97) {
-    ASSERT_EQ(chosen.samples[size_t(i)], values[size_t(i * c.channels + c.channels - 1)] / 2147483648.0f);
+    ASSERT_EQ(chosen.samples[size_t(i)], static_cast<float>(values[size_t(i * c.channels + c.channels - 1)]) / 2147483648.0f);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundReaderFormats, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file the reader must refuse, and the words its message must hold.
 struct Refusal {

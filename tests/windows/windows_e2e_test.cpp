@@ -366,7 +366,7 @@ TEST_P(ConversionTest, WritesTheNativeBuildsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ConversionTest, testing::ValuesIn(ConversionCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TwoBuildsTest, ExistingDestinationIsReplacedByTheNewBytes) {
   WriteBoth("voice.wav", ExampleWave());
@@ -507,7 +507,7 @@ TEST_P(FailureTest, ShowsTheNativeMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureTest, testing::ValuesIn(FailureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TwoBuildsTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt) {
   const struct {
