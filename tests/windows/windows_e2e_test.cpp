@@ -539,6 +539,20 @@ TEST_F(TwoBuildsTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt
   }
 }
 
+// The engine is loaded from beside the program by full path: one in the
+// working folder, which the system's own search would find, is not used.
+TEST_F(TwoBuildsTest, EngineInTheWorkingFolderIsNotLoaded) {
+  InstallWindowsEngine("");
+  fs::copy_file(VOXKILN_WIN32_BIN "/voxkiln.dll", windows_work_ / "voxkiln.dll");
+  const WindowsRun run = RunWindows({"none.wav", "out.pcm", "15625", "256"});
+  ASSERT_EQ(run.runner_failure, "");
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(FirstLine(run.boxes[0].text), "Can not load voxkiln.dll");
+  EXPECT_THAT(WindowsFiles(), ElementsAre("voxkiln.dll"));
+}
+
 TEST_F(TwoBuildsTest, DestinationThatCannotBeWrittenIsNamedAndNothingIsLeftBehind) {
   WriteBoth("voice.wav", ExampleWave());
   MakeFolderInBoth("taken.pcm");
