@@ -8,6 +8,11 @@
 # bit, and a fused operation rounds once where the code rounds twice), and
 # fast-math is never used for the same reason.
 add_compile_options(-Wall -Wextra -Wshadow -Wconversion)
+# Clang's -Wconversion also covers mixing signed and unsigned integers of one
+# width, which GCC's leaves out for C++: the same set of warnings on both.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wno-sign-conversion)
+endif()
 if(VOXKILN_WERROR)
   add_compile_options(-Werror)
 endif()

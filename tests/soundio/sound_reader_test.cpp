@@ -110,6 +110,7 @@ sound_fixtures::Bytes text_bytes(const std::string& text) { return {text.begin()
 // data size, followed by data_bytes_present bytes of zeros.
 sound_fixtures::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
   sound_fixtures::Bytes b;
+  b.reserve(44 + data_bytes_present);
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "cli/level.h"
-#include "cli/seed_pipeline.h"
+#include "cli/encoders/level.h"
+#include "cli/encoders/seed_pipeline.h"
 #include "pipeline/pipeline.h"
 
 namespace voxkiln::web {
@@ -34,7 +34,7 @@ bool SeedEncoder::step(int64_t samples) {
   if (finished_) return true;
   const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(samples_.size()) - next_);
   if (count > 0) {
-    room_.resize(static_cast<size_t>(std::ceil(count * ratio_ / 2.0)) + kRoomSlack);
+    room_.resize(static_cast<size_t>(std::ceil(static_cast<double>(count) * ratio_ / 2.0)) + kRoomSlack);
     const int32_t n = engine_cvpcm(*engine_, samples_.data() + next_, room_.data(), static_cast<int32_t>(count));
     bytes_.insert(bytes_.end(), room_.begin(), room_.begin() + std::max(0, n));
     next_ += count;
