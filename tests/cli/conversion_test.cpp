@@ -15,7 +15,7 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 // Full scale in, at volume 256, reaches the accumulator's 2048, which the
 // chip's output scales by 64 / 9: the level of a tone out against in.
@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
 // state, written at the ADPCM's rate as 16-bit samples.
 TEST(Decode, WritesTheChipsOutputExactly) {
   TempFolder folder;
-  sound_fixtures::Bytes bytes(5000);
+  test_files::Bytes bytes(5000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 2654435761u) >> 13);
-  sound_fixtures::write_bytes(folder / "codes.pcm", bytes);
+  test_files::WriteBytes(folder / "codes.pcm", bytes);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"decode", "codes.pcm", "-r", "10417"}, folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
 

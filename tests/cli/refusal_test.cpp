@@ -14,8 +14,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 const Bytes kExisting = {0x12, 0x34, 0x56};
 
@@ -86,14 +86,14 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
                               sound_fixtures::tone(1000, 1000, 100, 0.5));
-  sound_fixtures::write_bytes(folder / "tone.pcm", {0x11, 0x22});
-  sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
+  test_files::WriteBytes(folder / "tone.pcm", {0x11, 0x22});
+  test_files::WriteBytes(folder / "existing.pcm", kExisting);
   std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
-  sound_fixtures::write_bytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
-  sound_fixtures::write_bytes(folder / "empty.wav", {});
-  sound_fixtures::write_bytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
+  test_files::WriteBytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
+  test_files::WriteBytes(folder / "empty.wav", {});
+  test_files::WriteBytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
   std::filesystem::create_directory(folder / "folder.wav");
-  sound_fixtures::write_bytes(folder / "locked.wav", sound_fixtures::read_bytes(folder / "tone.wav"));
+  test_files::WriteBytes(folder / "locked.wav", test_files::ReadBytes(folder / "tone.wav"));
   chmod((folder / "locked.wav").c_str(), 0);
   if (r.unprivileged) chmod(folder.path().c_str(), 0777);
   const std::vector<std::string> before = folder.entries();
@@ -103,7 +103,7 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
   EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   EXPECT_EQ(folder.entries(), before);
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "existing.pcm"), kExisting);
+  EXPECT_EQ(test_files::ReadBytes(folder / "existing.pcm"), kExisting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),

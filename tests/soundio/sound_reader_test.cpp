@@ -15,7 +15,7 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 struct ReadCase {
   const char* name;
@@ -100,16 +100,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundReaderFormats, ::testing::ValuesIn(kReadC
 // A file the reader must refuse, and the words its message must hold.
 struct Refusal {
   const char* name;
-  sound_fixtures::Bytes content;  // written as "source.wav"; empty: see setup
+  test_files::Bytes content;  // written as "source.wav"; empty: see setup
   const char* reason;
 };
 
-sound_fixtures::Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+test_files::Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A canonical 44-byte WAVE header for 16-bit mono with the given rate and
 // data size, followed by data_bytes_present bytes of zeros.
-sound_fixtures::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
-  sound_fixtures::Bytes b;
+test_files::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
+  test_files::Bytes b;
   b.reserve(44 + data_bytes_present);
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
@@ -133,7 +133,7 @@ TEST(SoundReaderRefusals, NameWhatIsWrong) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     const std::string path = folder / (std::string(r.name) + ".wav");
-    sound_fixtures::write_bytes(path, r.content);
+    test_files::WriteBytes(path, r.content);
     try {
       soundio::read_sound(path);
       ADD_FAILURE() << "read without complaint";
@@ -180,10 +180,10 @@ TEST(SoundReaderRefusals, FoldersMissingFilesMissingChannelsAndLongFiles) {
 
 TEST(ByteReader, ReadsWholeFilesUpToItsLimit) {
   TempFolder folder;
-  sound_fixtures::Bytes bytes(3 * 1024 * 1024 + 5);
+  test_files::Bytes bytes(3 * 1024 * 1024 + 5);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31 + (i >> 11));
   const std::string path = folder / "codes.pcm";
-  sound_fixtures::write_bytes(path, bytes);
+  test_files::WriteBytes(path, bytes);
   EXPECT_EQ(soundio::read_bytes(path), bytes);
   EXPECT_EQ(soundio::read_bytes(path, int64_t(bytes.size())), bytes);
   try {
