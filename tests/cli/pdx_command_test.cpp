@@ -252,7 +252,7 @@ TEST_F(PdxCommandTest, ADamagedBankIsReportedAndWhatIsSafeIsStillUsed) {
   EXPECT_THAT(clean.out, testing::ContainsRegex("   0    0        768      15625   2.000 s .* 8.001 s"));
 
   Bytes bank = Read("kit.pdx");
-  bank.resize(bank.size() - 50);  // note 1 now runs past the end
+  bank.erase(bank.end() - 50, bank.end());  // note 1 now runs past the end
   Write("cut.pdx", bank);
   const CommandRun listed = Voxkiln({"pdx", "list", Path("cut.pdx")});
   EXPECT_EQ(listed.status, voxkiln::cli::kExitInputFailed);
