@@ -166,7 +166,7 @@ TEST(StandardStreams, GiveTheBytesOfNamedFiles) {
           run_voxkiln::voxkiln_reading(c.arguments, folder.path(), through_pipe ? folder / "pipe" : folder / c.input);
       if (feeder.joinable()) feeder.join();
       ASSERT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(sound_fixtures::Bytes(run.out.begin(), run.out.end()), test_files::ReadBytes(folder / c.named));
+      EXPECT_EQ(test_files::Bytes(run.out.begin(), run.out.end()), test_files::ReadBytes(folder / c.named));
     }
   }
   // Standard input has no name to make an output's from.

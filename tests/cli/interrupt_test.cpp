@@ -128,9 +128,9 @@ TEST_P(BlockedRead, EndsPromptlyWithTheSignalsStatus) {
 INSTANTIATE_TEST_SUITE_P(Commands, BlockedRead,
                          ::testing::Combine(::testing::ValuesIn(kBlockedCases),
                                             ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" +
+                                  std::to_string(std::get<1>(test.param));
                          });
 
 }  // namespace

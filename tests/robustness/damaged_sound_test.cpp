@@ -15,8 +15,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 struct Container {
   const char* name;
@@ -74,6 +74,6 @@ TEST_P(DamagedSound, EndsCleanlyWithTheProgramsOwnMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DamagedSound, ::testing::ValuesIn(kContainers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

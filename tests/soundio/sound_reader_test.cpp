@@ -215,7 +215,7 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
   const LengthCase& c = GetParam();
   TempFolder folder;
   const std::string full = folder / "full";
-  sound_fixtures::Bytes bytes;
+  test_files::Bytes bytes;
   if (c.format != 0) {
     sound_fixtures::write_sound(full, c.format, kFrames, 1, sound_fixtures::tone(kFrames, kFrames, 440, 0.5));
     bytes = test_files::ReadBytes(full);
@@ -248,7 +248,7 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SoundReaderLengths, ::testing::ValuesIn(kLengthCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A pipe is read to its end whatever its header states: a writer that cannot
 // seek back leaves a placeholder there, which is no length. A FLAC stream,
@@ -259,7 +259,7 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
                               sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
   const struct {
     const char* name;
-    sound_fixtures::Bytes bytes;
+    test_files::Bytes bytes;
     size_t frames;
   } cases[] = {
       {"wave_0x7ffff000", wave_header(kFrames, 0x7ffff000u, 2 * 3 * kFrames), 3 * kFrames},
