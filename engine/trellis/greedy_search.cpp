@@ -56,7 +56,7 @@ class GreedySearch final : public Searcher {
   models::ModelLimits range_;
   bool use_clamp_;
   int32_t accumulator_ = 0;
-  uint8_t step_index_ = 0;
+  int16_t step_index_ = 0;
   ShapeState shape_;
 };
 

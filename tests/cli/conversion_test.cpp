@@ -20,7 +20,7 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 // Full scale in, at volume 256, reaches the accumulator's 2048, which decode
 // writes at full level (times 16): a tone comes out at the level it went in.
@@ -118,16 +118,16 @@ TEST_P(Conversion, KeepsLengthFrequencyAndLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Decoding is exactly the chip's output: the codec's decoder from its reset
 // state, its accumulator times 16 (where the codec's own samples are times
 // 64 / 9), written at the ADPCM's rate as 16-bit samples to NAME.chip.wav.
 TEST(Decode, WritesTheChipsOutputExactlyAtFullLevel) {
   TempFolder folder;
-  sound_fixtures::Bytes bytes(5000);
+  test_files::Bytes bytes(5000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 2654435761u) >> 13);
-  sound_fixtures::write_bytes(folder / "codes.pcm", bytes);
+  test_files::WriteBytes(folder / "codes.pcm", bytes);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"decode", "codes.pcm", "-r", "10417"}, folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
@@ -171,7 +171,7 @@ TEST(Decode, NeverReplacesTheSoundTheFileWasMadeFrom) {
   sound_fixtures::write_sound(folder / "voice.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
                               sound_fixtures::tone(44100, 44100, 440, 0.5));
   ASSERT_EQ(run_voxkiln::voxkiln({"encode", "voice.wav"}, folder.path()).exit_code, 0);
-  const sound_fixtures::Bytes original = sound_fixtures::read_bytes(folder / "voice.wav");
+  const test_files::Bytes original = test_files::ReadBytes(folder / "voice.wav");
 
   const run_voxkiln::Run first = run_voxkiln::voxkiln({"decode", "voice.pcm"}, folder.path());
   EXPECT_EQ(first.exit_code, 0) << first.err;
@@ -181,7 +181,7 @@ TEST(Decode, NeverReplacesTheSoundTheFileWasMadeFrom) {
   const run_voxkiln::Run forced = run_voxkiln::voxkiln({"decode", "voice.pcm", "-f"}, folder.path());
   EXPECT_EQ(forced.exit_code, 0) << forced.err;
 
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "voice.wav"), original);
+  EXPECT_EQ(test_files::ReadBytes(folder / "voice.wav"), original);
   EXPECT_EQ(sound_fixtures::read_sound(folder / "voice.chip.wav").rate, 15625);
 }
 
@@ -211,14 +211,14 @@ TEST(StandardStreams, GiveTheBytesOfNamedFiles) {
       std::thread feeder;
       if (through_pipe) {
         feeder = std::thread([&] {
-          sound_fixtures::write_bytes(folder / "pipe", sound_fixtures::read_bytes(folder / c.input));
+          test_files::WriteBytes(folder / "pipe", test_files::ReadBytes(folder / c.input));
         });
       }
       const run_voxkiln::Run run =
           run_voxkiln::voxkiln_reading(c.arguments, folder.path(), through_pipe ? folder / "pipe" : folder / c.input);
       if (feeder.joinable()) feeder.join();
       ASSERT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(sound_fixtures::Bytes(run.out.begin(), run.out.end()), sound_fixtures::read_bytes(folder / c.named));
+      EXPECT_EQ(test_files::Bytes(run.out.begin(), run.out.end()), test_files::ReadBytes(folder / c.named));
     }
   }
   // Standard input has no name to make an output's from.

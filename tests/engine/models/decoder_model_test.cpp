@@ -95,11 +95,11 @@ TEST(DecoderModels, StayWithinTheirLimitsOnAnyBytes) {
 // for random bytes decoded in pieces whose state carries over; its samples
 // are the accumulators times 16, where the codec's are times 64/9.
 TEST(ChipModel, EqualsTheCodecDecoder) {
-  std::mt19937 engine(11);
+  std::mt19937 engine(11);  // 32-bit values, in a wider result_type
   std::vector<uint8_t> bytes(30000);
   // Long runs of large codes reach both limits; random bytes wander.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const uint32_t r = engine();
+    const uint32_t r = static_cast<uint32_t>(engine());
     bytes[i] = (i / 500) % 3 == 0 ? static_cast<uint8_t>(0x77 | ((r & 1) ? 0x88 : 0)) : static_cast<uint8_t>(r);
   }
   std::vector<int16_t> expected(2 * bytes.size());
