@@ -46,7 +46,7 @@ JobRecord run_job(const BatchJob& job) {
     record.text = std::move(outcome.text);
     record.audio_seconds = outcome.audio_seconds;
   } catch (const soundio::FileError& error) {
-    record.message = file_message(error.file(), error.what());
+    record.message = file_message(error);
   } catch (const std::bad_alloc&) {
     record.message = file_message(job.name, "not enough memory");
   } catch (const std::exception& error) {

@@ -72,7 +72,9 @@ TEST(OutputFile, ReplacesOnlyWhenAllowed) {
   const std::string destination = folder / "out.pcm";
   sound_fixtures::write_bytes(destination, kOld);
   chmod(destination.c_str(), 0640);
-  EXPECT_TRUE(has(refusal([&] { soundio::OutputFile out(destination, {}); }), "exists already; use -f"));
+  // The library says the file exists; how to allow replacing it is the
+  // front end's to tell.
+  EXPECT_THROW(soundio::OutputFile out(destination, {}), soundio::DestinationExists);
 
   soundio::OutputFile out(destination, {.replace = true, .source = {}});
   out.write(kNew);
@@ -90,7 +92,7 @@ TEST(OutputFile, AFileThatAppearsMeanwhileIsNotReplaced) {
   soundio::OutputFile out(destination, {});
   out.write(kNew);
   sound_fixtures::write_bytes(destination, kOld);  // another program was faster
-  EXPECT_TRUE(has(refusal([&] { out.commit(); }), "exists already"));
+  EXPECT_THROW(out.commit(), soundio::DestinationExists);
   EXPECT_EQ(sound_fixtures::read_bytes(destination), kOld);
 }
 
