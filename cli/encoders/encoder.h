@@ -3,6 +3,7 @@
 // file and a line in encoder_modes.cpp.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@ struct BestModeSettings {
   double headroom_db = 0.0;
   double bandwidth = best::kDefaultPassbandEnd;  // pass band end, fraction of the Nyquist frequency
   bool dc_filter = true;
+
+  auto operator<=>(const BestModeSettings&) const = default;
 };
 
 // The settings of the command line that concern encoding, shared by every
@@ -45,6 +48,9 @@ struct EncodeSettings {
   // thread ignore it.
   int32_t threads = 1;
   BestModeSettings best;
+
+  // Field by field, every field: two records that compare equal encode alike.
+  auto operator<=>(const EncodeSettings&) const = default;
 };
 
 // Where a streaming encoder hands its bytes, in order, as they are decided.

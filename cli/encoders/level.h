@@ -3,6 +3,7 @@
 // factor and is applied inside its pipeline.)
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,8 @@ inline constexpr double kNormalizePeakDb = -1.0;
 struct LevelSettings {
   double gain_db = 0.0;
   bool normalize = false;
+
+  auto operator<=>(const LevelSettings&) const = default;
 };
 
 // The factor source samples are multiplied by: 10^(gain/20), and with
