@@ -57,9 +57,6 @@ class HqResampler {
   // is an error (ResamplerError).
   void flush(std::vector<float>& out);
 
-  double in_rate() const;
-  double out_rate() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

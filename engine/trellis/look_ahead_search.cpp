@@ -188,7 +188,8 @@ class LookAheadSearch final : public Searcher {
 
 template <models::DecoderModel M, bool kShaped>
 std::unique_ptr<Searcher> make_for_plan(const SearchOptions& options, const SearchPlan& plan) {
-  // The plans validate() accepts (kLookAheadPlans).
+  // The look-ahead plans validate() accepts: 5 codes 1 to 3 deep, 3 codes 1
+  // to 5 deep.
   if (plan.codes == 5) {
     switch (plan.depth) {
       case 1:
