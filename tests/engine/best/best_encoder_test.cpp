@@ -134,11 +134,19 @@ TEST(BestEncoder, RemovesDcUnlessAskedNotTo) {
 TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
   std::vector<float> square(44100);
   for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 441) % 2 ? 2.0f : -2.0f;
-  for (double headroom : {0.0, 12.0}) {
+  struct Limit {
+    double headroom;
+    models::ModelLimits range;
+  };
+  // The chip's accumulator, -2048..2047; 12 dB down is a factor 10^(-12/20)
+  // = 0.2512: -2048 x 0.2512 = -514.4 and 2047 x 0.2512 = 514.2, each taken
+  // inward to a whole value.
+  for (const Limit& limit : {Limit{0.0, {-2048, 2047}}, Limit{12.0, {-514, 514}}}) {
+    const double headroom = limit.headroom;
     BestOptions options = options_at(44100, 15625);
     options.headroom_db = headroom;
     const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(square, options));
-    const models::ModelLimits range = best::headroom_range(options);
+    const models::ModelLimits range = limit.range;
     const int32_t low = *std::min_element(decoded.begin(), decoded.end());
     const int32_t high = *std::max_element(decoded.begin(), decoded.end());
     EXPECT_GE(low, range.min);
