@@ -483,10 +483,9 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
     assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
   }
-  // Options the command line has gained since: the page names them too, with
-  // the same default.
+  // Best mode's options: both have them, with the same default.
   for (const option of ['--effort', '--model', '--shape', '--headroom']) {
-    if (!help.includes(option)) continue;
+    assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
     const value = cliDefault(option);
     if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
