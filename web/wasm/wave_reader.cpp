@@ -19,7 +19,11 @@ constexpr uint32_t fourcc(const char (&code)[5]) {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr int64_t kPieceFrames = 16384;
+// The channels a WAVE header may declare: more is taken for a damaged header
+// (libsndfile's limit too). Frames are then at most 8 KiB.
+constexpr int32_t kMaxChannels = 1024;
+// The bytes read at a time: whole frames, at least one.
+constexpr int64_t kPieceBytes = int64_t{1} << 18;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -50,6 +54,10 @@ Format parse_format(const std::vector<uint8_t>& fmt) {
                      " is not read here (integer PCM and float only); convert it to PCM first");
   }
   if (format.channels < 1) throw InputError("damaged WAVE header: 0 channels");
+  if (format.channels > kMaxChannels) {
+    throw InputError("damaged WAVE header: " + std::to_string(format.channels) + " channels, more than " +
+                     std::to_string(kMaxChannels));
+  }
   if (rate < 1 || rate > 1536000) {
     throw InputError("damaged WAVE header: a rate of " + std::to_string(rate) + " Hz");
   }
@@ -135,12 +143,14 @@ Sound read_wave(const std::string& path) {
   sound.channels = format.channels;
   sound.encoding = encoding_name(format);
 
-  std::vector<uint8_t> piece(static_cast<size_t>(kPieceFrames * frame_bytes));
+  // Both sizes are bounded by what the file holds.
+  const int64_t piece_frames = std::min(std::max<int64_t>(1, kPieceBytes / frame_bytes), declared_frames);
+  std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
   std::vector<float> values;
   sound.samples.reserve(static_cast<size_t>(declared_frames));
   int64_t frames = 0;
   while (frames < declared_frames) {
-    const int64_t want = std::min(kPieceFrames, declared_frames - frames);
+    const int64_t want = std::min(piece_frames, declared_frames - frames);
     const int64_t got = file.Read(piece.data(), want * frame_bytes) / frame_bytes;
     if (got <= 0) break;  // the file ends before the declared data does
     values.resize(static_cast<size_t>(got * format.channels));
