@@ -1,5 +1,5 @@
 # The page's WAVE reader and its down-mix (vkw_wave_reader): the page links
-# it, and the native build has it too, for its tests and the fuzz targets.
+# it, and natively the tests and the fuzz targets build it.
 # Included as "wasm/...", from web/.
 add_library(vkw_wave_reader STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
