@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 class FileError : public std::runtime_error {
  public:
@@ -29,4 +29,4 @@ class DestinationExists : public FileError {
   explicit DestinationExists(std::string file) : FileError(std::move(file), "exists already") {}
 };
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio
