@@ -22,8 +22,8 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The channels a WAVE header may declare: more is taken for a damaged header
 // (libsndfile's limit too). Frames are then at most 8 KiB.
 constexpr int32_t kMaxChannels = 1024;
-// The bytes read at a time: whole frames, at least one.
-constexpr int64_t kPieceBytes = int64_t{1} << 18;
+// Bytes read per call, whole frames of them (at least one).
+constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -143,7 +143,7 @@ Sound read_wave(const std::string& path) {
   sound.channels = format.channels;
   sound.encoding = encoding_name(format);
 
-  // Both sizes are bounded by what the file holds.
+  // No larger than the data the file holds either.
   const int64_t piece_frames = std::min(std::max<int64_t>(1, kPieceBytes / frame_bytes), declared_frames);
   std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
   std::vector<float> values;
