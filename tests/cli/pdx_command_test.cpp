@@ -204,8 +204,8 @@ TEST_P(PdxLineOptionTest, AnOptionThatChangesTheBytesIsAPieceOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Options, PdxLineOptionTest,
                          testing::Values("rate=10417", "volume=128", "gain=-3", "normalize", "mode=seed"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& test) {
+                           std::string name = test.param;
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });

@@ -193,11 +193,14 @@ TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
 // transform under a Hann window.
 double energy_below(const std::vector<double>& x, double fraction) {
   const size_t n = x.size();
+  const double length = static_cast<double>(n);
   std::vector<double> windowed(n);
-  for (size_t i = 0; i < n; ++i) windowed[i] = x[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n));
+  for (size_t i = 0; i < n; ++i) {
+    windowed[i] = x[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / length));
+  }
   double energy = 0;
-  for (size_t k = 1; k < static_cast<size_t>(fraction * n / 2); ++k) {
-    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * k / n);
+  for (size_t k = 1; k < static_cast<size_t>(fraction * length / 2); ++k) {
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / length);
     std::complex<double> phase = 1.0, sum = 0.0;
     for (size_t i = 0; i < n; ++i, phase *= turn) sum += windowed[i] * phase;
     energy += std::norm(sum);
@@ -218,7 +221,7 @@ TEST(BestEncoder, NoiseShapingRaisesTheKeptBandSnr) {
   }
   const size_t start = 8000;  // well past the DC filter's settling
   for (size_t i = 0; i < ideal.size(); ++i) {
-    for (double f : hz) ideal[i] += 512.0 * std::sin(2 * std::numbers::pi * f * (start + i) / 15625);
+    for (double f : hz) ideal[i] += 512.0 * std::sin(2 * std::numbers::pi * f * static_cast<double>(start + i) / 15625);
   }
   const double band = 0.48;
   std::vector<double> snr;

@@ -52,7 +52,8 @@ class Exhaustive {
     const models::ModelLimits limits = models::model_limits(model_);
     rest_.assign(targets_.size() + 1, 0.0);
     for (size_t i = targets_.size(); i-- > 0;) {
-      const double outside = std::max({0.0, targets_[i] - static_cast<double>(limits.max), static_cast<double>(limits.min) - targets_[i]});
+      const double target = targets_[i];
+      const double outside = std::max({0.0, target - limits.max, limits.min - target});
       rest_[i] = rest_[i + 1] + outside * outside;
     }
     best_ = std::numeric_limits<double>::infinity();
@@ -76,7 +77,7 @@ class Exhaustive {
     Next next[16];
     for (uint8_t code = 0; code < 16; ++code) {
       next[code].state = state;
-      const double e = targets_[sample] - models::step(model_, next[code].state, code);
+      const double e = static_cast<double>(targets_[sample]) - models::step(model_, next[code].state, code);
       next[code].error = e * e;
     }
     std::sort(std::begin(next), std::end(next), [](const Next& a, const Next& b) { return a.error < b.error; });
@@ -95,7 +96,7 @@ double squared_error(DecoderModel model, const std::vector<float>& targets, cons
   models::decode_to_accumulators(model, bytes, state, decoded);
   double sum = 0;
   for (size_t i = 0; i < targets.size(); ++i) {
-    const double e = targets[i] - decoded[i];
+    const double e = static_cast<double>(targets[i]) - decoded[i];
     sum += e * e;
   }
   return sum;
@@ -154,6 +155,6 @@ TEST_P(TrellisExhaustiveTest, FullWidthFindsTheLeastError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, TrellisExhaustiveTest, testing::ValuesIn(models::kAllModels),
-                         [](const auto& info) { return std::string(models::model_name(info.param)); });
+                         [](const auto& test) { return std::string(models::model_name(test.param)); });
 
 }  // namespace

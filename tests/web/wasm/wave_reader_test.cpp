@@ -114,6 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"less_than_a_frame", WithFormat(FormatData(riff_builder::kTagFloat, 1024, 8000, 64)),
                 "holds no samples"},
         Refused{"not_riff", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0}, "is not a WAVE file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
