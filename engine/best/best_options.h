@@ -3,6 +3,7 @@
 // gain), with the rules they must keep.
 #pragma once
 
+#include <compare>
 #include <string>
 
 #include "best/passband.h"
@@ -37,6 +38,8 @@ struct BestSettings {
   bool use_clamp = false;
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
+
+  auto operator<=>(const BestSettings&) const = default;
 };
 
 // One stream of best mode: the settings, its rates and its gain.

@@ -50,6 +50,14 @@ constexpr int kRingRows = 2 * kCommitBlock;
 // (18 bits), then the slot (12 bits: up to 4096 paths).
 constexpr uint32_t kSlotBits = 12;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
+
+// The paths a search of `width` keeps at most: some room above the width, so
+// that the cost limit need not be exact.
+constexpr int capacity_for(int width) { return width + width / 4; }
+// Every slot of the widest search, 0..capacity - 1, goes in the entries'
+// slot field.
+static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
+              "the state table's slot field cannot hold every path of the widest trellis");
 constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
 // One extension of a path, as the search remembers it until its commit.
@@ -79,7 +87,7 @@ class TrellisSearch final : public Searcher {
       : shape_(kShaped ? options.shape_strength : 1.0),
         range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)},
         width_(plan.width),
-        capacity_(plan.width + plan.width / 4),
+        capacity_(capacity_for(plan.width)),
         codes_(plan.codes) {
     // One slot more than the width: the selection's write-only slot.
     paths_.resize(capacity_ + 1, kShaped);
