@@ -5,6 +5,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/option_checks.h"
 
 namespace voxkiln::cli {
 
@@ -19,7 +20,7 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
   command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
   command.add_option("-j,--jobs", options.jobs, "Files converted in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command.add_flag("-q,--quiet", options.quiet, "No progress line and no closing line; failures are still shown");
 }
 

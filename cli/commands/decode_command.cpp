@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "best/hq_resampler.h"
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
 #include "cli/encoders/chip_rates.h"
@@ -97,19 +98,19 @@ Command add_decode_command(CLI::App& program) {
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command
       ->add_option("--resample", options->resample,
                    "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
                    "rates), converted with libsoxr at its very-high-quality setting")
       ->type_name("HZ")
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command
       ->add_option("--format", options->format,
                    "Format of outputs named by their input: wav, flac or aiff (-o: its extension decides)")
       ->type_name("FORMAT")
       ->capture_default_str()
-      ->check(CLI::IsMember({"wav", "flac", "aiff"}));
+      ->check(one_of({"wav", "flac", "aiff"}, "a format"));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
       "The output holds the chip's 12-bit accumulator scaled to 16 bits, one channel.\n\n"

@@ -9,6 +9,7 @@
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_rates.h"
 #include "cli/encoders/encode_options.h"
+#include "cli/option_checks.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
 #include "report/analysis.h"
@@ -171,7 +172,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
       ->type_name("REPORT.png");
   command->add_option("--size", options->size, "The picture's size in pixels")
@@ -182,14 +183,14 @@ Command add_report_command(CLI::App& program) {
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
       ->type_name("MODEL")
-      ->check(CLI::IsMember({"chip", "clamp10", "leaky"}));
+      ->check(one_of({"chip", "clamp10", "leaky"}, "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"

@@ -47,8 +47,4 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options);
 // for). An empty string when all is well, else the usage error's text.
 std::string finish_encoder_options(EncoderOptions& options);
 
-// A check for a floating-point option: a number within min..max (not a
-// number is refused, which CLI::Range lets through).
-CLI::Validator finite_range(double min, double max);
-
 }  // namespace voxkiln::cli

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/encoders/encode_options.h"
@@ -262,7 +263,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
   command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"

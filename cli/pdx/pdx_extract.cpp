@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
 #include "cli/encoders/chip_rates.h"
@@ -161,15 +162,15 @@ Command add_pdx_extract_command(CLI::App& pdx) {
   command->add_option("-r,--rate", options->rate, "The rate in Hz the samples play at, for the .wav files")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
       ->type_name("FORMAT")
       ->capture_default_str()
-      ->check(CLI::IsMember({"pcm", "wav", "both"}));
+      ->check(one_of({"pcm", "wav", "both"}, "a format"));
   command->add_flag("-f,--force", options->force, "Replace files that exist already");
   command->add_option("-j,--jobs", options->jobs, "Files written in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(
       "Each note's data goes to NAME_BNN.pcm and/or NAME_BNN.wav (NAME the bank's name, B\n"
