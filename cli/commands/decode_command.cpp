@@ -49,16 +49,17 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
   }
 }
 
-int run_decode(const DecodeCommandOptions& options) {
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
-    return status;
-  }
+int run_decode(DecodeCommandOptions& options) {
+  options.inputs = distinct_inputs(options.inputs);
   std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
   if (!options.output.output.empty()) {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
       return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
     }
+  }
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
   }
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder,

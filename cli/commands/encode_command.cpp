@@ -29,13 +29,14 @@ struct EncodeCommandOptions {
 };
 
 int run_encode(EncodeCommandOptions& options) {
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
-    return status;
-  }
+  options.inputs = distinct_inputs(options.inputs);
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
   if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error(kName, problem);
+  }
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
   }
   EncodeSettings settings = options.encoder.settings;
   settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));

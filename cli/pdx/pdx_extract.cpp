@@ -109,10 +109,6 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
 
 int run_extract(const ExtractOptions& options) {
   Console& console = Console::get();
-  OutputOptions folder_check;
-  folder_check.folder = options.folder;
-  if (const int status = check_output_options(kName, folder_check, {options.bank}); status != 0) return status;
-
   std::vector<uint8_t> bytes;
   try {
     bytes = read_pdx_bank(options.bank);
@@ -120,6 +116,10 @@ int run_extract(const ExtractOptions& options) {
     console.error(file_message(error.file(), error.what()));
     return kExitInputFailed;
   }
+  OutputOptions folder_check;
+  folder_check.folder = options.folder;
+  folder_check.quiet = options.quiet;
+  if (const int status = check_output_options(kName, folder_check, {options.bank}); status != 0) return status;
   const pdx::BankReading reading = pdx::read_bank(bytes);
   print_bank_problems(options.bank, reading);
 
@@ -157,7 +157,7 @@ Command add_pdx_extract_command(CLI::App& pdx) {
   options->jobs = default_job_count();
   CLI::App* command = pdx.add_subcommand("extract", "Write the samples of a PDX bank out as .pcm and .wav files");
   command->add_option("bank", options->bank, "The PDX bank")->type_name("BANK.pdx")->required();
-  command->add_option("-d,--folder", options->folder, "Write into this folder (it must exist; default: the bank's)")
+  command->add_option("-d,--folder", options->folder, "Write into this folder (made if it does not exist; default: the bank's)")
       ->type_name("DIR");
   command->add_option("-r,--rate", options->rate, "The rate in Hz the samples play at, for the .wav files")
       ->type_name("HZ")

@@ -277,8 +277,11 @@ TEST_F(PdxCommandTest, ExtractWritesWhatItMayAndRefusesTheRest) {
   EXPECT_EQ(Read("kit_001.pcm"), Bytes{7});
   // No list naming a file that was not written.
   EXPECT_FALSE(Exists("kit_extract.pdl"));
-  EXPECT_EQ(Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("missing")}).status,
-            voxkiln::cli::kExitInputFailed);
+  // A folder that is not there is made.
+  const CommandRun made = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("new/kit"), "--format", "pcm"});
+  EXPECT_EQ(made.status, voxkiln::cli::kExitOk) << made.err;
+  EXPECT_THAT(made.err, HasSubstr("new/kit: folder created"));
+  EXPECT_EQ(Read("new/kit/kit_001.pcm"), Adpcm(20, 10));
   EXPECT_EQ(Voxkiln({"pdx", "list", Path("nothing.pdx")}).status, voxkiln::cli::kExitInputFailed);
 }
 

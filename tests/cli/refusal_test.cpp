@@ -39,7 +39,10 @@ const Refusal kRefusals[] = {
     {"existing_output", {"encode", "tone.wav", "-o", "existing.pcm"}, 1,
      "voxkiln: existing.pcm: exists already; use -f to replace it"},
     {"existing_decode_output", {"decode", "existing.pcm", "-o", "tone.wav"}, 1, "voxkiln: tone.wav: exists already"},
-    {"missing_output_folder", {"encode", "tone.wav", "-d", "nowhere"}, 1, "voxkiln: nowhere: no such folder"},
+    {"output_folder_is_a_file", {"encode", "tone.wav", "-d", "existing.pcm"}, 1,
+     "voxkiln: existing.pcm: is not a folder"},
+    // A refused command line makes no folder.
+    {"usage_error_makes_no_folder", {"encode", "tone.wav", "-d", "new", "--gain", "99"}, 2, "--gain"},
     {"missing_output_path", {"encode", "tone.wav", "-o", "nowhere/tone.pcm"}, 1,
      "voxkiln: nowhere/tone.pcm: cannot be written: the folder nowhere does not exist"},
     {"full_device", {"encode", "tone.wav", "-o", "/dev/full"}, 1,
