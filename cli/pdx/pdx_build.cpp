@@ -38,6 +38,7 @@ namespace {
 struct BuildOptions {
   std::string list;
   std::string output;
+  ListEncodingOption encoding;
   EncoderOptions encoder;
   bool force = false;
   int jobs = 1;
@@ -181,7 +182,7 @@ int run_build(BuildOptions& options) {
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {
-    const std::string text = read_pdx_list(list_name);
+    const std::string text = read_pdx_list(list_name, options.encoding.encoding());
     list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
     // Refused before any work: the bank may not replace the list, nor an
     // existing file without -f.
@@ -259,6 +260,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->required();
   command->add_option("-o,--output", options->output, "The bank to write (default: the list's name with .pdx)")
       ->type_name("BANK.pdx");
+  add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
   command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
@@ -271,7 +273,9 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "where '@B' selects bank B (0-85) and notes are 0-95 within it; '#ex-pdx 0' (or '#d')\n"
       "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
       "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
-      "from the list's folder; quote names with spaces (\"my kick.wav\").\n\n"
+      "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
+      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
+      "are looked up in UTF-8.\n\n"
       ".pcm and .adp files are packed byte for byte (--input-rate does not apply to them);\n"
       "any other sound file is encoded with the options above, which a line may change for\n"
       "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"

@@ -33,10 +33,10 @@ std::vector<uint8_t> read_pdx_bank(const std::string& path) {
                      "too large for a PDX bank: more than " + std::to_string(kMax) + " bytes, beyond its 32-bit offsets");
 }
 
-std::string read_pdx_list(const std::string& path) {
+std::string read_pdx_list(const std::string& path, ListEncoding encoding) {
   const std::vector<uint8_t> bytes = read_within(
       path, kMaxPdxListBytes, "too large for a PDX list: more than " + std::to_string(kMaxPdxListBytes) + " bytes");
-  return std::string(bytes.begin(), bytes.end());
+  return list_text_as_utf8(std::string(bytes.begin(), bytes.end()), encoding, path);
 }
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }

@@ -285,4 +285,29 @@ TEST_F(PdxCommandTest, ExtractWritesWhatItMayAndRefusesTheRest) {
   EXPECT_EQ(Voxkiln({"pdx", "list", Path("nothing.pdx")}).status, voxkiln::cli::kExitInputFailed);
 }
 
+
+// A list written on the X68000, in Shift-JIS: the folder ド and the file ソ
+// (second byte 0x5C) are found under their UTF-8 names, and a name that is
+// missing is shown readably.
+TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
+  std::filesystem::create_directory(Path("\xE3\x83\x89"));
+  Write("\xE3\x83\x89/\xE3\x82\xBD.pcm", Adpcm(40, 4));
+  Write("\xE8\xA1\xA8.pcm", Adpcm(30, 5));
+  WriteText("sjis.pdl", "0=\x83\x68\\\x83\x5C\n1=\x95\x5C.pcm\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("sjis.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  const Bytes bank = Read("sjis.pdx");
+  EXPECT_EQ(NoteData(bank, 0), Adpcm(40, 4));
+  EXPECT_EQ(NoteData(bank, 1), Adpcm(30, 5));
+
+  WriteText("gone.pdl", "0=\x83\x5C\x83\x5C.pcm\n");
+  const CommandRun missing = Voxkiln({"pdx", "build", Path("gone.pdl")});
+  EXPECT_EQ(missing.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(missing.err, HasSubstr("gone.pdl:1: sample file '\xE3\x82\xBD\xE3\x82\xBD.pcm' not found"));
+  // Told it is UTF-8, it is refused where it is not.
+  const CommandRun forced = Voxkiln({"pdx", "build", Path("sjis.pdl"), "--encoding", "utf-8", "-f"});
+  EXPECT_EQ(forced.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(forced.err, HasSubstr("sjis.pdl:1:3: not UTF-8 text"));
+}
+
 }  // namespace
