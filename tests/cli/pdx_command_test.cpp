@@ -310,4 +310,37 @@ TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
   EXPECT_THAT(forced.err, HasSubstr("sjis.pdl:1:3: not UTF-8 text"));
 }
 
+// Each note's .wav at the rate its line gave it: from the list beside the
+// bank, or one named by --list; -r for the notes no list rates.
+TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
+  WriteTone(Path("tom.wav"), 220.0, 22050, 0.1);
+  Write("raw.pcm", Adpcm(20, 6));
+  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, voxkiln::cli::kExitOk);
+  std::filesystem::copy_file(Path("kit.pdl"), Path("elsewhere.pdl"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<int> rates;  // of notes 0, 1, 2
+  };
+  const Case cases[] = {
+      {{"-d", Path("beside")}, {7813, 15625, 15625}},
+      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"pdx", "extract", Path("kit.pdx"), "--format", "wav"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun run = Voxkiln(arguments);
+    ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("rates from "));
+    for (int note = 0; note < 3; ++note) {
+      const auto sound = soundio::read_sound(c.arguments[1] + "/kit_00" + std::to_string(note) + ".wav");
+      EXPECT_EQ(sound.info.rate, c.rates[note]) << c.arguments[1] << " note " << note;
+    }
+  }
+  std::filesystem::remove(Path("kit.pdl"));
+  const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
+  ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
+  EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
+}
+
 }  // namespace
