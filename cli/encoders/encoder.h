@@ -41,8 +41,9 @@ struct EncodeSettings {
   LevelSettings level;
   // Threads one encode may use besides the files running beside it: the
   // batch's share of -j per file (all of them for a single file, one in a
-  // batch of at least as many files as jobs). Encoders that work on one
-  // thread ignore it.
+  // batch of at least as many files as jobs). Seed mode gives them to the
+  // engine's threaded pipeline; best mode works on one thread and ignores
+  // it.
   int32_t threads = 1;
   BestModeSettings best;
 };
