@@ -37,9 +37,15 @@ struct JobRecord {
   double audio_seconds = 0.0;
 };
 
-JobRecord run_job(const BatchJob& job) {
+thread_local JobProgress* running_job_progress = nullptr;
+
+JobRecord run_job(const BatchJob& job, JobProgress& progress) {
   JobRecord record;
   record.state = JobState::kFailed;
+  running_job_progress = &progress;
+  struct Clear {
+    ~Clear() { running_job_progress = nullptr; }
+  } clear;
   try {
     JobOutcome outcome = job.run();
     record.state = JobState::kSucceeded;
@@ -80,6 +86,8 @@ std::string seconds_text(double seconds) {
 
 }  // namespace
 
+JobProgress* current_job_progress() { return running_job_progress; }
+
 int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
 
 int default_job_count() {
@@ -90,29 +98,43 @@ int default_job_count() {
 BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings) {
   Console& console = Console::get();
   const size_t count = jobs.size();
-  int64_t total_weight = 0;
-  for (const BatchJob& job : jobs) total_weight += std::max<int64_t>(1, job.weight);
 
   std::vector<JobRecord> records(count);
+  std::vector<JobProgress> progress(count);
+  std::vector<JobShare> shares(count);
+  for (size_t i = 0; i < count; ++i) shares[i].weight = std::max<int64_t>(1, jobs[i].weight);
   std::mutex lock;
   std::condition_variable changed;
   size_t finished = 0;
-  int64_t weight_done = 0;
-  double audio_seconds = 0.0;
+  double audio_seconds = 0.0;  // of the finished jobs
   std::atomic<size_t> next{0};
 
   auto work = [&] {
     for (size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
-      JobRecord record = run_job(jobs[index]);
+      JobRecord record = run_job(jobs[index], progress[index]);
       {
         std::lock_guard<std::mutex> guard(lock);
         audio_seconds += record.audio_seconds;
-        weight_done += std::max<int64_t>(1, jobs[index].weight);
+        shares[index].finished = true;
         records[index] = std::move(record);
         ++finished;
       }
       changed.notify_one();
     }
+  };
+  // The progress line's figures, under the lock: what the finished jobs did
+  // and what the running ones have read so far.
+  auto figures_now = [&](Clock::time_point start) {
+    double seconds = audio_seconds;
+    for (size_t i = 0; i < count; ++i) {
+      if (shares[i].finished) continue;
+      shares[i].frames_read = progress[i].frames_read();
+      shares[i].frames_declared = progress[i].frames_declared();
+      const int32_t rate = progress[i].rate();
+      if (rate > 0) seconds += static_cast<double>(shares[i].frames_read) / rate;
+    }
+    return ProgressFigures{static_cast<int64_t>(finished), static_cast<int64_t>(count), seconds,
+                           std::chrono::duration<double>(Clock::now() - start).count(), share_done(shares)};
   };
 
   const Clock::time_point start = Clock::now();
@@ -139,9 +161,8 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
         records[printed].state = ready.back().state;
         ++printed;
       }
-      ProgressFigures figures{static_cast<int64_t>(finished), static_cast<int64_t>(count), audio_seconds,
-                              std::chrono::duration<double>(Clock::now() - start).count(),
-                              static_cast<double>(weight_done) / static_cast<double>(total_weight)};
+      const bool show = show_progress && printed < count && Clock::now() - start >= kProgressDelay;
+      const ProgressFigures figures = show ? figures_now(start) : ProgressFigures{};
       guard.unlock();
       for (const JobRecord& record : ready) {
         if (record.state == JobState::kSucceeded) ++result.succeeded;
@@ -149,9 +170,7 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
         if (!record.text.empty()) console.out(record.text);
         if (!record.message.empty()) console.error(record.message);
       }
-      if (show_progress && printed < count && Clock::now() - start >= kProgressDelay) {
-        console.progress(progress_text(figures));
-      }
+      if (show) console.progress(progress_text(figures));
       guard.lock();
     }
   }

@@ -56,7 +56,12 @@ int run_encode(EncodeCommandOptions& options) {
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate};
+                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate, {}};
+                      if (JobProgress* progress = current_job_progress()) {
+                        source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
+                          progress->update(read, declared, rate);
+                        };
+                      }
                       if (!options.report) {
                         // A mode that streams writes as it goes; the source is never held whole.
                         const std::optional<double> seconds = encoder->encode_streaming(

@@ -138,6 +138,7 @@ class SeedEncoder final : public Encoder {
         block.reserve(kBlockSamples);
         while (block.size() < kBlockSamples && stream.read(piece)) {
           samples += static_cast<int64_t>(piece.size());
+          if (options.progress) options.progress(samples, stream.declared_frames(), src_rate);
           if (2 * samples > kMaxByteCount) throw too_large();
           const std::vector<int16_t> rounded = float_to_16_bits(piece, factor);
           block.insert(block.end(), rounded.begin(), rounded.end());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,15 @@ struct Source {
   double seconds() const;
 };
 
+// Told, as a streamed source is read, the frames read so far, the frames
+// its header declares (-1 when it does not say) and its rate; for a
+// progress line. May be called from any thread of the encode.
+using ReadProgress = std::function<void(int64_t frames_read, int64_t frames_declared, int32_t rate)>;
+
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
+  ReadProgress progress;                     // may be empty
 };
 
 // Reads path, by its name's kind. Throws soundio::FileError naming path for
