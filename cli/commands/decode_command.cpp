@@ -55,7 +55,7 @@ int run_decode(DecodeCommandOptions& options) {
   if (!options.output.output.empty()) {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
-      return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
+      return usage_error(kName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
     }
   }
   if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {

@@ -100,7 +100,7 @@ void write_picture(soundio::OutputFile& out, const report::Analysis& analysis,
 int run_report(const ReportCommandOptions& options) {
   const std::optional<report::PictureOptions> size = parse_size(options.size);
   if (!size) {
-    return usage_error(kName, "--size " + options.size + ": give WIDTHxHEIGHT from " +
+    return usage_error(kName, "--size: " + options.size + " is not a picture size: give WIDTHxHEIGHT from " +
                                   std::to_string(report::kMinPictureWidth) + "x" +
                                   std::to_string(report::kMinPictureHeight) + " to " +
                                   std::to_string(report::kMaxPictureSide) + "x" +

@@ -77,7 +77,7 @@ const Refusal kRefusals[] = {
     {"output_and_folder", {"encode", "tone.wav", "-o", "x.pcm", "-d", "."}, 2,
      "voxkiln: encode: --output and --folder cannot be given together"},
     {"decode_to_unknown_format", {"decode", "existing.pcm", "-o", "x.mp4"}, 2,
-     "voxkiln: decode: x.mp4: name it .wav, .flac or .aiff"},
+     "voxkiln: decode: --output: x.mp4 names no sound file format: name it .wav, .flac or .aiff"},
     {"no_input", {"encode"}, 2, "voxkiln: encode: missing IN\n"},
     {"unknown_command", {"transmogrify", "tone.wav"}, 2, "voxkiln: no command transmogrify\n"},
     {"unknown_option", {"encode", "tone.wav", "--loud"}, 2, "voxkiln: encode: no option --loud\n"},
