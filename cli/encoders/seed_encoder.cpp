@@ -27,12 +27,6 @@ constexpr int64_t kGuardSlack = 1024;
 // pipeline to start its threads once per block at little cost.
 constexpr size_t kBlockSamples = size_t{1} << 19;
 
-// The samples through libvoxkiln-codec's seed mode: the engine's pipeline
-// started as the compatible program starts it (engine_start_stream), so the
-// same samples give the same bytes. nullopt, as the compatible program
-// refuses it, when the output estimate (2 x samples x dst_rate / src_rate)
-// is no count its output room can be sized for, or when the counts run past
-// its guards. Throws CodecError when the library refuses the rates.
 // libvoxkiln-codec's seed mode at these rates and volume.
 voxkiln_encoder_options seed_options(int32_t src_rate, int32_t dst_rate, float volume) {
   voxkiln_encoder_options options;
@@ -44,6 +38,12 @@ voxkiln_encoder_options seed_options(int32_t src_rate, int32_t dst_rate, float v
   return options;
 }
 
+// The samples through libvoxkiln-codec's seed mode: the engine's pipeline
+// started as the compatible program starts it (engine_start_stream), so the
+// same samples give the same bytes. nullopt, as the compatible program
+// refuses it, when the output estimate (2 x samples x dst_rate / src_rate)
+// is no count its output room can be sized for, or when the counts run past
+// its guards. Throws CodecError when the library refuses the rates.
 std::optional<std::vector<uint8_t>> seed_convert(std::span<const int16_t> samples, int32_t src_rate,
                                                  int32_t dst_rate, float volume) {
   // The samples' byte count, as the compatible program holds it.
