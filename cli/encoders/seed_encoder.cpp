@@ -25,7 +25,7 @@ constexpr int64_t kOutputSlack = 2048;
 constexpr int64_t kGuardSlack = 1024;
 // Samples per write of a streamed source: enough for the engine's threaded
 // pipeline to start its threads once per block at little cost.
-constexpr size_t kBlockSamples = size_t{1} << 19;
+constexpr size_t kBlockSamples = size_t{1} << 21;
 
 // libvoxkiln-codec's seed mode at these rates and volume.
 voxkiln_encoder_options seed_options(int32_t src_rate, int32_t dst_rate, float volume) {

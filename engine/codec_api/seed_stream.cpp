@@ -26,7 +26,7 @@ size_t piece_bytes(size_t samples, int32_t src_rate, int32_t dst_rate) {
 // (EngineState::threaded_min_samples) and few enough that starting its
 // threads for each costs nothing to speak of; shorter when the output room
 // they would need passes kLongPieceRoom (a high conversion ratio).
-constexpr size_t kLongPieceSamples = size_t{1} << 19;
+constexpr size_t kLongPieceSamples = size_t{1} << 20;
 constexpr size_t kLongPieceRoom = size_t{4} << 20;
 
 // A float sample on the 16-bit scale, rounded to nearest with ties to even,

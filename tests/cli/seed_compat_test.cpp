@@ -200,13 +200,13 @@ TEST(SeedCompatibilityOtherInputs, DownMixRoundedToEvenAndSaturatedThenTheSamePa
   }
 }
 
-// A source longer than the blocks seed mode streams in (2^19 samples), on
+// A source longer than the blocks seed mode streams in (2^21 samples), on
 // one thread and on four: voxkilnwin's bytes, and with --normalize the bytes
 // of the whole-file path (--report reads the source whole).
 TEST(SeedCompatibilityLongSource, StreamedOnAnyNumberOfThreadsGivesTheSameBytes) {
   TempFolder folder;
   Noise noise{5};
-  std::vector<int16_t> samples((1 << 19) + 100003);
+  std::vector<int16_t> samples((1 << 21) + 100003);
   double phase = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
     phase += 2 * 3.141592653589793 * (200.0 + 0.01 * double(i % 300000)) / 44100.0;
