@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "alignment.h"
-#include "error_measures.h"
-#include "level_measures.h"
+#include "model_figures.h"
 #include "models/decoder_model.h"
 
 namespace voxkiln::report {
@@ -29,17 +27,6 @@ struct ReportInput {
   std::optional<models::DecoderModel> encoded_for;  // when known
   std::string source_name;        // for the table and the picture
   std::string adpcm_name;
-};
-
-// The delay search covers this much either way, at the ADPCM's rate.
-inline constexpr double kMaxDelaySeconds = 0.25;
-
-struct ModelFigures {
-  models::DecoderModel model = models::DecoderModel::kChip;
-  models::ModelLimits limits{};
-  Alignment alignment;
-  ErrorFigures error;
-  LevelFigures levels;
 };
 
 struct Report {

@@ -38,8 +38,10 @@ int run_encode(EncodeCommandOptions& options) {
   if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
     return status;
   }
-  EncodeSettings settings = options.encoder.settings;
-  settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
+  const EncodeSettings& settings = options.encoder.settings;
+  // Threads one encode may use besides the files running beside it: the
+  // batch's share of -j per file.
+  const int32_t threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
@@ -51,12 +53,12 @@ int run_encode(EncodeCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, encoder] {
+    jobs.push_back({input, input_weight(input), [&, encoder, threads] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate, {}};
+                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate, {}, threads};
                       if (JobProgress* progress = current_job_progress()) {
                         source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
                           progress->update(read, declared, rate);

@@ -7,7 +7,7 @@
 
 #include "cli/encoders/adpcm_stats.h"
 #include "cli/batch/batch.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/commands.h"
 #include "cli/batch/input_weight.h"
 #include "codec/adpcm.h"

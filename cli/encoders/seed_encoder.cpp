@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "cli/encoders/codec_encoder.h"
-#include "cli/encoders/seed_pipeline.h"
+#include "settings/seed_pipeline.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
@@ -83,17 +83,15 @@ class SeedEncoder final : public Encoder {
     // the compatible program decodes them. Both then take the same path.
     std::vector<int16_t> samples;
     if (source.kind == SourceKind::kAdpcm) {
-      // The record is large and value-initialised: it starts as the engine
-      // library does when it loads.
-      auto engine = std::make_unique<EngineState>();
-      samples = seed_decode_adpcm(*engine, source.adpcm);
-      samples = scale_16_bits(samples, level_factor(settings_.level, int16_peak(samples)));
+      samples = settings::seed_decode_adpcm(source.adpcm);
+      samples = level::scale_16_bits(samples, level::level_factor(settings_.level, level::int16_peak(samples)));
     } else {
-      samples = float_to_16_bits(source.samples, level_factor(settings_.level, float_peak(source.samples)));
+      samples = level::float_to_16_bits(source.samples,
+                                        level::level_factor(settings_.level, level::float_peak(source.samples)));
     }
     std::optional<std::vector<uint8_t>> bytes;
     try {
-      bytes = seed_convert(samples, source.rate, settings_.rate, seed_volume_factor(settings_.volume));
+      bytes = seed_convert(samples, source.rate, settings_.rate, settings::seed_volume_factor(settings_.volume));
     } catch (const CodecError& error) {
       throw soundio::FileError(source.path, std::string("cannot convert: ") + error.what());
     }
@@ -117,15 +115,15 @@ class SeedEncoder final : public Encoder {
       if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
       soundio::SoundStream first(path, read);
       std::vector<float> piece;
-      while (first.read(piece)) peak = std::max(peak, float_peak(piece));
+      while (first.read(piece)) peak = std::max(peak, level::float_peak(piece));
     }
     soundio::SoundStream stream(path, read);
     const int32_t src_rate = stream.info().rate;
     check_ratio(path, src_rate);
-    const double factor = level_factor(settings_.level, peak);
+    const double factor = level::level_factor(settings_.level, peak);
     try {
-      CodecEncoder encoder(seed_options(src_rate, settings_.rate, seed_volume_factor(settings_.volume)));
-      encoder.set_threads(settings_.threads);
+      CodecEncoder encoder(seed_options(src_rate, settings_.rate, settings::seed_volume_factor(settings_.volume)));
+      encoder.set_threads(options.threads);
       std::vector<uint8_t> bytes;
       int64_t samples = 0;
       int64_t written = 0;
@@ -140,7 +138,7 @@ class SeedEncoder final : public Encoder {
           samples += static_cast<int64_t>(piece.size());
           if (options.progress) options.progress(samples, stream.declared_frames(), src_rate);
           if (2 * samples > kMaxByteCount) throw too_large();
-          const std::vector<int16_t> rounded = float_to_16_bits(piece, factor);
+          const std::vector<int16_t> rounded = level::float_to_16_bits(piece, factor);
           block.insert(block.end(), rounded.begin(), rounded.end());
         }
         return block;
@@ -168,11 +166,8 @@ class SeedEncoder final : public Encoder {
 
  private:
   void check_ratio(const std::string& path, int32_t src_rate) const {
-    if (int64_t{settings_.rate} > kMaxRateRatio * int64_t{src_rate}) {
-      throw soundio::FileError(path, "cannot convert " + std::to_string(src_rate) + " Hz to " +
-                                         std::to_string(settings_.rate) + " Hz: at most " +
-                                         std::to_string(kMaxRateRatio) + " times the source's rate");
-    }
+    const std::string problem = settings::rate_ratio_problem(src_rate, settings_.rate);
+    if (!problem.empty()) throw soundio::FileError(path, problem);
   }
 
   EncodeSettings settings_;

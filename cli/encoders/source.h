@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 
 namespace voxkiln::cli {
 
@@ -31,10 +31,16 @@ struct Source {
 // progress line. May be called from any thread of the encode.
 using ReadProgress = std::function<void(int64_t frames_read, int64_t frames_declared, int32_t rate)>;
 
+// How one source is read, and run through an encoder that streams it.
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
   ReadProgress progress;                     // may be empty
+  // Threads the encode may use besides the files running beside it (all of
+  // -j for a single file, one in a batch of at least as many files as
+  // jobs): seed mode gives them to the engine's threaded pipeline; best mode
+  // works on one thread.
+  int32_t threads = 1;
 };
 
 // Reads path, by its name's kind. Throws soundio::FileError naming path for

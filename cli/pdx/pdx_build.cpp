@@ -66,7 +66,7 @@ std::string where(const std::string& list, int line) { return list + ":" + std::
 // What makes two encodings of one file the same: every setting that changes
 // the bytes.
 // Best mode's settings in a key: every field, exactly.
-std::string best_key(const BestModeSettings& best) {
+std::string best_key(const best::BestSettings& best) {
   char text[160];
   std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
                 best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);
@@ -155,7 +155,7 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 piece.bytes = soundio::read_bytes(piece.path, soundio::kMaxAdpcmBytes);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, {}});
+                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, {}, 1});
                 piece.bytes = encoder->encode(source);
                 seconds = source.seconds();
               }

@@ -15,7 +15,7 @@
 #include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/exit_status.h"

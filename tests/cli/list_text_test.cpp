@@ -54,7 +54,7 @@ TEST_P(ListTextTest, TakesTheBytesAsTheirEncoding) {
   try {
     list_text_as_utf8(c.bytes, c.encoding, "kit.pdl");
     ADD_FAILURE() << "taken as text";
-  } catch (const soundio::FileError& error) {
+  } catch (const voxkiln::soundio::FileError& error) {
     EXPECT_THAT(error.file() + ": " + error.what(), testing::HasSubstr(c.error));
   }
 }
