@@ -113,6 +113,9 @@ std::pair<std::string, std::string> two_names(const std::string& message, const 
   return {message.substr(0, at), message.substr(at + verb.size())};
 }
 
+// The value as a message shows it: an empty one quoted, so that it is seen.
+std::string shown(const std::string& text) { return text.empty() ? "''" : text; }
+
 }  // namespace
 
 CLI::Validator whole_number(int64_t min, int64_t max, const std::string& unit) {
@@ -121,7 +124,7 @@ CLI::Validator whole_number(int64_t min, int64_t max, const std::string& unit) {
       [min, max, unit](std::string& text) -> std::string {
         int64_t value = 0;
         if (!CLI::detail::lexical_cast(text, value)) {
-          return text + (unit.empty() ? " is not a whole number" : " is not a number of " + unit);
+          return shown(text) + (unit.empty() ? " is not a whole number" : " is not a number of " + unit);
         }
         if (value < min || value > max) return out_of_range(text, std::to_string(min), std::to_string(max), unit);
         return {};
@@ -136,7 +139,7 @@ CLI::Validator finite_range(double min, double max, const std::string& unit) {
       [low, high, min, max, unit](std::string& text) -> std::string {
         double value = 0.0;
         if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value)) {
-          return text + (unit.empty() ? " is not a number" : " is not a number of " + unit);
+          return shown(text) + (unit.empty() ? " is not a number" : " is not a number of " + unit);
         }
         if (value < min || value > max) return out_of_range(text, low, high, unit);
         return {};
@@ -154,7 +157,7 @@ CLI::Validator one_of(const std::vector<std::string>& names, const std::string& 
         for (const std::string& name : names) {
           if (text == name) return {};
         }
-        return text + " is not " + what + " (" + listed + ")";
+        return shown(text) + " is not " + what + " (" + listed + ")";
       },
       "{" + braced + "}");
 }

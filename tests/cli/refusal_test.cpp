@@ -88,6 +88,7 @@ const Refusal kRefusals[] = {
     {"flag_with_value", {"encode", "tone.wav", "--normalize=loud"}, 2,
      "voxkiln: encode: --normalize: loud is not a value it takes\n"},
     {"jobs_text", {"encode", "tone.wav", "-j", "many"}, 2, "voxkiln: encode: --jobs: many is not a whole number\n"},
+    {"empty_value", {"encode", "tone.wav", "--mode", ""}, 2, "voxkiln: encode: --mode: '' is not a mode (best, seed)\n"},
     {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract\n"},
     {"pdx_missing_list", {"pdx", "build"}, 2, "voxkiln: pdx build: missing LIST.pdl\n"},
     {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
