@@ -30,6 +30,9 @@ struct EncodeCommandOptions {
 
 int run_encode(EncodeCommandOptions& options) {
   options.inputs = distinct_inputs(options.inputs);
+  if (options.report && options.output.output == "-") {
+    return usage_error(kName, "--report draws NAME.report.png beside a named output; standard output has none");
+  }
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
   if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -44,7 +47,8 @@ int run_encode(EncodeCommandOptions& options) {
   const int32_t threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
-      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
+      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm",
+                   options.report ? CompanionOutput(report_picture_path) : nullptr);
   // The report states the decoder model a best-mode file was made for.
   const std::optional<models::DecoderModel> encoded_for =
       options.encoder.mode == kBestModeName ? settings.best.model : models::DecoderModel::kChip;
@@ -58,7 +62,8 @@ int run_encode(EncodeCommandOptions& options) {
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate, {}, threads};
+                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
+                                                   options.encoder.keep_truncated, {}, threads};
                       if (JobProgress* progress = current_job_progress()) {
                         source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
                           progress->update(read, declared, rate);
@@ -94,7 +99,7 @@ Command add_encode_command(CLI::App& program) {
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp ADPCM files")
+                   ".pcm/.adp ADPCM files; - for a sound file on standard input")
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);

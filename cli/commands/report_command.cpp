@@ -119,7 +119,7 @@ int run_report(const ReportCommandOptions& options) {
                  }
                  const std::vector<uint8_t> adpcm = soundio::read_bytes(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
-                 const Source source = load_source(options.source, {options.channel, options.input_rate, {}, 1});
+                 const Source source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
                  const report::Analysis analysis =
                      analyse_pair(source, adpcm, options.rate, encoded_for, options.adpcm);
                  if (picture) write_picture(*picture, analysis, *size);

@@ -35,6 +35,7 @@ using ReadProgress = std::function<void(int64_t frames_read, int64_t frames_decl
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
+  bool keep_truncated = false;               // read what a truncated sound file holds
   ReadProgress progress;                     // may be empty
   // Threads the encode may use besides the files running beside it (all of
   // -j for a single file, one in a batch of at least as many files as

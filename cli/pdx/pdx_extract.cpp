@@ -154,9 +154,9 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
 
 int run_extract(const ExtractOptions& options) {
   Console& console = Console::get();
-  std::vector<uint8_t> bytes;
+  BankFile bank;
   try {
-    bytes = read_pdx_bank(options.bank);
+    bank = read_pdx_bank(options.bank, true);
   } catch (const soundio::FileError& error) {
     console.error(file_message(error.file(), error.what()));
     return kExitInputFailed;
@@ -176,7 +176,7 @@ int run_extract(const ExtractOptions& options) {
       return kExitInputFailed;
     }
   }
-  const pdx::BankReading reading = pdx::read_bank(bytes);
+  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
@@ -185,7 +185,7 @@ int run_extract(const ExtractOptions& options) {
   for (const pdx::BankNote& note : reading.notes) {
     if (!note.readable || note.shares_with >= 0) continue;
     const auto rate = rates.find(note.index);
-    jobs.push_back(piece_job(options, bytes, note, in_folder(folder, note_stem(stem, note.index)),
+    jobs.push_back(piece_job(options, bank.bytes, note, in_folder(folder, note_stem(stem, note.index)),
                              rate != rates.end() ? rate->second : options.rate));
   }
   const size_t pieces = jobs.size();
