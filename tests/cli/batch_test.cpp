@@ -78,7 +78,7 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnceIntoAFolderMadeForIt) {
       folder.path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "voxkiln: out/pcm: folder created\n");
-  EXPECT_EQ(sound_fixtures::folder_entries(folder / "out/pcm"), (std::vector<std::string>{"other.pcm", "tone.pcm"}));
+  EXPECT_EQ(test_files::FolderEntries(folder / "out/pcm"), (std::vector<std::string>{"other.pcm", "tone.pcm"}));
 
   // Named twice with -o: one input, one output.
   const run_voxkiln::Run single = run_voxkiln::voxkiln({"decode", "out/pcm/tone.pcm", "out//pcm/tone.pcm", "-o", "t.wav"},

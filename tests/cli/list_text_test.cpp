@@ -60,6 +60,6 @@ TEST_P(ListTextTest, TakesTheBytesAsTheirEncoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ListTextTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -41,6 +41,6 @@ TEST_P(ShareDone, CountsFramesRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, ShareDone, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(SeedCompatibilityLongSource, StreamedOnAnyNumberOfThreadsGivesTheSameBytes)
   whole.insert(whole.end(), {"-o", "whole.pcm", "--report"});
   ASSERT_EQ(run_voxkiln::voxkiln(streamed, folder.path()).exit_code, 0);
   ASSERT_EQ(run_voxkiln::voxkiln(whole, folder.path()).exit_code, 0);
-  EXPECT_TRUE(sound_fixtures::read_bytes(folder / "streamed.pcm") == sound_fixtures::read_bytes(folder / "whole.pcm"));
+  EXPECT_TRUE(test_files::ReadBytes(folder / "streamed.pcm") == test_files::ReadBytes(folder / "whole.pcm"));
 }
 
 }  // namespace
