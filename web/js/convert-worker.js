@@ -250,17 +250,27 @@ async function convert(msg) {
     if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
-    progress(id, 'resample', 0);
-    const reference = referenceOf(m, heap, source, settings.rate);
-    progress(id, 'resample', 1);
+    // Best mode's job takes the source's samples over, so its reference is
+    // made first; seed mode's job copies them, so its reference waits until
+    // the bytes are out.
+    let reference = null;
+    if (settings.mode === 'best') {
+      progress(id, 'resample', 0);
+      reference = referenceOf(m, heap, source, settings.rate);
+      progress(id, 'resample', 1);
+    }
 
     job = startJob(m, heap, settings, source);
-    m._vkw_sound_free(source.sound);
-    source = null;
     runJob(m, job, id);
     const adpcm = jobBytes(m, job);
     m._vkw_job_free(job);
     job = 0;
+    // The bytes go to the page as soon as they are made: the file can be
+    // downloaded while its figures and pictures are still being made.
+    self.postMessage({ type: 'bytes', id, info, adpcm: adpcm.slice() });
+    if (!reference) reference = referenceOf(m, heap, source, settings.rate);
+    m._vkw_sound_free(source.sound);
+    source = null;
 
     const adpcmPtr = heap.bytes(adpcm);
     const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
