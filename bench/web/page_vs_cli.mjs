@@ -127,7 +127,9 @@ async function pageRun({ browser, workers }, server, mode, files) {
   const { gap, times } = await page.evaluate(() => ({ gap: window.frameGap, times: Object.values(window.benchTimes) }));
   await page.close();
   const last = (key) => +(Math.max(...times.map((t) => t[key])) / 1000).toFixed(2);
-  return { bytes_seconds: last('bytes'), done_seconds: last('done'), first_file_stage_start_seconds: stages,
+  const first = +(Math.min(...times.map((t) => t.bytes)) / 1000).toFixed(2);
+  return { bytes_seconds: last('bytes'), done_seconds: last('done'), first_bytes_seconds: first,
+           first_file_stage_start_seconds: stages,
            longest_frame_gap_ms: Math.round(gap) };
 }
 
