@@ -22,6 +22,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# voxkilnwin loads libvoxkiln at run time, by name: dpkg-shlibdeps cannot
+# voxkilnwin loads libvoxkiln at run time, by path: dpkg-shlibdeps cannot
 # see that, and the library is in this package anyway.
 include(CPack)

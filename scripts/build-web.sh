@@ -6,7 +6,8 @@
 # and its lock into build-web/npm, never committed). Open it through any
 # static server, e.g.
 #   python3 -m http.server -d build/web 8000   and visit http://127.0.0.1:8000/
-# Usage: scripts/build-web.sh   (VOXKILN_JOBS=N: N parallel build jobs, default every core)
+# Usage: scripts/build-web.sh   (VOXKILN_JOBS=N: N parallel build jobs, default every core;
+# VOXKILN_WERROR=ON: warnings are errors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-web.sh
@@ -15,7 +16,8 @@ scripts/setup-web.sh
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 scripts/build-web-soxr.sh build-web/soxr-prefix
-emcmake cmake -S web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVOXKILN_WEB_SOXR="$PWD/build-web/soxr-prefix" >/dev/null
+emcmake cmake -S web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DVOXKILN_WEB_SOXR="$PWD/build-web/soxr-prefix" \
+  -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
 cmake --build build-web/wasm --target voxkiln_web -j"${VOXKILN_JOBS:-$(nproc)}"
 
 npm_dir=build-web/npm

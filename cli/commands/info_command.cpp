@@ -68,7 +68,8 @@ std::string adpcm_info(const std::string& path) {
     text += line(i == 0 ? "length" : "", printf_text("%.3f s", seconds) + " at " + std::to_string(kChipRates[i]) + " Hz");
   }
   text += line("peak", std::to_string(stats.peak) + " of 2048 (" + dbfs(stats.peak / kAccumulatorFullScale) + ")");
-  const double share = stats.samples > 0 ? 100.0 * static_cast<double>(stats.limit_hits) / stats.samples : 0.0;
+  const double share =
+      stats.samples > 0 ? 100.0 * static_cast<double>(stats.limit_hits) / static_cast<double>(stats.samples) : 0.0;
   text += line("at limits", std::to_string(stats.limit_hits) + " samples at -2048 or 2047 (" +
                                 printf_text("%.2f %%", share) + ")");
   text += line("DC offset", printf_text("%+.1f", stats.dc_offset) + " (" +

@@ -11,12 +11,12 @@
 namespace {
 
 TEST(Info, KnownFiguresInFileOrder) {
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   // 1024 bytes of code 8 twice: from the reset state each code takes 2 off
   // the accumulator (step 16, an eighth of it) and the step stays, so sample
   // k holds -2k until -2048 at k = 1024, where it stays. 2048 samples, 1025
   // at the limit, a mean of (-2 x (1 + ... + 1023) - 2048 x 1025) / 2048.
-  sound_fixtures::write_bytes(folder / "falling.pcm", sound_fixtures::Bytes(1024, 0x88));
+  test_files::WriteBytes(folder / "falling.pcm", test_files::Bytes(1024, 0x88));
   // Stereo at 48000 Hz, half a second, peak at half of full scale.
   std::vector<float> stereo(2 * 24000, 0.0f);
   stereo[777] = -0.5f;
