@@ -261,6 +261,11 @@ async function convert(msg) {
     }
 
     job = startJob(m, heap, settings, source);
+    const freeSource = () => {
+      m._vkw_sound_free(source.sound);
+      source = null;
+    };
+    if (reference) freeSource();
     runJob(m, job, id);
     const adpcm = jobBytes(m, job);
     m._vkw_job_free(job);
@@ -268,9 +273,10 @@ async function convert(msg) {
     // The bytes go to the page as soon as they are made: the file can be
     // downloaded while its figures and pictures are still being made.
     self.postMessage({ type: 'bytes', id, info, adpcm: adpcm.slice() });
-    if (!reference) reference = referenceOf(m, heap, source, settings.rate);
-    m._vkw_sound_free(source.sound);
-    source = null;
+    if (!reference) {
+      reference = referenceOf(m, heap, source, settings.rate);
+      freeSource();
+    }
 
     const adpcmPtr = heap.bytes(adpcm);
     const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
