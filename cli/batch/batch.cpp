@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
@@ -37,16 +39,22 @@ struct JobRecord {
   double audio_seconds = 0.0;
 };
 
-JobRecord run_job(const BatchJob& job) {
+thread_local JobProgress* running_job_progress = nullptr;
+
+JobRecord run_job(const BatchJob& job, JobProgress& progress) {
   JobRecord record;
   record.state = JobState::kFailed;
+  running_job_progress = &progress;
+  struct Clear {
+    ~Clear() { running_job_progress = nullptr; }
+  } clear;
   try {
     JobOutcome outcome = job.run();
     record.state = JobState::kSucceeded;
     record.text = std::move(outcome.text);
     record.audio_seconds = outcome.audio_seconds;
   } catch (const soundio::FileError& error) {
-    record.message = file_message(error.file(), error.what());
+    record.message = file_message(error);
   } catch (const std::bad_alloc&) {
     record.message = file_message(job.name, "not enough memory");
   } catch (const std::exception& error) {
@@ -78,70 +86,46 @@ std::string seconds_text(double seconds) {
   std::_Exit(kExitSignalBase + interrupt_signal());
 }
 
-}  // namespace
+// One run of a batch: the jobs, and what the workers and the printing thread
+// share under `lock_`.
+class BatchRun {
+ public:
+  explicit BatchRun(std::vector<BatchJob> jobs)
+      : jobs_(std::move(jobs)), records_(jobs_.size()), progress_(jobs_.size()), shares_(jobs_.size()) {
+    for (size_t i = 0; i < jobs_.size(); ++i) shares_[i].weight = std::max<int64_t>(1, jobs_[i].weight);
+  }
 
-int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
-
-int default_job_count() {
-  const unsigned threads = std::thread::hardware_concurrency();
-  return threads == 0 ? 1 : static_cast<int>(threads);
-}
-
-BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings) {
-  Console& console = Console::get();
-  const size_t count = jobs.size();
-  int64_t total_weight = 0;
-  for (const BatchJob& job : jobs) total_weight += std::max<int64_t>(1, job.weight);
-
-  std::vector<JobRecord> records(count);
-  std::mutex lock;
-  std::condition_variable changed;
-  size_t finished = 0;
-  int64_t weight_done = 0;
-  double audio_seconds = 0.0;
-  std::atomic<size_t> next{0};
-
-  auto work = [&] {
-    for (size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
-      JobRecord record = run_job(jobs[index]);
+  // A worker: takes the next job not yet taken until none is left.
+  void work() {
+    for (size_t index = next_.fetch_add(1); index < jobs_.size(); index = next_.fetch_add(1)) {
+      JobRecord record = run_job(jobs_[index], progress_[index]);
       {
-        std::lock_guard<std::mutex> guard(lock);
-        audio_seconds += record.audio_seconds;
-        weight_done += std::max<int64_t>(1, jobs[index].weight);
-        records[index] = std::move(record);
-        ++finished;
+        std::lock_guard<std::mutex> guard(lock_);
+        audio_seconds_ += record.audio_seconds;
+        shares_[index].finished = true;
+        records_[index] = std::move(record);
+        ++finished_;
       }
-      changed.notify_one();
+      changed_.notify_one();
     }
-  };
+  }
 
-  const Clock::time_point start = Clock::now();
-  const bool show_progress = !settings.quiet && console.error_is_terminal();
-  BatchResult result;
-  result.total = static_cast<int64_t>(count);
-  {
-    std::vector<std::jthread> workers;
-    const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(1, settings.jobs)), count);
-    for (size_t i = 0; i < threads; ++i) workers.emplace_back(work);
-
-    // This thread prints: the finished jobs' lines in file order, and the
-    // progress line between them.
+  // Prints the finished jobs' lines in file order as they come, and the
+  // progress line between them, until every job has finished; counts them.
+  BatchResult print_in_order(bool show_progress) {
+    Console& console = Console::get();
+    BatchResult result;
+    result.total = static_cast<int64_t>(jobs_.size());
     size_t printed = 0;
-    std::unique_lock<std::mutex> guard(lock);
-    while (printed < count) {
-      changed.wait_for(guard, kPollInterval, [&] {
-        return records[printed].state != JobState::kPending || interrupt_flag().load();
+    std::unique_lock<std::mutex> guard(lock_);
+    while (printed < jobs_.size()) {
+      changed_.wait_for(guard, kPollInterval, [&] {
+        return records_[printed].state != JobState::kPending || interrupt_flag().load();
       });
-      if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished), result.total);
-      std::vector<JobRecord> ready;
-      while (printed < count && records[printed].state != JobState::kPending) {
-        ready.push_back(std::move(records[printed]));
-        records[printed].state = ready.back().state;
-        ++printed;
-      }
-      ProgressFigures figures{static_cast<int64_t>(finished), static_cast<int64_t>(count), audio_seconds,
-                              std::chrono::duration<double>(Clock::now() - start).count(),
-                              static_cast<double>(weight_done) / static_cast<double>(total_weight)};
+      if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished_), result.total);
+      const std::vector<JobRecord> ready = take_ready(printed);
+      const bool show = show_progress && printed < jobs_.size() && Clock::now() - start_ >= kProgressDelay;
+      const ProgressFigures figures = show ? progress() : ProgressFigures{};
       guard.unlock();
       for (const JobRecord& record : ready) {
         if (record.state == JobState::kSucceeded) ++result.succeeded;
@@ -149,15 +133,61 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
         if (!record.text.empty()) console.out(record.text);
         if (!record.message.empty()) console.error(record.message);
       }
-      if (show_progress && printed < count && Clock::now() - start >= kProgressDelay) {
-        console.progress(progress_text(figures));
-      }
+      if (show) console.progress(progress_text(figures));
       guard.lock();
     }
+    return result;
   }
-  console.clear_progress();
 
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  // Once every worker has ended.
+  double audio_seconds() const { return audio_seconds_; }
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+ private:
+  // Under the lock: the finished records from `printed` on, in order, up to
+  // the first still running; `printed` moves past them.
+  std::vector<JobRecord> take_ready(size_t& printed) {
+    std::vector<JobRecord> ready;
+    while (printed < records_.size() && records_[printed].state != JobState::kPending) {
+      ready.push_back(std::move(records_[printed]));
+      records_[printed].state = ready.back().state;
+      ++printed;
+    }
+    return ready;
+  }
+
+  // Under the lock: the progress line's figures, from what the finished
+  // jobs did and what the running ones have read so far.
+  ProgressFigures progress() {
+    double seconds = audio_seconds_;
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+      if (shares_[i].finished) continue;
+      shares_[i].frames_read = progress_[i].frames_read();
+      shares_[i].frames_declared = progress_[i].frames_declared();
+      const int32_t rate = progress_[i].rate();
+      if (rate > 0) seconds += static_cast<double>(shares_[i].frames_read) / rate;
+    }
+    return {static_cast<int64_t>(finished_), static_cast<int64_t>(jobs_.size()), seconds, elapsed(),
+            share_done(shares_)};
+  }
+
+  const std::vector<BatchJob> jobs_;
+  const Clock::time_point start_ = Clock::now();
+  std::vector<JobRecord> records_;
+  std::vector<JobProgress> progress_;  // written by the running jobs
+  std::vector<JobShare> shares_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  size_t finished_ = 0;
+  double audio_seconds_ = 0.0;  // of the finished jobs
+  std::atomic<size_t> next_{0};
+};
+
+// The closing line: how many of several failed, or, after a run long enough
+// to have shown progress, how much was done in how long.
+void print_summary(const BatchResult& result, const BatchSettings& settings, double audio_seconds,
+                   double elapsed, bool show_progress) {
+  Console& console = Console::get();
   if (result.failed > 0 && result.total > 1) {
     console.error(std::string(kProgramName) + ": " + std::to_string(result.failed) + " of " +
                   plural(result.total, "file", "files") + " failed; " + std::to_string(result.succeeded) +
@@ -167,6 +197,33 @@ BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings)
                   settings.done_verb + " (" + seconds_text(audio_seconds) + " of audio in " +
                   seconds_text(elapsed) + ")");
   }
+}
+
+}  // namespace
+
+JobProgress* current_job_progress() { return running_job_progress; }
+
+int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
+
+int default_job_count() {
+  const unsigned threads = std::thread::hardware_concurrency();
+  return threads == 0 ? 1 : static_cast<int>(threads);
+}
+
+BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings) {
+  const size_t count = jobs.size();
+  BatchRun run(std::move(jobs));
+  const bool show_progress = !settings.quiet && Console::get().error_is_terminal();
+  BatchResult result;
+  {
+    std::vector<std::jthread> workers;
+    const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(1, settings.jobs)), count);
+    for (size_t i = 0; i < threads; ++i) workers.emplace_back([&run] { run.work(); });
+    // This thread prints while they work.
+    result = run.print_in_order(show_progress);
+  }
+  Console::get().clear_progress();
+  print_summary(result, settings, run.audio_seconds(), run.elapsed(), show_progress);
   return result;
 }
 

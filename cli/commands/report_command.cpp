@@ -9,6 +9,7 @@
 #include "cli/batch/batch.h"
 #include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
+#include "cli/option_checks.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
 #include "report/analysis.h"
@@ -88,7 +89,7 @@ void write_picture(soundio::OutputFile& out, const report::Analysis& analysis,
 int run_report(const ReportCommandOptions& options) {
   const std::optional<report::PictureOptions> size = parse_size(options.size);
   if (!size) {
-    return usage_error(kName, "--size " + options.size + ": give WIDTHxHEIGHT from " +
+    return usage_error(kName, "--size: " + options.size + " is not a picture size: give WIDTHxHEIGHT from " +
                                   std::to_string(report::kMinPictureWidth) + "x" +
                                   std::to_string(report::kMinPictureHeight) + " to " +
                                   std::to_string(report::kMaxPictureSide) + "x" +
@@ -118,7 +119,7 @@ int run_report(const ReportCommandOptions& options) {
                  }
                  const std::vector<uint8_t> adpcm = soundio::read_bytes(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
-                 const Source source = load_source(options.source, {options.channel, options.input_rate});
+                 const Source source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
                  const report::Analysis analysis =
                      analyse_pair(source, adpcm, options.rate, encoded_for, options.adpcm);
                  if (picture) write_picture(*picture, analysis, *size);
@@ -160,7 +161,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
       ->type_name("REPORT.png");
   command->add_option("--size", options->size, "The picture's size in pixels")
@@ -171,14 +172,14 @@ Command add_report_command(CLI::App& program) {
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
       ->type_name("MODEL")
-      ->check(CLI::IsMember(decoder_model_names()));
+      ->check(one_of(decoder_model_names(), "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"

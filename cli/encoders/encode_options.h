@@ -28,6 +28,10 @@ struct EncoderOptions {
   bool keep_truncated = false;             // --keep-truncated
   // The options that only best mode takes, to refuse them in another.
   std::vector<const CLI::Option*> best_only;
+
+  // Every field: options that compare equal encode a file alike, whatever
+  // field is added later.
+  bool operator==(const EncoderOptions&) const = default;
 };
 
 // The mode best mode's options belong to.
@@ -47,9 +51,5 @@ std::string finish_encoder_options(EncoderOptions& options);
 // The decoder models' names in the order of models::kAllModels, as --model
 // takes them.
 std::vector<std::string> decoder_model_names();
-
-// A check for a floating-point option: a number within min..max (not a
-// number is refused, which CLI::Range lets through).
-CLI::Validator finite_range(double min, double max);
 
 }  // namespace voxkiln::cli

@@ -3,13 +3,14 @@
 // in parallel, with the command line's encoder options and each line's own.
 // Any problem of the list or of a sample leaves no bank written.
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/encoders/encode_options.h"
@@ -37,6 +38,7 @@ namespace {
 struct BuildOptions {
   std::string list;
   std::string output;
+  ListEncodingOption encoding;
   EncoderOptions encoder;
   bool force = false;
   int jobs = 1;
@@ -61,24 +63,6 @@ bool is_regular_file(const std::string& path) {
 
 std::string where(const std::string& list, int line) { return list + ":" + std::to_string(line); }
 
-// What makes two encodings of one file the same: every setting that changes
-// the bytes.
-// Best mode's settings in a key: every field, exactly.
-std::string best_key(const best::BestSettings& best) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
-                best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);
-  return text;
-}
-
-std::string settings_key(const EncoderOptions& options) {
-  char gain[64];
-  std::snprintf(gain, sizeof gain, "%a", options.settings.level.gain_db);
-  return options.mode + "/" + std::to_string(options.settings.rate) + "/" + std::to_string(options.settings.volume) +
-         "/" + gain + "/" + (options.settings.level.normalize ? "n" : "-") + "/" + std::to_string(options.channel) +
-         "/" + best_key(options.settings.best);
-}
-
 std::string file_key(const std::string& path) {
   if (const std::optional<soundio::FileId> id = soundio::file_id(path)) {
     return std::to_string(id->device) + ":" + std::to_string(id->inode);
@@ -98,7 +82,9 @@ struct Plan {
 Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output) {
   Plan plan;
   plan.problems = list.problems;
-  std::map<std::string, size_t> piece_of_key;
+  // The pieces made of each file (by file_key): a note shares the one whose
+  // options compare equal to its own.
+  std::map<std::string, std::vector<size_t>> pieces_of_file;
   for (const pdx::ListDefinition& definition : list.definitions) {
     Piece piece;
     piece.path = definition.path;
@@ -118,10 +104,18 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
       plan.problems.push_back({definition.line, problem});
       continue;
     }
-    const std::string key = file_key(piece.path) + (piece.adpcm ? "" : "@" + settings_key(piece.encoder));
-    const auto [found, added] = piece_of_key.try_emplace(key, plan.pieces.size());
-    if (added) plan.pieces.push_back(std::move(piece));
-    plan.notes.push_back({definition.index, found->second});
+    std::vector<size_t>& same_file = pieces_of_file[file_key(piece.path)];
+    const auto shared = std::find_if(same_file.begin(), same_file.end(),
+                                     [&](size_t other) { return plan.pieces[other].encoder == piece.encoder; });
+    size_t index = 0;
+    if (shared != same_file.end()) {
+      index = *shared;
+    } else {
+      index = plan.pieces.size();
+      same_file.push_back(index);
+      plan.pieces.push_back(std::move(piece));
+    }
+    plan.notes.push_back({definition.index, index});
     plan.line_of_note[definition.index] = definition.line;
   }
   std::stable_sort(plan.problems.begin(), plan.problems.end(),
@@ -129,16 +123,20 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
   return plan;
 }
 
-// The encoders the pieces need, one per mode and settings: each encodes on
-// any number of threads at once.
-std::map<std::string, std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
-  std::map<std::string, std::shared_ptr<const Encoder>> encoders;
+// The encoder of each piece (none for ADPCM pieces), one made per mode and
+// settings and shared by the pieces that use them: each encodes on any
+// number of threads at once.
+std::vector<std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
+  std::map<std::pair<std::string, EncodeSettings>, std::shared_ptr<const Encoder>> made;
+  std::vector<std::shared_ptr<const Encoder>> encoders;
   for (const Piece& piece : pieces) {
-    if (piece.adpcm) continue;
-    const std::string key = settings_key(piece.encoder);
-    if (encoders.count(key) == 0) {
-      encoders[key] = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
+    if (piece.adpcm) {
+      encoders.push_back(nullptr);
+      continue;
     }
+    std::shared_ptr<const Encoder>& encoder = made[{piece.encoder.mode, piece.encoder.settings}];
+    if (!encoder) encoder = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
+    encoders.push_back(encoder);
   }
   return encoders;
 }
@@ -154,7 +152,7 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
                 const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate,
-                                                                   piece.encoder.keep_truncated});
+                                                               piece.encoder.keep_truncated, {}, 1});
                 piece.bytes = encoder->encode(source);
                 seconds = source.seconds();
               }
@@ -181,13 +179,13 @@ int run_build(BuildOptions& options) {
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {
-    const std::string text = read_pdx_list(list_name);
+    const std::string text = read_pdx_list(list_name, options.encoding.encoding());
     list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
     // Refused before any work: the bank may not replace the list, nor an
     // existing file without -f.
     soundio::check_destination(output, {options.force, list_name});
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return kExitInputFailed;
   }
   Plan plan = plan_pieces(list, options, output);
@@ -205,10 +203,7 @@ int run_build(BuildOptions& options) {
 
   const auto encoders = make_encoders(plan.pieces);
   std::vector<BatchJob> jobs;
-  for (Piece& piece : plan.pieces) {
-    const auto encoder = piece.adpcm ? nullptr : encoders.at(settings_key(piece.encoder));
-    jobs.push_back(piece_job(piece, list_name, encoder));
-  }
+  for (size_t i = 0; i < plan.pieces.size(); ++i) jobs.push_back(piece_job(plan.pieces[i], list_name, encoders[i]));
   // An interrupt ends the program inside run_batch.
   const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
   if (result.exit_status() != kExitOk) {
@@ -235,7 +230,7 @@ int run_build(BuildOptions& options) {
     }
     out.commit();
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return kExitInputFailed;
   }
   if (!options.quiet) {
@@ -259,11 +254,12 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->required();
   command->add_option("-o,--output", options->output, "The bank to write (default: the list's name with .pdx)")
       ->type_name("BANK.pdx");
+  add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
   command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"
@@ -271,7 +267,9 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "where '@B' selects bank B (0-85) and notes are 0-95 within it; '#ex-pdx 0' (or '#d')\n"
       "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
       "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
-      "from the list's folder; quote names with spaces (\"my kick.wav\").\n\n"
+      "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
+      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
+      "are looked up in UTF-8.\n\n"
       ".pcm and .adp files are packed byte for byte (--input-rate does not apply to them);\n"
       "any other sound file is encoded with the options above, which a line may change for\n"
       "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"

@@ -47,7 +47,10 @@ const Refusal kRefusals[] = {
     {"existing_output", {"encode", "tone.wav", "-o", "existing.pcm"}, 1,
      "voxkiln: existing.pcm: exists already; use -f to replace it"},
     {"existing_decode_output", {"decode", "existing.pcm", "-o", "tone.wav"}, 1, "voxkiln: tone.wav: exists already"},
-    {"missing_output_folder", {"encode", "tone.wav", "-d", "nowhere"}, 1, "voxkiln: nowhere: no such folder"},
+    {"output_folder_is_a_file", {"encode", "tone.wav", "-d", "existing.pcm"}, 1,
+     "voxkiln: existing.pcm: is not a folder"},
+    // A refused command line makes no folder.
+    {"usage_error_makes_no_folder", {"encode", "tone.wav", "-d", "new", "--gain", "99"}, 2, "--gain"},
     {"missing_output_path", {"encode", "tone.wav", "-o", "nowhere/tone.pcm"}, 1,
      "voxkiln: nowhere/tone.pcm: cannot be written: the folder nowhere does not exist"},
     {"full_device", {"encode", "tone.wav", "-o", "/dev/full"}, 1,
@@ -62,28 +65,46 @@ const Refusal kRefusals[] = {
     {"picture_is_another_input", {"encode", "tone.wav", "tone.report.png", "--report"}, 1,
      "voxkiln: tone.wav: its output tone.report.png is tone.report.png, another input of this run"},
     {"decode_of_a_sound_file", {"decode", "tone.wav", "-o", "x.wav"}, 1, "voxkiln: tone.wav: is no ADPCM file"},
-    {"rate_zero", {"encode", "tone.wav", "-r", "0"}, 2, "voxkiln: encode: --rate"},
-    {"rate_text", {"encode", "tone.wav", "-r", "fast"}, 2, "voxkiln: encode: --rate"},
+    {"rate_zero", {"encode", "tone.wav", "-r", "0"}, 2, "voxkiln: encode: --rate: 0 Hz is out of range: 1000 to 192000 Hz\n"},
+    {"rate_text", {"encode", "tone.wav", "-r", "16000x"}, 2, "voxkiln: encode: --rate: 16000x is not a number of Hz\n"},
     {"rate_too_high", {"encode", "tone.wav", "-r", "1000000"}, 2, "voxkiln: encode: --rate"},
-    {"gain_not_a_number", {"encode", "tone.wav", "--gain", "nan"}, 2, "voxkiln: encode: --gain: must be a number"},
-    {"gain_too_large", {"encode", "tone.wav", "--gain", "100"}, 2, "voxkiln: encode: --gain: must be a number"},
-    {"volume_zero", {"encode", "tone.wav", "--volume", "0"}, 2, "voxkiln: encode: --volume"},
-    {"unknown_mode", {"encode", "tone.wav", "--mode", "magic"}, 2, "voxkiln: encode: --mode"},
-    {"effort_too_high", {"encode", "tone.wav", "--effort", "10"}, 2, "voxkiln: encode: --effort"},
-    {"unknown_model", {"encode", "tone.wav", "--model", "mame"}, 2, "voxkiln: encode: --model"},
-    {"shape_unstable", {"encode", "tone.wav", "--shape=1.5"}, 2, "voxkiln: encode: --shape: must be a number"},
+    {"gain_not_a_number", {"encode", "tone.wav", "--gain", "nan"}, 2, "voxkiln: encode: --gain: nan is not a number of dB\n"},
+    {"gain_too_large", {"encode", "tone.wav", "--gain", "100"}, 2, "voxkiln: encode: --gain: 100 dB is out of range: -60 to 60 dB"},
+    {"volume_zero", {"encode", "tone.wav", "--volume", "0"}, 2, "voxkiln: encode: --volume: 0 is out of range: 1 to 8192"},
+    {"unknown_mode", {"encode", "tone.wav", "--mode", "magic"}, 2, "voxkiln: encode: --mode: magic is not a mode (best, seed)"},
+    {"effort_too_high", {"encode", "tone.wav", "--effort", "10"}, 2, "voxkiln: encode: --effort: 10 is out of range: 0 to 9"},
+    {"unknown_model", {"encode", "tone.wav", "--model", "mame"}, 2,
+     "voxkiln: encode: --model: mame is not a decoder model (chip, clamp10, leaky)"},
+    {"shape_unstable", {"encode", "tone.wav", "--shape=1.5"}, 2, "voxkiln: encode: --shape: 1.5 is out of range: 0 to 1"},
     {"headroom_beyond_model", {"encode", "tone.wav", "--model", "clamp10", "--headroom", "12"}, 2,
      "voxkiln: encode: best mode: a headroom of 12.0 dB leaves the clamp10 model too little range (at most 8.3 dB)"},
-    {"bandwidth_too_wide", {"encode", "tone.wav", "--bandwidth", "1"}, 2, "voxkiln: encode: --bandwidth"},
+    {"bandwidth_too_wide", {"encode", "tone.wav", "--bandwidth", "1"}, 2,
+     "voxkiln: encode: --bandwidth: 1 is out of range: 0.5 to 0.99"},
     {"best_option_in_seed_mode", {"encode", "tone.wav", "--mode", "seed", "--shape"}, 2,
      "voxkiln: encode: --shape applies to best mode only (--mode best), not to --mode seed"},
     {"one_output_two_inputs", {"encode", "tone.wav", "slow.wav", "-o", "x.pcm"}, 2,
      "voxkiln: encode: -o names the output of one input, but 2 were given"},
-    {"output_and_folder", {"encode", "tone.wav", "-o", "x.pcm", "-d", "."}, 2, "voxkiln: encode: "},
+    {"output_and_folder", {"encode", "tone.wav", "-o", "x.pcm", "-d", "."}, 2,
+     "voxkiln: encode: --output and --folder cannot be given together"},
     {"decode_to_unknown_format", {"decode", "existing.pcm", "-o", "x.mp4"}, 2,
-     "voxkiln: decode: x.mp4: name it .wav, .flac or .aiff"},
-    {"no_input", {"encode"}, 2, "voxkiln: encode: "},
-    {"unknown_command", {"transmogrify", "tone.wav"}, 2, "voxkiln: "},
+     "voxkiln: decode: --output: x.mp4 names no sound file format: name it .wav, .flac or .aiff"},
+    {"no_input", {"encode"}, 2, "voxkiln: encode: missing IN\n"},
+    {"unknown_command", {"transmogrify", "tone.wav"}, 2, "voxkiln: no command transmogrify\n"},
+    {"unknown_option", {"encode", "tone.wav", "--loud"}, 2, "voxkiln: encode: no option --loud\n"},
+    {"extra_argument", {"report", "tone.wav", "tone.pcm", "more"}, 2, "voxkiln: report: unexpected argument 'more'\n"},
+    {"option_without_value", {"encode", "tone.wav", "-r"}, 2, "voxkiln: encode: --rate: needs a value (HZ)\n"},
+    {"option_twice", {"encode", "tone.wav", "-r", "7813", "-r", "3906"}, 2,
+     "voxkiln: encode: --rate: given 2 times; give it once\n"},
+    {"flag_with_value", {"encode", "tone.wav", "--normalize=loud"}, 2,
+     "voxkiln: encode: --normalize: loud is not a value it takes\n"},
+    {"jobs_text", {"encode", "tone.wav", "-j", "many"}, 2, "voxkiln: encode: --jobs: many is not a whole number\n"},
+    {"empty_value", {"encode", "tone.wav", "--mode", ""}, 2, "voxkiln: encode: --mode: '' is not a mode (best, seed)\n"},
+    {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract\n"},
+    {"pdx_missing_list", {"pdx", "build"}, 2, "voxkiln: pdx build: missing LIST.pdl\n"},
+    {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
+     "voxkiln: pdx extract: --format: mp3 is not a format (pcm, wav, both)\n"},
+    {"decode_rate", {"decode", "tone.pcm", "-r", "1e4"}, 2, "voxkiln: decode: --rate: 1e4 is not a number of Hz\n"},
+    {"help_extra", {"help", "encode", "decode"}, 2, "voxkiln: help: unexpected argument 'decode'\n"},
     {"unknown_help_topic", {"help", "transmogrify"}, 2, "voxkiln: help: no command transmogrify"},
 };
 
@@ -124,7 +145,13 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   const std::vector<std::string> before = folder.entries();
 
   const run_voxkiln::Run run = run_voxkiln::run(VOXKILN_PROGRAM, r.arguments, folder.path(), r.unprivileged);
-  if (run.exit_code == 125 && r.unprivileged) GTEST_SKIP() << "cannot run as another user here";
+  if (r.unprivileged && run.exit_code == run_program::kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot run as another user here";
+  }
+  if (r.unprivileged && run.exit_code == run_program::kProgramOutOfReach) {
+    GTEST_SKIP() << "the user nobody cannot reach " << VOXKILN_PROGRAM
+                 << ": a folder on its path is closed to other users";
+  }
   EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
   EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   EXPECT_EQ(folder.entries(), before);
