@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/exit_status.h"
+#include "cli/batch/exit_status.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "soundio/file_kind.h"
