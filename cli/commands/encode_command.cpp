@@ -86,7 +86,7 @@ Command add_encode_command(CLI::App& program) {
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp ADPCM files")
+                   ".pcm/.adp/.adpcm ADPCM files")
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "cli/batch/input_weight.h"
 #include "codec/adpcm.h"
-#include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 
@@ -58,7 +58,7 @@ std::string sound_info(const std::string& path) {
 }
 
 std::string adpcm_info(const std::string& path) {
-  const std::vector<uint8_t> bytes = soundio::read_bytes(path);
+  const std::vector<uint8_t> bytes = soundio::read_adpcm(path);
   const AdpcmStats stats = adpcm_stats(bytes);
   std::string text = path + "\n";
   text += line("format", "MSM6258 ADPCM, " + std::to_string(bytes.size()) + " bytes (" +
@@ -93,7 +93,7 @@ Command add_info_command(CLI::App& program) {
   auto options = std::make_shared<InfoCommandOptions>();
   options->jobs = default_job_count();
   CLI::App* command = program.add_subcommand(kName, "Show what sound files and ADPCM files hold");
-  command->add_option("files", options->inputs, "Sound files, or .pcm/.adp ADPCM files")->type_name("FILE")->required();
+  command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
   command->footer(
       "For a sound file: its format, rate, channels, length and peak level.\n"
       "For an ADPCM file: its length at each of the chip's rates, the peak the chip's\n"

@@ -15,7 +15,7 @@
 #include "report/json.h"
 #include "report/picture.h"
 #include "report/table.h"
-#include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/soundio_error.h"
@@ -29,7 +29,7 @@ struct ReportCommandOptions {
   std::string source;
   std::string adpcm;
   int32_t rate = kDefaultChipRate;
-  int32_t input_rate = kDefaultChipRate;  // of a .pcm/.adp source
+  int32_t input_rate = kDefaultChipRate;  // of a .pcm/.adp/.adpcm source
   int32_t channel = 0;
   std::string picture;                    // -o
   std::string size = "1600x1000";
@@ -127,7 +127,7 @@ int run_report(const ReportCommandOptions& options) {
                    }
                    picture.emplace(options.picture, soundio::OutputRules{options.force, options.source});
                  }
-                 const std::vector<uint8_t> adpcm = soundio::read_bytes(options.adpcm);
+                 const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
                  const Source source = load_source(options.source, {options.channel, options.input_rate});
                  const report::Analysis analysis =
@@ -167,7 +167,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();
-  command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp)")->type_name("ADPCM")->required();
+  command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp, .adpcm)")->type_name("ADPCM")->required();
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
@@ -186,7 +186,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
-  command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp SOURCE in Hz")
+  command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp/.adpcm SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
       ->check(CLI::Range(kMinRate, kMaxRate));

@@ -183,7 +183,7 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
       ->check(CLI::Range(1, 1024));
   command
       .add_option("--input-rate", options.input_rate,
-                  "Rate in Hz of .pcm and .adp sources, which do not say their rate")
+                  "Rate in Hz of .pcm, .adp and .adpcm sources, which do not say their rate")
       ->type_name("HZ")
       ->capture_default_str()
       ->check(CLI::Range(kMinRate, kMaxRate));

@@ -1,0 +1,59 @@
+#include "soundio/adpcm_file.h"
+
+#include <cstring>
+
+#include "soundio/byte_reader.h"
+#include "soundio/soundio_error.h"
+
+namespace soundio {
+namespace {
+
+bool starts_with(std::span<const uint8_t> head, size_t at, const char* text) {
+  const size_t length = std::strlen(text);
+  return head.size() >= at + length && std::memcmp(head.data() + at, text, length) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> sound_container_signature(std::span<const uint8_t> head) {
+  // RIFF and RF64: a size, then the form type.
+  if (starts_with(head, 0, "RIFF") || starts_with(head, 0, "RF64")) {
+    if (starts_with(head, 8, "WAVE")) return std::string("a WAVE sound file");
+    if (starts_with(head, 8, "AVI ")) return std::string("an AVI video file");
+  }
+  if (starts_with(head, 0, "FORM")) {
+    if (starts_with(head, 8, "AIFF")) return std::string("an AIFF sound file");
+    if (starts_with(head, 8, "AIFC")) return std::string("an AIFF-C sound file");
+    if (starts_with(head, 8, "8SVX")) return std::string("an IFF 8SVX sound file");
+  }
+  // "fLaC", then the header of the stream information block (type 0, the
+  // last-block flag either way) and its length, 34 bytes.
+  if (starts_with(head, 0, "fLaC") && head.size() >= 8 && (head[4] & 0x7F) == 0 && head[5] == 0 &&
+      head[6] == 0 && head[7] == 34) {
+    return std::string("a FLAC sound file");
+  }
+  // "OggS", then stream structure version 0.
+  if (starts_with(head, 0, "OggS") && head.size() >= 5 && head[4] == 0) {
+    return std::string("an Ogg sound file");
+  }
+  // "ID3", then a major version from 2 to 4 and a revision below 0xFF.
+  if (starts_with(head, 0, "ID3") && head.size() >= 5 && head[3] >= 2 && head[3] <= 4 && head[4] != 0xFF) {
+    return std::string("an MP3 sound file (with an ID3 tag)");
+  }
+  return std::nullopt;
+}
+
+void refuse_sound_signature(const std::string& path, std::span<const uint8_t> head) {
+  if (const std::optional<std::string> kind = sound_container_signature(head)) {
+    throw FileError(path, "is " + *kind + ", not ADPCM: name it by its kind (.wav, .aiff, .flac, .ogg, .mp3) "
+                                          "to read it as sound");
+  }
+}
+
+std::vector<uint8_t> read_adpcm(const std::string& path, int64_t max_bytes) {
+  std::vector<uint8_t> bytes = read_bytes(path, max_bytes);
+  refuse_sound_signature(path, bytes);
+  return bytes;
+}
+
+}  // namespace soundio
