@@ -51,10 +51,7 @@ void add_notes(Report& report) {
 
   const double source_seconds = report.source_seconds();
   const double adpcm_seconds = report.adpcm_seconds();
-  const double difference = std::abs(source_seconds - adpcm_seconds);
-  if (report.adpcm_bytes > 0 && report.source_samples > 0 &&
-      difference > kLengthToleranceSeconds &&
-      difference > kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds)) {
+  if (report.adpcm_bytes > 0 && report.source_samples > 0 && !lengths_agree(source_seconds, adpcm_seconds)) {
     if (source_seconds < adpcm_seconds) {
       report.notes.push_back("the source lasts " + format_seconds(source_seconds) +
                              " but the ADPCM " + format_seconds(adpcm_seconds) +
@@ -82,6 +79,12 @@ void add_notes(Report& report) {
 }
 
 }  // namespace
+
+bool lengths_agree(double source_seconds, double adpcm_seconds) {
+  const double difference = std::abs(source_seconds - adpcm_seconds);
+  return difference <= kLengthToleranceSeconds ||
+         difference <= kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds);
+}
 
 const ModelFigures& Report::figures(models::DecoderModel model) const {
   for (const ModelFigures& figures : models) {

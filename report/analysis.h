@@ -31,6 +31,10 @@ struct ReportInput {
   std::string adpcm_name;
 };
 
+// Whether a source and an ADPCM file of these lengths belong to each other:
+// lengths within an encoder's padding or a resampler's rounding.
+bool lengths_agree(double source_seconds, double adpcm_seconds);
+
 // The delay search covers this much either way, at the ADPCM's rate.
 inline constexpr double kMaxDelaySeconds = 0.25;
 

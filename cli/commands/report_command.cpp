@@ -2,6 +2,7 @@
 #include "cli/commands/report_command.h"
 
 #include <cstdio>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
+#include "pipeline/pipeline.h"
 #include "report/analysis.h"
 #include "report/json.h"
 #include "report/picture.h"
@@ -36,7 +38,52 @@ struct ReportCommandOptions {
   std::string model;                      // the model the file was encoded for, if known
   bool json = false;
   bool force = false;
+  bool rate_given = false;                // -r on the command line
 };
+
+// The rate the ADPCM is measured at. An ADPCM file whose length does not fit
+// the source at the rate given, but fits at one of the chip's other rates,
+// was most likely made at that one: without -r it is measured there, with a
+// note; with -r it is refused, naming the rate that fits (-26 dB at the
+// wrong rate helps nobody).
+struct ChosenRate {
+  int32_t rate = kDefaultChipRate;
+  std::string note;
+};
+
+ChosenRate choose_rate(const ReportCommandOptions& options, double source_seconds, int64_t adpcm_bytes) {
+  ChosenRate chosen{options.rate, {}};
+  const auto adpcm_seconds = [adpcm_bytes](int32_t rate) { return 2.0 * static_cast<double>(adpcm_bytes) / rate; };
+  if (adpcm_bytes == 0 || report::lengths_agree(source_seconds, adpcm_seconds(options.rate))) return chosen;
+  for (const int32_t rate : kChipRates) {
+    if (rate == options.rate || !report::lengths_agree(source_seconds, adpcm_seconds(rate))) continue;
+    char text[256];
+    if (options.rate_given) {
+      std::snprintf(text, sizeof text,
+                    "lasts %.2f s at %d Hz but the source %.2f s; at %d Hz it lasts as long as the source: "
+                    "give -r %d",
+                    adpcm_seconds(options.rate), options.rate, source_seconds, rate, rate);
+      throw soundio::FileError(options.adpcm, text);
+    }
+    std::snprintf(text, sizeof text,
+                  "measured at %d Hz, where the ADPCM lasts as long as the source (at %d Hz it would last "
+                  "%.2f s against %.2f s); give -r to choose the rate",
+                  rate, options.rate, adpcm_seconds(options.rate), source_seconds);
+    chosen = {rate, text};
+    break;
+  }
+  return chosen;
+}
+
+// The source's rate may be raised at most kMaxRateRatio times, as encode
+// allows: beyond that the copy at the ADPCM's rate grows without a bound.
+void check_rate_ratio(const Source& source, int32_t rate) {
+  if (int64_t{rate} > kMaxRateRatio * int64_t{source.rate}) {
+    throw soundio::FileError(source.path, "cannot compare " + std::to_string(source.rate) + " Hz with " +
+                                              std::to_string(rate) + " Hz: at most " +
+                                              std::to_string(kMaxRateRatio) + " times the source's rate");
+  }
+}
 
 // An ADPCM source as the chip plays it, on the report's scale.
 std::vector<float> played_adpcm(const Source& source) {
@@ -64,10 +111,13 @@ report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adp
   input.encoded_for = encoded_for;
   input.source_name = source.path;
   input.adpcm_name = adpcm_name;
+  check_rate_ratio(source, rate);
   try {
     return report::analyse(input);
   } catch (const report::ReportError& error) {
     throw soundio::FileError(adpcm_name, error.what());
+  } catch (const std::bad_alloc&) {
+    throw soundio::FileError(adpcm_name, "not enough memory to measure it against " + source.path);
   }
 }
 
@@ -129,9 +179,15 @@ int run_report(const ReportCommandOptions& options) {
                  }
                  const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
-                 const Source source = load_source(options.source, {options.channel, options.input_rate});
-                 const report::Analysis analysis =
-                     analyse_pair(source, adpcm, options.rate, encoded_for, options.adpcm);
+                 Source source;
+                 try {
+                   source = load_source(options.source, {options.channel, options.input_rate});
+                 } catch (const std::bad_alloc&) {
+                   throw soundio::FileError(options.source, "not enough memory to read it");
+                 }
+                 const ChosenRate rate = choose_rate(options, source.seconds(), static_cast<int64_t>(adpcm.size()));
+                 report::Analysis analysis = analyse_pair(source, adpcm, rate.rate, encoded_for, options.adpcm);
+                 if (!rate.note.empty()) analysis.report.notes.insert(analysis.report.notes.begin(), rate.note);
                  if (picture) write_picture(*picture, analysis, *size);
                  return JobOutcome{analysis.report.adpcm_seconds(),
                                    options.json ? report::format_json(analysis.report)
@@ -168,8 +224,11 @@ Command add_report_command(CLI::App& program) {
       ->type_name("SOURCE")
       ->required();
   command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp, .adpcm)")->type_name("ADPCM")->required();
-  command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
+  command->add_option("-r,--rate", options->rate,
+                      "The ADPCM's rate in Hz; when it is not given and the ADPCM's length does not fit "
+                      "the source's at 15625 Hz, the chip's rate where it fits")
       ->type_name("HZ")
+      ->each([options](const std::string&) { options->rate_given = true; })
       ->capture_default_str()
       ->check(CLI::Range(kMinRate, kMaxRate));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
