@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "derived_figures.h"
+#include "sub_audio.h"
 #include "utf8.h"
 
 namespace voxkiln::report {
@@ -154,6 +155,8 @@ std::string format_json(const Report& report) {
 
   json.key("kept_band_hz");
   json.number(report.kept_band_hz);
+  json.key("sub_audio_below_hz");
+  json.number(kSubAudioHz);
   json.key("segment_ms");
   json.number(kSegmentSeconds * 1000.0);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis.h"
+#include "sub_audio.h"
 
 namespace voxkiln::web {
 
@@ -16,6 +17,8 @@ std::array<ModelFigures, models::kAllModels.size()> measure_models(std::span<con
   const int64_t dc_window = std::max<int64_t>(1, std::llround(rate));
   const int64_t max_lag = std::llround(report::kMaxDelaySeconds * rate);
 
+  // Sub-audio is left out of both signals, as in the report.
+  const std::vector<float> measured_reference = report::without_sub_audio(reference, rate);
   std::array<ModelFigures, models::kAllModels.size()> all;
   std::vector<int32_t> accumulators;
   std::vector<float> decoded;
@@ -30,10 +33,11 @@ std::array<ModelFigures, models::kAllModels.size()> measure_models(std::span<con
     for (size_t n = 0; n < accumulators.size(); ++n) {
       decoded[n] = static_cast<float>(accumulators[n] / report::kFullScale);
     }
-    figures.alignment = report::find_alignment(reference, decoded, max_lag);
+    const std::vector<float> measured = report::without_sub_audio(decoded, rate);
+    figures.alignment = report::find_alignment(measured_reference, measured, max_lag);
     const std::vector<report::SegmentEnergy> segments =
-        report::segment_energies(reference, decoded, figures.alignment, segment);
-    figures.error = report::measure_error(reference, decoded, figures.alignment, segments, segment);
+        report::segment_energies(measured_reference, measured, figures.alignment, segment);
+    figures.error = report::measure_error(measured_reference, measured, figures.alignment, segments, segment);
     figures.levels = report::measure_levels(accumulators, figures.limits, dc_window);
   }
   return all;

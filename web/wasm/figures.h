@@ -1,7 +1,8 @@
 // The report's figures for one file on the page: the ADPCM decoded under
 // each decoder model and measured against the source at the ADPCM's rate
 // with the report's own measures (best delay and gain, whole-band,
-// kept-band and segmental SNR, peak, limit hits, DC).
+// kept-band and segmental SNR without the sub-audio below 20 Hz, peak, limit
+// hits, DC).
 #pragma once
 
 #include <array>
