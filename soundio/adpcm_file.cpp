@@ -1,12 +1,19 @@
 #include "soundio/adpcm_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
-#include "soundio/byte_reader.h"
 #include "soundio/soundio_error.h"
 
 namespace soundio {
 namespace {
+
+std::string too_large(int64_t max_bytes) {
+  return "too large for an ADPCM file: more than " + std::to_string(max_bytes) + " bytes";
+}
 
 bool starts_with(std::span<const uint8_t> head, size_t at, const char* text) {
   const size_t length = std::strlen(text);
@@ -50,9 +57,41 @@ void refuse_sound_signature(const std::string& path, std::span<const uint8_t> he
   }
 }
 
+AdpcmStream::AdpcmStream(const std::string& path, int64_t max_bytes)
+    : path_(path), max_bytes_(max_bytes), fd_(open_for_reading(path)) {
+  struct stat status {};
+  if (fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > max_bytes) {
+    throw FileError(path, too_large(max_bytes));
+  }
+  if (S_ISREG(status.st_mode)) file_size_ = status.st_size;
+}
+
+bool AdpcmStream::read(std::vector<uint8_t>& piece) {
+  piece.resize(kPieceBytes);
+  size_t filled = 0;
+  // Whole pieces, so that the first one holds every signature byte there is.
+  while (filled < piece.size()) {
+    const ssize_t got = ::read(fd_.get(), piece.data() + filled, piece.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(path_, "cannot read: " + system_reason(errno));
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  piece.resize(filled);
+  if (done_ == 0) refuse_sound_signature(path_, piece);
+  done_ += static_cast<int64_t>(filled);
+  if (done_ > max_bytes_) throw FileError(path_, too_large(max_bytes_));
+  return filled > 0;
+}
+
 std::vector<uint8_t> read_adpcm(const std::string& path, int64_t max_bytes) {
-  std::vector<uint8_t> bytes = read_bytes(path, max_bytes);
-  refuse_sound_signature(path, bytes);
+  AdpcmStream stream(path, max_bytes);
+  std::vector<uint8_t> bytes;
+  if (stream.file_size() > 0) bytes.reserve(static_cast<size_t>(stream.file_size()));
+  std::vector<uint8_t> piece;
+  while (stream.read(piece)) bytes.insert(bytes.end(), piece.begin(), piece.end());
   return bytes;
 }
 
