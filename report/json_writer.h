@@ -52,6 +52,11 @@ class JsonWriter {
     string(value);
   }
 
+  void boolean(bool value) {
+    separate();
+    text_ += value ? "true" : "false";
+  }
+
   void null() {
     separate();
     text_ += "null";

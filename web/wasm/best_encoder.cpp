@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/level.h"
+#include "cli/encoders/level.h"
 #include "wasm/sound.h"
 
 namespace voxkiln::web {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cli/level.h"
+#include "cli/encoders/level.h"
 #include "models/decoder_model.h"
 #include "trellis/search_options.h"
 

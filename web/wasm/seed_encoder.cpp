@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "cli/level.h"
-#include "cli/seed_pipeline.h"
+#include "cli/encoders/level.h"
+#include "cli/encoders/seed_pipeline.h"
 #include "pipeline/pipeline.h"
 
 namespace voxkiln::web {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/level.h"
+#include "cli/encoders/level.h"
 #include "models/decoder_model.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_writer.h"
