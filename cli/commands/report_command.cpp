@@ -1,6 +1,7 @@
 // voxkiln report SOURCE ADPCM [-r HZ] [-o REPORT.png] [--json]
 #include "cli/commands/report_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
+#include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -77,12 +79,23 @@ ChosenRate choose_rate(const ReportCommandOptions& options, double source_second
 
 // The source's rate may be raised at most kMaxRateRatio times, as encode
 // allows: beyond that the copy at the ADPCM's rate grows without a bound.
-void check_rate_ratio(const Source& source, int32_t rate) {
-  if (int64_t{rate} > kMaxRateRatio * int64_t{source.rate}) {
-    throw soundio::FileError(source.path, "cannot compare " + std::to_string(source.rate) + " Hz with " +
-                                              std::to_string(rate) + " Hz: at most " +
-                                              std::to_string(kMaxRateRatio) + " times the source's rate");
+void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate) {
+  if (int64_t{rate} > kMaxRateRatio * int64_t{source_rate}) {
+    throw soundio::FileError(path, "cannot compare " + std::to_string(source_rate) + " Hz with " +
+                                       std::to_string(rate) + " Hz: at most " +
+                                       std::to_string(kMaxRateRatio) + " times the source's rate");
   }
+}
+
+// The check above from a sound file's header, before its samples are read:
+// a small file that claims 1 Hz may hold hundreds of millions of frames. The
+// rate measured at is not known yet; the slowest chip rate is the least
+// that will be asked of the source.
+void check_source_header(const ReportCommandOptions& options) {
+  if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
+  const soundio::SoundStream header(options.source);
+  check_rate_ratio(options.source, header.info().rate,
+                   options.rate_given ? options.rate : std::min(options.rate, kChipRates.back()));
 }
 
 // An ADPCM source as the chip plays it, on the report's scale.
@@ -111,7 +124,7 @@ report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adp
   input.encoded_for = encoded_for;
   input.source_name = source.path;
   input.adpcm_name = adpcm_name;
-  check_rate_ratio(source, rate);
+  check_rate_ratio(source.path, source.rate, rate);
   try {
     return report::analyse(input);
   } catch (const report::ReportError& error) {
@@ -179,6 +192,7 @@ int run_report(const ReportCommandOptions& options) {
                  }
                  const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
+                 check_source_header(options);
                  Source source;
                  try {
                    source = load_source(options.source, {options.channel, options.input_rate});
