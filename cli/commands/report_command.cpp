@@ -94,8 +94,10 @@ void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate
 void check_source_header(const ReportCommandOptions& options) {
   if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
   const soundio::SoundStream header(options.source);
-  check_rate_ratio(options.source, header.info().rate,
-                   options.rate_given ? options.rate : std::min(options.rate, kChipRates.back()));
+  const int32_t least = options.rate_given ? options.rate : std::min(options.rate, kChipRates.back());
+  if (int64_t{least} > kMaxRateRatio * int64_t{header.info().rate}) {
+    check_rate_ratio(options.source, header.info().rate, options.rate);
+  }
 }
 
 // An ADPCM source as the chip plays it, on the report's scale.
