@@ -25,7 +25,8 @@ std::string format_seconds(double seconds) {
 }
 
 // `reference` is the source at the ADPCM's rate without its sub-audio; the
-// decoded signal loses its own before they are compared.
+// decoded signal loses its own before they are compared (the picture shows
+// both so, as they were compared).
 void measure_model(const Report& report, const std::vector<float>& reference,
                    std::span<const uint8_t> adpcm, ModelFigures& figures,
                    std::vector<int32_t>& accumulators, std::vector<float>& decoded,
@@ -40,10 +41,10 @@ void measure_model(const Report& report, const std::vector<float>& reference,
   }
   figures.limits = models::model_limits(figures.model);
   const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
-  const std::vector<float> measured = without_sub_audio(decoded, report.adpcm_rate);
-  figures.alignment = find_alignment(reference, measured, max_lag);
-  segments = segment_energies(reference, measured, figures.alignment, report.segment_samples);
-  figures.error = measure_error(reference, measured, figures.alignment, segments,
+  remove_sub_audio(decoded, report.adpcm_rate);
+  figures.alignment = find_alignment(reference, decoded, max_lag);
+  segments = segment_energies(reference, decoded, figures.alignment, report.segment_samples);
+  figures.error = measure_error(reference, decoded, figures.alignment, segments,
                                 report.segment_samples);
   figures.levels = measure_levels(accumulators, figures.limits, report.dc_window_samples);
 }
@@ -150,7 +151,7 @@ Analysis analyse(const ReportInput& input) {
     }
   }
 
-  const std::vector<float> measured_reference = without_sub_audio(analysis.reference, report.adpcm_rate);
+  remove_sub_audio(analysis.reference, report.adpcm_rate);
   std::array<std::vector<SegmentEnergy>, models::kAllModels.size()> segments;
   std::array<std::exception_ptr, models::kAllModels.size()> failures;
   std::vector<std::thread> threads;
@@ -158,7 +159,7 @@ Analysis analyse(const ReportInput& input) {
     report.models[m].model = models::kAllModels[m];
     threads.emplace_back([&, m] {
       try {
-        measure_model(report, measured_reference, input.adpcm, report.models[m],
+        measure_model(report, analysis.reference, input.adpcm, report.models[m],
                       analysis.accumulators[m], analysis.decoded[m], segments[m]);
       } catch (...) {
         failures[m] = std::current_exception();

@@ -77,9 +77,11 @@ struct Report {
 // The signals behind a report, for the picture.
 struct Analysis {
   Report report;
-  std::vector<float> reference;  // the source at the ADPCM's rate
+  // The source at the ADPCM's rate and, below, each model's decoded signal,
+  // both without their sub-audio (sub_audio.h), as they were compared.
+  std::vector<float> reference;
   // Per model, in kAllModels order: accumulator values, and the same on the
-  // source's scale (divided by kFullScale).
+  // source's scale (divided by kFullScale) without sub-audio.
   std::array<std::vector<int32_t>, models::kAllModels.size()> accumulators;
   std::array<std::vector<float>, models::kAllModels.size()> decoded;
   // Segment energies of the shown model.

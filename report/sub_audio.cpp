@@ -22,7 +22,7 @@ HighPass design(double corner_hz, double rate) {
 // is double, the stored samples float. The states start where a constant
 // input of the first value leaves them: the output is then 0 (a high-pass
 // passes no DC), and z2 = b2 x0, z1 = (b1 + b2) x0.
-void run_pass(const HighPass& f, std::vector<float>& x, bool backwards) {
+void run_pass(const HighPass& f, std::span<float> x, bool backwards) {
   const size_t size = x.size();
   if (size == 0) return;
   const double x0 = backwards ? double{x[size - 1]} : double{x[0]};
@@ -40,12 +40,16 @@ void run_pass(const HighPass& f, std::vector<float>& x, bool backwards) {
 
 }  // namespace
 
+void remove_sub_audio(std::span<float> signal, double rate) {
+  if (!(rate > 2.0 * kSubAudioHz)) return;
+  const HighPass filter = design(kSubAudioHz, rate);
+  run_pass(filter, signal, false);
+  run_pass(filter, signal, true);
+}
+
 std::vector<float> without_sub_audio(std::span<const float> signal, double rate) {
   std::vector<float> result(signal.begin(), signal.end());
-  if (!(rate > 2.0 * kSubAudioHz)) return result;
-  const HighPass filter = design(kSubAudioHz, rate);
-  run_pass(filter, result, false);
-  run_pass(filter, result, true);
+  remove_sub_audio(result, rate);
   return result;
 }
 

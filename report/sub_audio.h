@@ -14,11 +14,14 @@ namespace voxkiln::report {
 inline constexpr double kSubAudioHz = 20.0;
 
 // `signal` at `rate` Hz through a second-order Butterworth high-pass at
-// kSubAudioHz run forwards and then backwards: zero phase, so a delay found
-// on the result is the signal's own, -6 dB at kSubAudioHz, within 0.6 dB
-// above twice that. Each pass starts as if the signal had always held its
-// first value, so a DC offset makes no transient. Double arithmetic in a
-// fixed order: the same bytes on every run.
+// kSubAudioHz run forwards and then backwards, in place: zero phase, so a
+// delay found on the result is the signal's own, -6 dB at kSubAudioHz,
+// within 0.6 dB above twice that. Each pass starts as if the signal had
+// always held its first value, so a DC offset makes no transient. Double
+// arithmetic in a fixed order: the same bytes on every run.
+void remove_sub_audio(std::span<float> signal, double rate);
+
+// The same on a copy.
 std::vector<float> without_sub_audio(std::span<const float> signal, double rate);
 
 }  // namespace voxkiln::report

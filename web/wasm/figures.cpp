@@ -33,11 +33,11 @@ std::array<ModelFigures, models::kAllModels.size()> measure_models(std::span<con
     for (size_t n = 0; n < accumulators.size(); ++n) {
       decoded[n] = static_cast<float>(accumulators[n] / report::kFullScale);
     }
-    const std::vector<float> measured = report::without_sub_audio(decoded, rate);
-    figures.alignment = report::find_alignment(measured_reference, measured, max_lag);
+    report::remove_sub_audio(decoded, rate);
+    figures.alignment = report::find_alignment(measured_reference, decoded, max_lag);
     const std::vector<report::SegmentEnergy> segments =
-        report::segment_energies(measured_reference, measured, figures.alignment, segment);
-    figures.error = report::measure_error(measured_reference, measured, figures.alignment, segments, segment);
+        report::segment_energies(measured_reference, decoded, figures.alignment, segment);
+    figures.error = report::measure_error(measured_reference, decoded, figures.alignment, segments, segment);
     figures.levels = report::measure_levels(accumulators, figures.limits, dc_window);
   }
   return all;
