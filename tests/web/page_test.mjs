@@ -507,12 +507,21 @@ test('keyboard alone: every control is reached and labelled, and a file goes fro
   await page.bringToFront();
   await page.screenshot({ path: path.join(SHOTS, 'start.png'), fullPage: false });
   // Seed mode chosen from the keyboard, then the file input opened with
-  // Space (headless Chromium opens the chooser on Enter only now and then).
+  // Space. Headless Chromium sometimes drops the key that should open the
+  // chooser (on Enter often, on Space after other pages were open), so the
+  // key is pressed again, a few times at most, until the chooser opens.
   await page.focus('#mode');
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.$eval('#mode', (el) => el.value), 'seed');
-  await page.focus('#files');
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press(' ')]);
+  let chooser = null;
+  for (let attempt = 0; attempt < 5 && !chooser; ++attempt) {
+    await page.focus('#files');
+    [chooser] = await Promise.all([
+      page.waitForFileChooser({ timeout: 5000 }).catch(() => null),
+      page.keyboard.press(' '),
+    ]);
+  }
+  assert.ok(chooser, 'Space on the focused file input opens the file chooser');
   await chooser.accept([fixtures.voice]);
   await waitSettled(page);
   // To the row's "Listen and look" with Tab, then Enter: the player has the focus.
