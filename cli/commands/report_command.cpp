@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
