@@ -198,6 +198,7 @@ TEST_P(PdxBuildRefusalTest, NamesTheLineAndWritesNoBank) {
   Write("ok.pcm", Adpcm(10, 5));
   Write("empty.pcm", {});
   WriteText("noise.wav", "not a sound file at all");
+  Write("wave.pcm", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
   WriteText("kit.pdl", GetParam().list);
   Write("kit.pdx", {1, 2, 3});
   const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "-f"});
@@ -219,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
+        Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
+                {"kit.pdl:2: ", "wave.pcm: is a WAVE sound file, not ADPCM"}},
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
