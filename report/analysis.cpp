@@ -24,31 +24,6 @@ std::string format_seconds(double seconds) {
   return text;
 }
 
-// `reference` is the source at the ADPCM's rate without its sub-audio; the
-// decoded signal loses its own before they are compared (the picture shows
-// both so, as they were compared).
-void measure_model(const Report& report, const std::vector<float>& reference,
-                   std::span<const uint8_t> adpcm, ModelFigures& figures,
-                   std::vector<int32_t>& accumulators, std::vector<float>& decoded,
-                   std::vector<SegmentEnergy>& segments) {
-  models::ModelState state;
-  accumulators.clear();
-  accumulators.reserve(adpcm.size() * 2);
-  models::decode_to_accumulators(figures.model, adpcm, state, accumulators);
-  decoded.resize(accumulators.size());
-  for (size_t n = 0; n < accumulators.size(); ++n) {
-    decoded[n] = static_cast<float>(accumulators[n] / kFullScale);
-  }
-  figures.limits = models::model_limits(figures.model);
-  const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
-  remove_sub_audio(decoded, report.adpcm_rate);
-  figures.alignment = find_alignment(reference, decoded, max_lag);
-  segments = segment_energies(reference, decoded, figures.alignment, report.segment_samples);
-  figures.error = measure_error(reference, decoded, figures.alignment, segments,
-                                report.segment_samples);
-  figures.levels = measure_levels(accumulators, figures.limits, report.dc_window_samples);
-}
-
 void add_notes(Report& report) {
   if (report.adpcm_bytes == 0) report.notes.push_back("the ADPCM file is empty: nothing to measure");
   if (report.source_samples == 0) report.notes.push_back("the source is empty");
@@ -68,7 +43,7 @@ void add_notes(Report& report) {
     }
   }
 
-  const int64_t max_lag = std::llround(kMaxDelaySeconds * report.adpcm_rate);
+  const int64_t max_lag = measure_lengths(report.adpcm_rate).max_lag;
   const ModelFigures& shown = report.figures(report.shown_model());
   // Below 0 dB the decoded sound is further from the source than silence
   // would be: most often the wrong file or the wrong rate.
@@ -116,8 +91,9 @@ Analysis analyse(const ReportInput& input) {
   report.adpcm_samples = 2 * report.adpcm_bytes;
   report.encoded_for = input.encoded_for;
   report.kept_band_hz = kKeptBandFraction * input.adpcm_rate / 2.0;
-  report.segment_samples = std::max<int64_t>(1, std::llround(kSegmentSeconds * input.adpcm_rate));
-  report.dc_window_samples = std::max<int64_t>(1, std::llround(input.adpcm_rate));
+  const MeasureLengths lengths = measure_lengths(input.adpcm_rate);
+  report.segment_samples = lengths.segment;
+  report.dc_window_samples = lengths.dc_window;
   // A float file may hold NaN or infinities: they count as silence, so that
   // one bad sample does not turn every figure into NaN. The source is copied
   // only then; a long file is large.
@@ -151,16 +127,18 @@ Analysis analyse(const ReportInput& input) {
     }
   }
 
+  // The reference and each model's decoded signal (in measure_model) lose
+  // their sub-audio before they are compared; the picture shows them so.
   remove_sub_audio(analysis.reference, report.adpcm_rate);
-  std::array<std::vector<SegmentEnergy>, models::kAllModels.size()> segments;
+  std::array<ModelSignals, models::kAllModels.size()> signals;
   std::array<std::exception_ptr, models::kAllModels.size()> failures;
   std::vector<std::thread> threads;
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
     report.models[m].model = models::kAllModels[m];
     threads.emplace_back([&, m] {
       try {
-        measure_model(report, analysis.reference, input.adpcm, report.models[m],
-                      analysis.accumulators[m], analysis.decoded[m], segments[m]);
+        report.models[m] =
+            measure_model(models::kAllModels[m], analysis.reference, input.adpcm, lengths, signals[m]);
       } catch (...) {
         failures[m] = std::current_exception();
       }
@@ -172,7 +150,9 @@ Analysis analyse(const ReportInput& input) {
   }
 
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(segments[m]);
+    analysis.accumulators[m] = std::move(signals[m].accumulators);
+    analysis.decoded[m] = std::move(signals[m].decoded);
+    if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(signals[m].segments);
   }
   add_notes(report);
   return analysis;

@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "alignment.h"
-#include "error_measures.h"
-#include "level_measures.h"
+#include "model_figures.h"
 #include "models/decoder_model.h"
 
 namespace voxkiln::report {
@@ -34,17 +32,6 @@ struct ReportInput {
 // Whether a source and an ADPCM file of these lengths belong to each other:
 // lengths within an encoder's padding or a resampler's rounding.
 bool lengths_agree(double source_seconds, double adpcm_seconds);
-
-// The delay search covers this much either way, at the ADPCM's rate.
-inline constexpr double kMaxDelaySeconds = 0.25;
-
-struct ModelFigures {
-  models::DecoderModel model = models::DecoderModel::kChip;
-  models::ModelLimits limits{};
-  Alignment alignment;
-  ErrorFigures error;
-  LevelFigures levels;
-};
 
 struct Report {
   std::string source_name;

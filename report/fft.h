@@ -1,6 +1,8 @@
-// A real-input FFT of one fixed even length, on kissfft's single-precision
-// real transform. One object per length and thread: kissfft's plan is
-// read-only once made, but the scratch buffer here is not.
+// A real-input FFT of one fixed even length: kissfft's single-precision real
+// transform (fft_kissfft.cpp), or where kissfft is not to be had the
+// report's own (fft_portable.cpp); report/CMakeLists.txt picks one. One
+// object per length and thread: the plan is read-only once made, but the
+// scratch buffer is not.
 #pragma once
 
 #include <complex>

@@ -8,7 +8,7 @@
 
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 namespace {
 
 std::string too_large(int64_t max_bytes) {
@@ -95,4 +95,4 @@ std::vector<uint8_t> read_adpcm(const std::string& path, int64_t max_bytes) {
   return bytes;
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

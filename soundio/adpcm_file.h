@@ -13,7 +13,7 @@
 #include "soundio/limits.h"
 #include "soundio/posix_file.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // Bytes enough for every signature sound_container_signature knows.
 inline constexpr size_t kSignatureBytes = 12;
@@ -61,4 +61,4 @@ class AdpcmStream {
 // The bytes of an ADPCM file whole, refused as above.
 std::vector<uint8_t> read_adpcm(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

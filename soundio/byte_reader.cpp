@@ -8,7 +8,7 @@
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 namespace {
 
 constexpr size_t kReadPiece = size_t{1} << 20;
@@ -44,4 +44,4 @@ std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes) {
   return bytes;
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -8,10 +8,10 @@
 
 #include "soundio/limits.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // The bytes of path. A file longer than max_bytes, a folder, or a file that
 // cannot be opened or read throws a FileError naming path.
 std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 std::optional<FileId> file_id(const std::string& path) {
   struct stat status {};
@@ -15,4 +15,4 @@ bool same_file(const std::string& a, const std::string& b) {
   return first && first == file_id(b);
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

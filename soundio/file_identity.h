@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // A file's device and inode numbers.
 struct FileId {
@@ -22,4 +22,4 @@ std::optional<FileId> file_id(const std::string& path);
 // True when both names exist and are the same file.
 bool same_file(const std::string& a, const std::string& b);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 std::string lower_extension(std::string_view path) {
   const size_t slash = path.find_last_of('/');
@@ -51,4 +51,4 @@ std::string_view container_extension(SoundContainer container) {
   return ".wav";
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

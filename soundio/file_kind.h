@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 enum class InputKind {
   kSound,  // anything libsndfile may read; it decides from the contents
@@ -32,4 +32,4 @@ std::string_view container_extension(SoundContainer container);
 // (".wav"); empty when there is none.
 std::string lower_extension(std::string_view path);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

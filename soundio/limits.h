@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // Frames of a sound file: 2^28 frames is about 93 minutes at 48000 Hz and
 // 1 GiB of mono float samples. Also keeps every sample count inside the
@@ -20,4 +20,4 @@ inline constexpr int64_t kMaxAdpcmBytes = kMaxSoundFrames / 2;
 inline constexpr int32_t kMinSoundRate = 1;
 inline constexpr int32_t kMaxSoundRate = 1536000;
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

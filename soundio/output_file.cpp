@@ -14,7 +14,7 @@
 #include "soundio/file_identity.h"
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 namespace {
 
 constexpr size_t kWritePiece = size_t{1} << 20;
@@ -209,4 +209,4 @@ void abandon_all_outputs() {
   registry().temporaries.clear();
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

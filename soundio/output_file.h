@@ -16,7 +16,7 @@
 
 #include "soundio/posix_file.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 struct OutputRules {
   // An existing regular file at the destination may be replaced.
@@ -72,4 +72,4 @@ class OutputFile {
   bool committed_ = false;
 };
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -9,7 +9,7 @@
 
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 std::string system_reason(int error) {
   char buffer[256];
@@ -44,4 +44,4 @@ FileDescriptor open_for_reading(const std::string& path) {
   return fd;
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

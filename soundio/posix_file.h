@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // The system's text for an errno value ("No such file or directory").
 std::string system_reason(int error);
@@ -46,4 +46,4 @@ class FileDescriptor {
 // FileError naming path.
 FileDescriptor open_for_reading(const std::string& path);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 
+#include "level/down_mix.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+
+namespace voxkiln::soundio {
 namespace {
 
 // Samples read per piece, over all channels.
@@ -71,24 +73,6 @@ float finite_peak(std::span<const float> samples) {
     peak = magnitude > peak && magnitude <= std::numeric_limits<float>::max() ? magnitude : peak;
   }
   return peak;
-}
-
-// frames interleaved frames to one sample each at out: channel `channel`
-// (from 1), or with 0 the mean of all of them.
-void down_mix(const float* in, int64_t frames, int64_t channels, int32_t channel, float* out) {
-  if (channel > 0 || channels == 1) {
-    const int64_t offset = channel > 0 ? channel - 1 : 0;
-    for (int64_t frame = 0; frame < frames; ++frame) out[frame] = in[frame * channels + offset];
-    return;
-  }
-  for (int64_t frame = 0; frame < frames; ++frame) {
-    // The mean, summed in double in channel order: the same value on every
-    // run, and exact for 16-bit sources of up to 2^37 channels.
-    const float* samples = in + frame * channels;
-    double sum = 0.0;
-    for (int64_t c = 0; c < channels; ++c) sum += samples[c];
-    out[frame] = static_cast<float>(sum / static_cast<double>(channels));
-  }
 }
 
 }  // namespace
@@ -152,7 +136,7 @@ bool SoundStream::read(std::vector<float>& mono) {
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
   peak_ = std::max(peak_, finite_peak(std::span<const float>(piece_.data(), static_cast<size_t>(got * channels))));
   mono.resize(static_cast<size_t>(got));
-  down_mix(piece_.data(), got, channels, options_.channel, mono.data());
+  level::down_mix(piece_.data(), got, channels, options_.channel, mono.data());
   info_.frames += got;
   return true;
 }
@@ -168,4 +152,4 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   return sound;
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

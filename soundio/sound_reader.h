@@ -11,7 +11,7 @@
 
 #include "soundio/limits.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 struct SoundFileInfo {
   std::string container;  // libsndfile's name of the container, "WAV (Microsoft)"
@@ -81,4 +81,4 @@ class SoundStream {
   std::string too_long_;
 };
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

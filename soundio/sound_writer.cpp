@@ -8,7 +8,7 @@
 
 #include "soundio/soundio_error.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 namespace {
 
 // A growing byte buffer behind libsndfile's virtual file interface.
@@ -98,4 +98,4 @@ std::vector<uint8_t> render_sound(std::span<const int16_t> samples, int32_t rate
   return std::move(memory.bytes);
 }
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -10,7 +10,7 @@
 
 #include "soundio/file_kind.h"
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 // The whole file: header and samples. name is the file the bytes are meant
 // for; a failure of libsndfile (a rate the container cannot hold) throws a
@@ -18,4 +18,4 @@ namespace soundio {
 std::vector<uint8_t> render_sound(std::span<const int16_t> samples, int32_t rate,
                                   SoundContainer container, const std::string& name);
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace soundio {
+namespace voxkiln::soundio {
 
 class FileError : public std::runtime_error {
  public:
@@ -22,4 +22,4 @@ class FileError : public std::runtime_error {
   std::string file_;
 };
 
-}  // namespace soundio
+}  // namespace voxkiln::soundio

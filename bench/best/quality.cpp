@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
 #include "best/hq_resampler.h"
 #include "codec/adpcm.h"
 #include "models/decoder_model.h"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
+#include "best/hq_resampler.h"
 #include "trellis/search_encoder.h"
 
 namespace {

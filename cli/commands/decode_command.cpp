@@ -7,11 +7,11 @@
 #include "best/hq_resampler.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/commands.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/input_weight.h"
-#include "cli/encoders/level.h"
+#include "level/level.h"
 #include "cli/batch/output_options.h"
 #include "cli/batch/output_paths.h"
 #include "soundio/adpcm_file.h"
@@ -42,7 +42,7 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
   for (size_t i = 0; i < samples.size(); ++i) in[i] = static_cast<float>(samples[i] / kFullScale16);
   try {
     const std::vector<float> out = best::resample_hq(in, rate, new_rate);
-    return float_to_16_bits(out, 1.0);
+    return level::float_to_16_bits(out, 1.0);
   } catch (const best::ResamplerError& error) {
     throw soundio::FileError(input, std::string("cannot resample: ") + error.what());
   }

@@ -37,8 +37,7 @@ int run_encode(EncodeCommandOptions& options) {
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error(kName, problem);
   }
-  EncodeSettings settings = options.encoder.settings;
-  settings.threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
+  const EncodeSettings& settings = options.encoder.settings;
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/batch/batch.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
@@ -100,23 +100,12 @@ void check_source_header(const ReportCommandOptions& options) {
   }
 }
 
-// An ADPCM source as the chip plays it, on the report's scale.
-std::vector<float> played_adpcm(const Source& source) {
-  std::vector<int32_t> accumulators;
-  models::ModelState state;
-  models::decode_to_accumulators(models::DecoderModel::kChip, source.adpcm, state, accumulators);
-  std::vector<float> samples(accumulators.size());
-  for (size_t n = 0; n < accumulators.size(); ++n) {
-    samples[n] = static_cast<float>(accumulators[n] / report::kFullScale);
-  }
-  return samples;
-}
-
 report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
                               std::optional<models::DecoderModel> encoded_for,
                               const std::string& adpcm_name) {
   std::vector<float> played;
-  if (source.kind == SourceKind::kAdpcm) played = played_adpcm(source);
+  // An ADPCM source as the chip plays it, on the report's scale.
+  if (source.kind == SourceKind::kAdpcm) played = report::decoded_levels(models::DecoderModel::kChip, source.adpcm);
   report::ReportInput input;
   input.source = source.kind == SourceKind::kSound ? std::span<const float>(source.samples)
                                                     : std::span<const float>(played);
@@ -257,7 +246,7 @@ Command add_report_command(CLI::App& program) {
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
       ->type_name("MODEL")
-      ->check(CLI::IsMember({"chip", "clamp10", "leaky"}));
+      ->check(CLI::IsMember(decoder_model_names()));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));

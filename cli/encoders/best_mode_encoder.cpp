@@ -6,7 +6,8 @@
 #include <string>
 
 #include "cli/encoders/codec_encoder.h"
-#include "cli/encoders/seed_pipeline.h"
+#include "codec_api/codec_options.h"
+#include "settings/seed_pipeline.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
@@ -27,13 +28,12 @@ class BestModeEncoder final : public Encoder {
     if (source.kind == SourceKind::kAdpcm) {
       // Decoded as seed mode decodes an ADPCM source, so that both modes
       // take it at the same level.
-      auto engine = std::make_unique<EngineState>();
-      const std::vector<int16_t> decoded = seed_decode_adpcm(*engine, source.adpcm);
+      const std::vector<int16_t> decoded = settings::seed_decode_adpcm(source.adpcm);
       samples.resize(decoded.size());
       for (size_t i = 0; i < decoded.size(); ++i) samples[i] = static_cast<float>(decoded[i]) / 32768.0f;
     }
     const std::vector<float>& input = source.kind == SourceKind::kAdpcm ? samples : source.samples;
-    const double level = level_factor(settings_.level, float_peak(input));
+    const double level = level::level_factor(settings_.level, level::float_peak(input));
     std::unique_ptr<CodecEncoder> encoder = make(source.path, source.rate, level);
     std::vector<uint8_t> bytes;
     try {
@@ -57,11 +57,11 @@ class BestModeEncoder final : public Encoder {
       if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
       soundio::SoundStream first(path, read);
       std::vector<float> piece;
-      while (first.read(piece)) peak = std::max(peak, float_peak(piece));
+      while (first.read(piece)) peak = std::max(peak, level::float_peak(piece));
     }
     soundio::SoundStream stream(path, read);
     check_rate(path, stream.info().rate);
-    std::unique_ptr<CodecEncoder> encoder = make(path, stream.info().rate, level_factor(settings_.level, peak));
+    std::unique_ptr<CodecEncoder> encoder = make(path, stream.info().rate, level::level_factor(settings_.level, peak));
     std::vector<float> piece;
     std::vector<uint8_t> bytes;
     try {
@@ -84,29 +84,17 @@ class BestModeEncoder final : public Encoder {
 
  private:
   void check_rate(const std::string& path, int32_t source_rate) const {
-    if (int64_t{settings_.rate} > kMaxRateRatio * int64_t{source_rate}) {
-      throw soundio::FileError(path, "cannot convert " + std::to_string(source_rate) + " Hz to " +
-                                         std::to_string(settings_.rate) + " Hz: at most " +
-                                         std::to_string(kMaxRateRatio) + " times the source's rate");
-    }
+    const std::string problem = settings::rate_ratio_problem(source_rate, settings_.rate);
+    if (!problem.empty()) throw soundio::FileError(path, problem);
   }
 
   // libvoxkiln-codec's best mode for the settings: best_options_for's
   // options in the library's terms.
   std::unique_ptr<CodecEncoder> make(const std::string& path, int32_t source_rate, double level) const {
-    const best::BestOptions best = best_options_for(settings_, source_rate, level);
     voxkiln_encoder_options options;
     voxkiln_encoder_options_init(&options);
     options.mode = VOXKILN_MODE_BEST;
-    options.src_rate = source_rate;
-    options.dst_rate = settings_.rate;
-    options.model = static_cast<int32_t>(best.model);
-    options.effort = best.effort;
-    options.gain = best.gain;
-    options.headroom_db = best.headroom_db;
-    options.bandwidth = best.bandwidth;
-    options.shape_strength = best.shape_strength;
-    options.dc_filter = best.dc_filter ? 1 : 0;
+    codec_api::put_best_options(settings::best_options_for(settings_, source_rate, level), options);
     try {
       return std::make_unique<CodecEncoder>(options);
     } catch (const CodecError& error) {
@@ -118,25 +106,6 @@ class BestModeEncoder final : public Encoder {
 };
 
 }  // namespace
-
-best::BestOptions best_options_for(const EncodeSettings& settings, double src_rate, double level) {
-  best::BestOptions options;
-  options.src_rate = src_rate;
-  options.dst_rate = settings.rate;
-  options.effort = settings.best.effort;
-  options.model = settings.best.model;
-  options.shape_strength = settings.best.shape_strength;
-  options.gain = level * static_cast<double>(settings.volume) / kVolumeUnity;
-  options.headroom_db = settings.best.headroom_db;
-  options.dc_filter = settings.best.dc_filter;
-  options.bandwidth = settings.best.bandwidth;
-  return options;
-}
-
-std::string best_settings_problem(const EncodeSettings& settings) {
-  // Any valid source rate will do: none of the checks depends on it.
-  return best::validate(best_options_for(settings, kDefaultChipRate, 1.0));
-}
 
 std::unique_ptr<Encoder> make_best_mode_encoder(const EncodeSettings& settings) {
   return std::make_unique<BestModeEncoder>(settings);

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "best/best_options.h"
-#include "cli/encoders/best_mode_encoder.h"
 #include "cli/encoders/encoder_modes.h"
 
 namespace voxkiln::cli {
@@ -29,9 +28,7 @@ std::string modes_text() {
 
 std::string models_text() {
   std::string text;
-  for (const models::DecoderModel model : models::kAllModels) {
-    text += (text.empty() ? "" : "|") + std::string(models::model_name(model));
-  }
+  for (const std::string& name : decoder_model_names()) text += (text.empty() ? "" : "|") + name;
   return text;
 }
 
@@ -42,7 +39,7 @@ std::string number_text(const char* format, double value) {
 }
 
 void add_best_options(CLI::App& command, EncoderOptions& options) {
-  BestModeSettings& best = options.settings.best;
+  best::BestSettings& best = options.settings.best;
   const std::string group = "Best mode";
   options.best_only.push_back(
       command
@@ -64,7 +61,7 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "leaky drifts on the others: the search makes up for a leak they do not have")
           ->type_name(models_text())
           ->capture_default_str()
-          ->check(CLI::IsMember({"chip", "clamp10", "leaky"}))
+          ->check(CLI::IsMember(decoder_model_names()))
           ->group(group));
   options.best_only.push_back(
       command
@@ -108,6 +105,12 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
 
 }  // namespace
 
+std::vector<std::string> decoder_model_names() {
+  std::vector<std::string> names;
+  for (const models::DecoderModel model : models::kAllModels) names.emplace_back(models::model_name(model));
+  return names;
+}
+
 std::string finish_encoder_options(EncoderOptions& options) {
   if (const std::optional<models::DecoderModel> model = models::parse_model(options.model)) {
     options.settings.best.model = *model;
@@ -130,7 +133,7 @@ std::string finish_encoder_options(EncoderOptions& options) {
     }
     return {};
   }
-  const std::string problem = best_settings_problem(options.settings);
+  const std::string problem = settings::best_settings_problem(options.settings);
   return problem.empty() ? problem : "best mode: " + problem;
 }
 
@@ -149,6 +152,7 @@ CLI::Validator finite_range(double min, double max) {
 
 void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   options.mode = std::string(default_encoder_mode().name);
+  options.model = std::string(models::model_name(options.settings.best.model));
   command
       .add_option("-r,--rate", options.settings.rate,
                   "Destination rate in Hz. The chip's rates: " + chip_rates_text())

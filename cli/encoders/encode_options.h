@@ -8,25 +8,21 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/encoders/chip_rates.h"
 #include "cli/encoders/encoder.h"
 
 namespace voxkiln::cli {
 
-// The destination and source rates the command line takes, in Hz.
-inline constexpr int32_t kMinRate = 1000;
-inline constexpr int32_t kMaxRate = 192000;
-inline constexpr double kMinGainDb = -60.0;
-inline constexpr double kMaxGainDb = 60.0;
-inline constexpr int32_t kMinVolume = 1;
-inline constexpr int32_t kMaxVolume = 8192;  // 3200 %
+// The ranges of the rates (destination and source, in Hz), the gain and the
+// volume, as the page's form has them too.
+using settings::kMinRate, settings::kMaxRate, settings::kMinGainDb, settings::kMaxGainDb, settings::kMinVolume,
+    settings::kMaxVolume;
 
 struct EncoderOptions {
   EncodeSettings settings;
   std::string mode;                        // a name from encoder_modes()
   int32_t channel = 0;                     // 0: the mean of all channels
   int32_t input_rate = kDefaultChipRate;   // of .pcm, .adp and .adpcm sources
-  std::string model = "chip";              // --model, as typed
+  std::string model;                       // --model, as typed (its default: the settings')
   std::string shape;                       // --shape's strength as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter
   // The options that only best mode takes, to refuse them in another.
@@ -46,6 +42,10 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options);
 // (a best-mode option with another mode, a headroom the model has no room
 // for). An empty string when all is well, else the usage error's text.
 std::string finish_encoder_options(EncoderOptions& options);
+
+// The decoder models' names in the order of models::kAllModels, as --model
+// takes them.
+std::vector<std::string> decoder_model_names();
 
 // A check for a floating-point option: a number within min..max (not a
 // number is refused, which CLI::Range lets through).

@@ -11,41 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "best/hq_resampler.h"
-#include "cli/encoders/chip_rates.h"
-#include "cli/encoders/level.h"
 #include "cli/encoders/source.h"
-#include "models/decoder_model.h"
-#include "trellis/search_options.h"
+#include "settings/encode_settings.h"
 
 namespace voxkiln::cli {
 
-// The volume scale of the compatible program: 256 is 100 %.
-inline constexpr int32_t kVolumeUnity = 256;
-
-// The settings of best mode (best_mode_encoder.h); other modes ignore them.
-struct BestModeSettings {
-  int32_t effort = trellis::kDefaultEffort;
-  models::DecoderModel model = models::DecoderModel::kChip;
-  double shape_strength = 0.0;  // 0: off
-  double headroom_db = 0.0;
-  double bandwidth = best::kDefaultPassbandEnd;  // pass band end, fraction of the Nyquist frequency
-  bool dc_filter = true;
-};
-
 // The settings of the command line that concern encoding, shared by every
-// mode.
-struct EncodeSettings {
-  int32_t rate = kDefaultChipRate;  // destination rate, Hz
-  int32_t volume = kVolumeUnity;
-  LevelSettings level;
-  // Threads one encode may use besides the files running beside it: the
-  // batch's share of -j per file (all of them for a single file, one in a
-  // batch of at least as many files as jobs). Encoders that work on one
-  // thread ignore it.
-  int32_t threads = 1;
-  BestModeSettings best;
-};
+// mode and with the page.
+using settings::EncodeSettings;
 
 // Where a streaming encoder hands its bytes, in order, as they are decided.
 using ByteSink = std::function<void(std::span<const uint8_t>)>;

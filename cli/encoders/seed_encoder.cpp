@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/encoders/codec_encoder.h"
-#include "cli/encoders/seed_pipeline.h"
+#include "settings/seed_pipeline.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -54,26 +54,21 @@ class SeedEncoder final : public Encoder {
   explicit SeedEncoder(const EncodeSettings& settings) : settings_(settings) {}
 
   std::vector<uint8_t> encode(const Source& source) const override {
-    if (int64_t{settings_.rate} > kMaxRateRatio * int64_t{source.rate}) {
-      throw soundio::FileError(source.path, "cannot convert " + std::to_string(source.rate) + " Hz to " +
-                                                std::to_string(settings_.rate) + " Hz: at most " +
-                                                std::to_string(kMaxRateRatio) + " times the source's rate");
-    }
+    const std::string problem = settings::rate_ratio_problem(source.rate, settings_.rate);
+    if (!problem.empty()) throw soundio::FileError(source.path, problem);
     // Sound files are rounded to 16 bits first; ADPCM sources are decoded as
     // the compatible program decodes them. Both then take the same path.
     std::vector<int16_t> samples;
     if (source.kind == SourceKind::kAdpcm) {
-      // The record is large and value-initialised: it starts as the engine
-      // library does when it loads.
-      auto engine = std::make_unique<EngineState>();
-      samples = seed_decode_adpcm(*engine, source.adpcm);
-      samples = scale_16_bits(samples, level_factor(settings_.level, int16_peak(samples)));
+      samples = settings::seed_decode_adpcm(source.adpcm);
+      samples = level::scale_16_bits(samples, level::level_factor(settings_.level, level::int16_peak(samples)));
     } else {
-      samples = float_to_16_bits(source.samples, level_factor(settings_.level, float_peak(source.samples)));
+      samples = level::float_to_16_bits(source.samples,
+                                        level::level_factor(settings_.level, level::float_peak(source.samples)));
     }
     std::optional<std::vector<uint8_t>> bytes;
     try {
-      bytes = seed_convert(samples, source.rate, settings_.rate, seed_volume_factor(settings_.volume));
+      bytes = seed_convert(samples, source.rate, settings_.rate, settings::seed_volume_factor(settings_.volume));
     } catch (const CodecError& error) {
       throw soundio::FileError(source.path, std::string("cannot convert: ") + error.what());
     }

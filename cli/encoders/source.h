@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 
 namespace voxkiln::cli {
 

@@ -64,7 +64,7 @@ std::string where(const std::string& list, int line) { return list + ":" + std::
 // What makes two encodings of one file the same: every setting that changes
 // the bytes.
 // Best mode's settings in a key: every field, exactly.
-std::string best_key(const BestModeSettings& best) {
+std::string best_key(const best::BestSettings& best) {
   char text[160];
   std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
                 best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);

@@ -10,7 +10,7 @@
 
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/exit_status.h"

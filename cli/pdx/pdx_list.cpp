@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/encoders/chip_rates.h"
+#include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
 #include "cli/pdx/pdx_command.h"

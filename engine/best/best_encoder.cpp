@@ -19,10 +19,9 @@ constexpr size_t kPieceSamples = 8192;
 
 }  // namespace
 
-BestEncoder::BestEncoder(const BestOptions& options)
-    : options_(checked(options)),
-      level_(options, options.src_rate),
-      resampler_(options.src_rate, options.dst_rate, options.bandwidth),
+BestEncoder::BestEncoder(const BestOptions& options, std::unique_ptr<RateConverter> converter)
+    : level_(checked(options), converter ? options.src_rate : options.dst_rate),
+      converter_(std::move(converter)),
       search_(search_options(options)) {}
 
 void BestEncoder::take(std::span<const float> samples, std::vector<uint8_t>& bytes) {
@@ -32,8 +31,9 @@ void BestEncoder::take(std::span<const float> samples, std::vector<uint8_t>& byt
 }
 
 void BestEncoder::convert(std::vector<uint8_t>& bytes) {
+  if (!converter_) return search_.push(scaled_, bytes);
   targets_.clear();
-  resampler_.push(scaled_, targets_);
+  converter_->push(scaled_, targets_);
   search_.push(targets_, bytes);
 }
 
@@ -52,20 +52,12 @@ void BestEncoder::finish(std::vector<uint8_t>& bytes) {
   scaled_.clear();
   level_.flush(scaled_);  // what the DC filter still holds
   if (!scaled_.empty()) convert(bytes);
-  targets_.clear();
-  resampler_.flush(targets_);
-  search_.push(targets_, bytes);
+  if (converter_) {
+    targets_.clear();
+    converter_->flush(targets_);
+    search_.push(targets_, bytes);
+  }
   search_.finish(bytes);
-}
-
-std::vector<uint8_t> encode_best(std::span<const float> samples, const BestOptions& options) {
-  BestEncoder encoder(options);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(static_cast<double>(samples.size()) * options.dst_rate /
-                                    options.src_rate / 2) + 16);
-  encoder.push(samples, bytes);
-  encoder.finish(bytes);
-  return bytes;
 }
 
 }  // namespace voxkiln::best

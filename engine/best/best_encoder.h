@@ -4,7 +4,9 @@
 //     counts as 0, infinities and huge values are held to +-2^20
 //     -> DC-removing high-pass (optional, on by default; linear phase, flat from 4 Hz)
 //     -> level: gain, less the headroom, onto the accumulator's scale
-//     -> high-quality rate conversion to dst_rate (libsoxr, hq_resampler.h)
+//     -> rate conversion to dst_rate: the converter passed in (libsoxr's,
+//        hq_best.h, on the command line); none when the samples are at
+//        dst_rate already (the page converts them first)
 //     -> search encoder (trellis/search_encoder.h) against the decoder model
 //     -> bytes, two codes each, the earlier in the low half
 //
@@ -12,7 +14,7 @@
 // any division of the same samples and on every run; memory stays bounded on
 // any length (the converter's blocks and the search's bounded delay).
 //
-//   BestEncoder encoder(options);     // throws std::invalid_argument (validate's text)
+//   BestEncoder encoder(options, hq_converter(options));  // throws std::invalid_argument (validate's text)
 //   std::vector<uint8_t> bytes;
 //   encoder.push(piece, bytes);       // appends what is decided; take it and clear as you like
 //   encoder.finish(bytes);            // appends the rest
@@ -27,25 +29,25 @@
 #include <span>
 #include <vector>
 
+#include <memory>
+
 #include "best/best_options.h"
+#include "best/rate_converter.h"
 #include "best/sample_level.h"
-#include "best/hq_resampler.h"
 #include "trellis/search_encoder.h"
 
 namespace voxkiln::best {
 
 class BestEncoder {
  public:
-  explicit BestEncoder(const BestOptions& options);
+  // Samples pushed are at options.src_rate and `converter` takes them to
+  // options.dst_rate; with no converter they are at options.dst_rate already
+  // (options.src_rate is then the rate the source had, which only the checks
+  // see), and the DC filter runs at that rate.
+  BestEncoder(const BestOptions& options, std::unique_ptr<RateConverter> converter);
 
   void push(std::span<const float> samples, std::vector<uint8_t>& bytes);
   void finish(std::vector<uint8_t>& bytes);
-
-  // Where to append the accumulator the search computed for each code (see
-  // SearchEncoder::set_reconstruction); nullptr: nowhere.
-  void set_reconstruction(std::vector<int32_t>* accumulators) { search_.set_reconstruction(accumulators); }
-
-  const BestOptions& options() const { return options_; }
 
  private:
   // `samples` cleaned, filtered and levelled, converted and searched.
@@ -53,16 +55,12 @@ class BestEncoder {
   // scaled_ through the converter and the search.
   void convert(std::vector<uint8_t>& bytes);
 
-  BestOptions options_;
   SampleLevel level_;
-  HqResampler resampler_;
+  std::unique_ptr<RateConverter> converter_;
   trellis::SearchEncoder search_;
   std::vector<float> scaled_;
   std::vector<float> targets_;
   bool finished_ = false;
 };
-
-// The whole of `samples` encoded in one call.
-std::vector<uint8_t> encode_best(std::span<const float> samples, const BestOptions& options);
 
 }  // namespace voxkiln::best

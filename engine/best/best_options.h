@@ -1,9 +1,12 @@
-// The settings of best mode, as the program's options give them.
+// The settings of best mode: what a user chooses (BestSettings, with their
+// defaults) and what one stream adds to them (BestOptions: the rates and the
+// gain), with the rules they must keep.
 #pragma once
 
 #include <string>
 
-#include "best/hq_resampler.h"
+#include "best/passband.h"
+#include "codec/chip_rates.h"
 #include "models/decoder_model.h"
 #include "trellis/search_options.h"
 
@@ -19,22 +22,28 @@ inline constexpr double kDcBoxSeconds = 0.2;
 // either side of 0 (about 20 dB for the 12-bit models, 8 dB for clamp10).
 inline constexpr double kMaxHeadroomDb = 40.0;
 
-struct BestOptions {
-  double src_rate = 0;        // Hz, the samples' rate
-  double dst_rate = 15625;    // Hz, the ADPCM's rate
-  int effort = trellis::kDefaultEffort;
+// Best mode's own settings and their defaults: the one record every front
+// end and libvoxkiln-codec's options are converted to and from.
+struct BestSettings {
+  int32_t effort = trellis::kDefaultEffort;
   models::DecoderModel model = models::DecoderModel::kChip;
   double shape_strength = 0;  // 0: plain error; up to trellis::kMaxShapeStrength
-  // Linear gain on the samples. At 1 (volume 256, 100 %) a full-scale sample
-  // (+-1.0, 16-bit full scale) reaches the accumulator's full range: the
-  // target is sample * 2048 * gain, as in seed mode.
-  double gain = 1.0;
   // dB below the model's full range that the output stays within (>= 0):
   // the target is scaled down by it and the search may not use the range
   // beyond, so a player with a narrower accumulator plays the same.
   double headroom_db = 0;
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
+};
+
+// One stream of best mode: the settings, its rates and its gain.
+struct BestOptions : BestSettings {
+  double src_rate = 0;                 // Hz, the samples' rate
+  double dst_rate = kDefaultChipRate;  // Hz, the ADPCM's rate
+  // Linear gain on the samples. At 1 (volume 256, 100 %) a full-scale sample
+  // (+-1.0, 16-bit full scale) reaches the accumulator's full range: the
+  // target is sample * 2048 * gain, as in seed mode.
+  double gain = 1.0;
 };
 
 // An empty string when `options` are valid, else what is wrong, in words for

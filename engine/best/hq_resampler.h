@@ -20,14 +20,10 @@
 #include <stdexcept>
 #include <vector>
 
-namespace voxkiln::best {
+#include "best/passband.h"
+#include "best/rate_converter.h"
 
-inline constexpr double kDefaultPassbandEnd = 0.95;
-// The narrowest and widest pass bands accepted, as fractions of the Nyquist
-// frequency: below 0.5 is no longer a "high quality" conversion, and above
-// 0.99 the transition band is too narrow for libsoxr to design.
-inline constexpr double kMinPassbandEnd = 0.5;
-inline constexpr double kMaxPassbandEnd = 0.99;
+namespace voxkiln::best {
 
 // Thrown for rates that are not finite and positive, a pass band outside
 // kMinPassbandEnd..kMaxPassbandEnd, or an error libsoxr reports.
@@ -42,20 +38,20 @@ std::vector<float> resample_hq(std::span<const float> in, double in_rate, double
 
 // A stream converter: push pieces of any size, take the output as it comes,
 // flush at the end. Memory stays bounded on any length.
-class HqResampler {
+class HqResampler final : public RateConverter {
  public:
   HqResampler(double in_rate, double out_rate, double passband_end = kDefaultPassbandEnd);
-  ~HqResampler();
+  ~HqResampler() override;
   HqResampler(HqResampler&&) noexcept;
   HqResampler& operator=(HqResampler&&) noexcept;
   HqResampler(const HqResampler&) = delete;
   HqResampler& operator=(const HqResampler&) = delete;
 
   // Takes `in` and appends to `out` the output samples that are ready.
-  void push(std::span<const float> in, std::vector<float>& out);
+  void push(std::span<const float> in, std::vector<float>& out) override;
   // Ends the input and appends the rest of the output. Pushing after a flush
   // is an error (ResamplerError).
-  void flush(std::vector<float>& out);
+  void flush(std::vector<float>& out) override;
 
   double in_rate() const;
   double out_rate() const;

@@ -11,21 +11,12 @@ namespace {
 // accumulator's full scale: sample16 * 1/16 in seed mode's terms.
 constexpr double kAccumulatorFullScale = 2048.0;
 
-// Input samples are held to +-2^20 full scale: beyond anything the lowest
-// gain brings into the accumulator's range, and small enough that the DC
-// filter's running sums keep their precision after such a sample has passed.
-constexpr double kSampleBound = 1048576.0;
+}  // namespace
 
-// A sample as the pipeline takes it: not a number counts as silence (as it
-// rounds to 0 in seed mode), infinities and huge values are held to the
-// bound. One such sample in the running sums or the converter's filter would
-// otherwise spoil everything after it.
 double clean_sample(float sample) {
   if (std::isnan(sample)) return 0.0;
   return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
 }
-
-}  // namespace
 
 SampleLevel::SampleLevel(const BestOptions& options, double rate_hz)
     : scale_(kAccumulatorFullScale * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {

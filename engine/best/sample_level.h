@@ -18,6 +18,17 @@
 
 namespace voxkiln::best {
 
+// Input samples are held to +-2^20 full scale: beyond anything the lowest
+// gain brings into the accumulator's range, and small enough that the DC
+// filter's running sums keep their precision after such a sample has passed.
+inline constexpr double kSampleBound = 1048576.0;
+
+// A sample as the pipeline takes it: not a number counts as silence (as it
+// rounds to 0 in seed mode), infinities and huge values are held to
+// kSampleBound. One such sample in the running sums or the converter's
+// filter would otherwise spoil everything after it.
+double clean_sample(float sample);
+
 class SampleLevel {
  public:
   // `rate_hz`: the rate of the samples pushed, which the DC filter is made for.

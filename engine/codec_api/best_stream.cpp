@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
+#include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
 
 namespace voxkiln::codec_api {
@@ -10,7 +12,7 @@ namespace {
 
 class BestStream final : public EncoderStream {
  public:
-  explicit BestStream(const best::BestOptions& options) : encoder_(options) {}
+  explicit BestStream(const best::BestOptions& options) : encoder_(options, best::hq_converter(options)) {}
 
   std::span<const uint8_t> encode(std::span<const int16_t> samples) override {
     for (size_t i = 0; i < samples.size(); ++i) scaled_[i] = static_cast<float>(samples[i]) / 32768.0f;
@@ -36,20 +38,6 @@ class BestStream final : public EncoderStream {
 };
 
 }  // namespace
-
-best::BestOptions best_options(const voxkiln_encoder_options& options) {
-  best::BestOptions best;
-  best.src_rate = options.src_rate;
-  best.dst_rate = options.dst_rate;
-  best.effort = options.effort;
-  best.model = static_cast<models::DecoderModel>(options.model);
-  best.shape_strength = options.shape_strength;
-  best.gain = options.gain;
-  best.headroom_db = options.headroom_db;
-  best.dc_filter = options.dc_filter != 0;
-  best.bandwidth = options.bandwidth;
-  return best;
-}
 
 std::unique_ptr<EncoderStream> make_best_stream(const voxkiln_encoder_options& options) {
   return std::make_unique<BestStream>(best_options(options));

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "best/best_options.h"
+#include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
 #include "pipeline/pipeline.h"
 #include "trellis/search_options.h"
@@ -112,19 +113,12 @@ extern "C" {
 
 voxkiln_status voxkiln_encoder_options_init(voxkiln_encoder_options* options) {
   if (!options) return VOXKILN_ERROR_NULL_POINTER;
-  const voxkiln::best::BestOptions best;
+  // Best mode's defaults are every mode's: no source rate, 15625 Hz out,
+  // the chip, gain 1.
   *options = voxkiln_encoder_options{};
   options->size = sizeof(voxkiln_encoder_options);
-  options->src_rate = 0;
-  options->dst_rate = 15625;
   options->mode = VOXKILN_MODE_SEED;
-  options->model = VOXKILN_MODEL_CHIP;
-  options->effort = voxkiln::trellis::kDefaultEffort;
-  options->gain = 1.0;
-  options->headroom_db = best.headroom_db;
-  options->bandwidth = best.bandwidth;
-  options->shape_strength = best.shape_strength;
-  options->dc_filter = best.dc_filter ? 1 : 0;
+  voxkiln::codec_api::put_best_options(voxkiln::best::BestOptions{}, *options);
   return VOXKILN_OK;
 }
 

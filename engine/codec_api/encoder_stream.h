@@ -31,9 +31,6 @@ class EncoderStream {
 // The status of `options` for a new encoder: VOXKILN_OK or what is wrong.
 voxkiln_status check_options(const voxkiln_encoder_options& options);
 
-// Best mode's settings for `options` (model and rates already checked).
-best::BestOptions best_options(const voxkiln_encoder_options& options);
-
 // An encoder for valid options (check_options gave VOXKILN_OK). Throws
 // std::bad_alloc.
 std::unique_ptr<EncoderStream> make_seed_stream(const voxkiln_encoder_options& options);

@@ -1,11 +1,10 @@
 // Seed mode: the engine's pipeline on an engine record of the encoder's own,
 // started as the compatible program starts a conversion, so that the bytes
 // are the compatible program's for the same 16-bit samples.
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include "codec_api/encoder_stream.h"
+#include "level/level.h"
 #include "pipeline/pipeline.h"
 
 namespace voxkiln::codec_api {
@@ -17,19 +16,6 @@ namespace {
 // and a last odd one is completed at the finish.
 constexpr size_t kPieceBytes =
     (kResampleOutSlots + kPieceSamples * (2 * static_cast<size_t>(kMaxRateRatio) + 2)) / 2 + 2;
-
-// A float sample on the 16-bit scale, rounded to nearest with ties to even,
-// saturated; not a number gives 0. As voxkiln encode rounds sound files.
-int16_t float_to_int16(float sample) {
-  const double value = double{sample} * 32768.0;
-  if (std::isnan(value)) return 0;
-  if (value >= 32767.0) return std::numeric_limits<int16_t>::max();
-  if (value <= -32768.0) return std::numeric_limits<int16_t>::min();
-  // Adding and subtracting 1.5 x 2^52 leaves no bits below the units, so the
-  // default rounding mode (to nearest, ties to even) rounds the value.
-  constexpr double kRoundingShift = 6755399441055744.0;
-  return static_cast<int16_t>((value + kRoundingShift) - kRoundingShift);
-}
 
 class SeedStream final : public EncoderStream {
  public:
@@ -44,7 +30,7 @@ class SeedStream final : public EncoderStream {
   }
 
   std::span<const uint8_t> encode(std::span<const float> samples) override {
-    for (size_t i = 0; i < samples.size(); ++i) rounded_[i] = float_to_int16(samples[i]);
+    for (size_t i = 0; i < samples.size(); ++i) rounded_[i] = level::float_to_16_bits(samples[i]);
     return encode(std::span<const int16_t>(rounded_, samples.size()));
   }
 

@@ -21,6 +21,8 @@
 #include "soundio/sound_writer.h"
 #include "support/test_files.h"
 
+namespace soundio = voxkiln::soundio;
+
 namespace {
 
 using test_files::Bytes;

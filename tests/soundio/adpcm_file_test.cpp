@@ -10,6 +10,8 @@
 #include "soundio/soundio_error.h"
 #include "sound_fixtures.h"
 
+namespace soundio = voxkiln::soundio;
+
 namespace {
 
 using sound_fixtures::Bytes;

@@ -15,6 +15,8 @@
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
 
+namespace soundio = voxkiln::soundio;
+
 namespace {
 
 using sound_fixtures::Bytes;

@@ -13,6 +13,8 @@
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
+namespace soundio = voxkiln::soundio;
+
 namespace {
 
 using sound_fixtures::TempFolder;

@@ -10,6 +10,8 @@
 #include "soundio/file_kind.h"
 #include "soundio/sound_writer.h"
 
+namespace soundio = voxkiln::soundio;
+
 namespace {
 
 using soundio::SoundContainer;

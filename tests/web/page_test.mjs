@@ -502,6 +502,52 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
   await page.close();
 });
 
+test('the form takes its ranges and defaults from the module the build writes, and they are voxkiln encode\'s', async () => {
+  const page = await openPage('settings-source');
+  const help = cliHelp();
+  // "--rate HZ:INT in [1000 - 192000]=15625", "--gain DB:NUMBER between -60 and 60=0".
+  const cli = (option) => {
+    const line = help.split('\n').find((l) => new RegExp(`(^|[ ,])${option}[ {]`).test(l));
+    assert.ok(line, `voxkiln encode --help has ${option}`);
+    const range = line.match(/in \[(-?[\d.]+) - (-?[\d.]+)\]|between (-?[\d.]+) and (-?[\d.]+)/);
+    assert.ok(range, `voxkiln encode --help gives the range of ${option}`);
+    const fallback = line.slice(range.index + range[0].length).match(/^=(\S+)/);
+    return { min: Number(range[1] ?? range[3]), max: Number(range[2] ?? range[4]),
+             default: fallback ? Number(fallback[1]) : undefined };
+  };
+  const generated = await page.evaluate(async () => (await import('./js/encode-settings.js')).ENCODE_SETTINGS);
+  for (const [name, option] of [['rate', '--rate'], ['gain', '--gain'], ['volume', '--volume'],
+                                ['effort', '--effort'], ['headroom', '--headroom']]) {
+    const { min, max, default: fallback } = generated[name];
+    assert.deepEqual({ min, max, default: fallback }, cli(option), option);
+  }
+  assert.equal(generated.shape.max, cli('--shape').max, '--shape=S');
+  assert.equal(generated.model.default, help.match(/--model [^\n]*=(\S+)/)[1]);
+  assert.deepEqual(generated.model.names, help.match(/--model [^\n]*:\{([^}]+)\}/)[1].split(','));
+  assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+)/)[1].split(', '));
+  // The form as the page shows it carries those values.
+  const form = await page.evaluate(() => {
+    const out = {};
+    for (const id of ['rate-other', 'effort', 'headroom', 'gain', 'volume']) {
+      const el = document.getElementById(id);
+      out[id] = { min: Number(el.min), max: Number(el.max), default: Number(el.value) };
+    }
+    out.rates = [...document.querySelectorAll('#rate option')].map((o) => o.value).filter((v) => v !== 'other');
+    out.rate = document.getElementById('rate').value;
+    out.model = document.getElementById('model').value;
+    return out;
+  });
+  for (const [id, name] of [['rate-other', 'rate'], ['effort', 'effort'], ['headroom', 'headroom'],
+                            ['gain', 'gain'], ['volume', 'volume']]) {
+    const { min, max, default: fallback } = generated[name];
+    assert.deepEqual(form[id], { min, max, default: fallback }, id);
+  }
+  assert.deepEqual(form.rates, generated.rate.chipRates.map(String));
+  assert.equal(form.rate, String(generated.rate.default));
+  assert.equal(form.model, generated.model.default);
+  await page.close();
+});
+
 test('keyboard alone: every control is reached and labelled, and a file goes from choosing to listening', async () => {
   const page = await openPage('keyboard');
   await page.bringToFront();

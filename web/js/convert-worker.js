@@ -115,125 +115,143 @@ function limitHits(m, heap, adpcmPtr, size, model, length) {
   return m.HEAPU8.slice(out, out + n);
 }
 
-// Samples as best mode and the player take them: not a number counts as
-// silence (as it rounds to 0 in seed mode), infinities and huge values are
-// held to +-2^20 full scale, as best mode's own pipeline holds them. One such
-// sample would otherwise spoil the converter's filter and the DC filter's
-// state, and so everything after it. The array itself when it is clean.
-const SAMPLE_BOUND = 1048576;
-function cleanSamples(samples) {
-  let i = samples.findIndex((v) => !(Math.abs(v) <= SAMPLE_BOUND));
-  if (i < 0) return samples;
-  const out = samples.slice();
-  for (; i < out.length; ++i) {
-    const v = out[i];
-    if (Number.isNaN(v)) out[i] = 0;
-    else if (v > SAMPLE_BOUND) out[i] = SAMPLE_BOUND;
-    else if (v < -SAMPLE_BOUND) out[i] = -SAMPLE_BOUND;
+// The file as the module reads it: its facts, its samples cleaned for the
+// player and the resampler, and the down-mix's peak.
+function readSource(m, heap, msg) {
+  const sound = msg.kind === 'wave' ? readWave(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
+  try {
+    const info = {
+      rate: m._vkw_sound_rate(sound),
+      channels: m._vkw_sound_channels(sound),
+      encoding: m.UTF8ToString(m._vkw_sound_encoding(sound)),
+      frames: m._vkw_sound_frames(sound),
+    };
+    // Samples as best mode and the player take them, cleaned by the module
+    // as best mode's pipeline cleans its input: one sample that is not a
+    // number, infinite or huge would otherwise spoil the converter's filter
+    // and so everything after it.
+    const cleanedPtr = m._vkw_sound_cleaned(sound);
+    if (!cleanedPtr) throw failure(m);
+    const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
+    return { sound, info, original, peak: m._vkw_sound_peak(sound) };
+  } catch (error) {
+    m._vkw_sound_free(sound);
+    throw error;
   }
-  return out;
 }
 
-const MODEL_NAMES = ['chip', 'clamp10', 'leaky'];
-const FIGURE_NAMES = ['snr', 'snrKept', 'snrSegmental', 'gain', 'delay', 'peak', 'atMin', 'atMax',
-                      'dcWhole', 'dcWorst', 'limit', 'lowerLimit'];
+// The encoding job for the settings: seed mode from the sound itself, best
+// mode from the source at the destination rate.
+function startJob(m, heap, settings, source, reference) {
+  const normalize = settings.normalize ? 1 : 0;
+  const job = settings.mode === 'seed'
+    ? m._vkw_seed_new(source.sound, settings.rate, settings.volume, settings.gain, normalize)
+    : m._vkw_best_new(heap.floats(reference), reference.length, source.info.rate, source.peak, settings.rate,
+                      settings.volume, settings.gain, normalize, settings.effort, heap.str(settings.model),
+                      settings.shape, settings.headroom);
+  if (!job) throw failure(m);
+  return job;
+}
+
+// Steps the job to its end, posting its progress now and then.
+function runJob(m, job, id) {
+  let lastPost = 0;
+  for (;;) {
+    const state = m._vkw_job_step(job, STEP_SAMPLES);
+    if (state < 0) throw failure(m);
+    const now = Date.now();
+    if (state === 1 || now - lastPost > 50) {
+      progress(id, 'encode', m._vkw_job_done(job) / Math.max(1, m._vkw_job_total(job)));
+      lastPost = now;
+    }
+    if (state === 1) return;
+  }
+}
+
+function jobBytes(m, job) {
+  const size = m._vkw_job_size(job);
+  const bytesPtr = m._vkw_job_bytes(job);
+  return m.HEAPU8.slice(bytesPtr, bytesPtr + size);
+}
+
+// The chip's output twice: as 16-bit samples on the engine decoder's scale
+// (the .wav preview, as voxkiln decode writes it), and on the source's scale
+// for listening and the pictures.
+function decodeChip(m, heap, adpcmPtr, size, model) {
+  const modelPtr = heap.str(model);
+  const decodedPtr = heap.alloc(4 * size + 2);
+  const decodedCount = m._vkw_decode(adpcmPtr, size, modelPtr, decodedPtr);
+  if (decodedCount < 0) throw failure(m);
+  const preview = m.HEAP16.slice(decodedPtr >> 1, (decodedPtr >> 1) + decodedCount);
+  const levelsPtr = heap.alloc(8 * size + 4);
+  if (m._vkw_decode_levels(adpcmPtr, size, modelPtr, levelsPtr) < 0) throw failure(m);
+  const chip = m.HEAPF32.slice(levelsPtr >> 2, (levelsPtr >> 2) + decodedCount);
+  return { preview, chip };
+}
+
+// The report's figures of every decoder model, by the names the module
+// gives them: { chip: { snr, snrKept, ... }, clamp10: ..., leaky: ... }.
+function measure(m, heap, reference, adpcmPtr, size, rate) {
+  const models = m.UTF8ToString(m._vkw_model_names()).split(',');
+  const names = m.UTF8ToString(m._vkw_figure_names()).split(',');
+  const out = heap.alloc(8 * names.length * models.length);
+  if (m._vkw_measure(heap.floats(reference), reference.length, adpcmPtr, size, rate, out) < 0) throw failure(m);
+  const raw = m.HEAPF64.slice(out >> 3, (out >> 3) + names.length * models.length);
+  const figures = {};
+  models.forEach((model, k) => {
+    figures[model] = {};
+    names.forEach((name, j) => { figures[model][name] = raw[k * names.length + j]; });
+  });
+  return figures;
+}
+
+// Both signals on the destination's time and frequency axes.
+function pictures(m, heap, reference, chip, adpcmPtr, size, settings) {
+  const length = Math.max(reference.length, chip.length);
+  return {
+    length,
+    rate: settings.rate,
+    original: envelope(m, heap, reference, length),
+    chip: envelope(m, heap, chip, length),
+    originalSpectrum: spectrogram(m, heap, reference, settings.rate),
+    chipSpectrum: spectrogram(m, heap, chip, settings.rate),
+    hits: limitHits(m, heap, adpcmPtr, size, settings.model, length),
+  };
+}
 
 async function convert(msg) {
   const { id, settings } = msg;
   const m = await loadModule();
   const heap = new Heap(m);
-  let sound = 0;
+  let source = null;
   let job = 0;
   try {
     progress(id, 'read', 0);
-    sound = msg.kind === 'wave' ? readWave(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
-    const rate = m._vkw_sound_rate(sound);
-    const info = {
-      rate,
-      channels: m._vkw_sound_channels(sound),
-      encoding: m.UTF8ToString(m._vkw_sound_encoding(sound)),
-      frames: m._vkw_sound_frames(sound),
-    };
-    const frames = info.frames;
-    const samplesPtr = m._vkw_sound_samples(sound);
-    const original = cleanSamples(m.HEAPF32.slice(samplesPtr >> 2, (samplesPtr >> 2) + frames));
-    const peak = m._vkw_sound_peak(sound);
+    source = readSource(m, heap, msg);
+    const { info, original } = source;
     progress(id, 'read', 1);
 
     // The source at the destination rate: best mode's input and the
     // figures' reference.
-    if (settings.mode === 'best' && (rate < 1 || rate > 192000)) {
-      throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${rate} Hz`);
+    if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
+      throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
-    const reference = await resampleBest(original, rate, settings.rate, (f) => progress(id, 'resample', f));
+    const reference = await resampleBest(original, info.rate, settings.rate, (f) => progress(id, 'resample', f));
 
-    const normalize = settings.normalize ? 1 : 0;
-    if (settings.mode === 'seed') {
-      job = m._vkw_seed_new(sound, settings.rate, settings.volume, settings.gain, normalize);
-    } else {
-      job = m._vkw_best_new(heap.floats(reference), reference.length, rate, peak, settings.rate, settings.volume,
-                            settings.gain, normalize, settings.effort, heap.str(settings.model),
-                            settings.shape, settings.headroom);
-    }
-    if (!job) throw failure(m);
-    m._vkw_sound_free(sound);
-    sound = 0;
-    let lastPost = 0;
-    for (;;) {
-      const state = m._vkw_job_step(job, STEP_SAMPLES);
-      if (state < 0) throw failure(m);
-      const now = Date.now();
-      if (state === 1 || now - lastPost > 50) {
-        progress(id, 'encode', m._vkw_job_done(job) / Math.max(1, m._vkw_job_total(job)));
-        lastPost = now;
-      }
-      if (state === 1) break;
-    }
-    const size = m._vkw_job_size(job);
-    const bytesPtr = m._vkw_job_bytes(job);
-    const adpcm = m.HEAPU8.slice(bytesPtr, bytesPtr + size);
+    job = startJob(m, heap, settings, source, reference);
+    m._vkw_sound_free(source.sound);
+    source = null;
+    runJob(m, job, id);
+    const adpcm = jobBytes(m, job);
     m._vkw_job_free(job);
     job = 0;
 
     const adpcmPtr = heap.bytes(adpcm);
-    // The chip's output twice: as 16-bit samples on the engine decoder's
-    // scale (the .wav preview, as voxkiln decode writes it), and on the
-    // source's scale for listening and the pictures.
-    const modelPtr = heap.str(settings.model);
-    const decodedPtr = heap.alloc(4 * size + 2);
-    const decodedCount = m._vkw_decode(adpcmPtr, size, modelPtr, decodedPtr);
-    if (decodedCount < 0) throw failure(m);
-    const preview = m.HEAP16.slice(decodedPtr >> 1, (decodedPtr >> 1) + decodedCount);
-    const levelsPtr = heap.alloc(8 * size + 4);
-    if (m._vkw_decode_levels(adpcmPtr, size, modelPtr, levelsPtr) < 0) throw failure(m);
-    const chip = m.HEAPF32.slice(levelsPtr >> 2, (levelsPtr >> 2) + decodedCount);
+    const { preview, chip } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
     progress(id, 'measure', 0.1);
-
-    const per = m._vkw_figures_per_model();
-    const figuresPtr = heap.alloc(8 * per * MODEL_NAMES.length);
-    if (m._vkw_measure(heap.floats(reference), reference.length, adpcmPtr, size, settings.rate, figuresPtr) < 0) {
-      throw failure(m);
-    }
-    const raw = m.HEAPF64.slice(figuresPtr >> 3, (figuresPtr >> 3) + per * MODEL_NAMES.length);
-    const figures = {};
-    MODEL_NAMES.forEach((name, k) => {
-      const f = {};
-      FIGURE_NAMES.forEach((field, j) => { f[field] = raw[k * per + j]; });
-      figures[name] = f;
-    });
+    const figures = measure(m, heap, reference, adpcmPtr, adpcm.length, settings.rate);
     progress(id, 'measure', 0.5);
-
-    // Pictures: both signals on the destination's time and frequency axes.
-    const length = Math.max(reference.length, chip.length);
-    const picture = {
-      length,
-      rate: settings.rate,
-      original: envelope(m, heap, reference, length),
-      chip: envelope(m, heap, chip, length),
-      originalSpectrum: spectrogram(m, heap, reference, settings.rate),
-      chipSpectrum: spectrogram(m, heap, chip, settings.rate),
-      hits: limitHits(m, heap, adpcmPtr, size, settings.model, length),
-    };
+    const picture = pictures(m, heap, reference, chip, adpcmPtr, adpcm.length, settings);
     progress(id, 'measure', 1);
     const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, picture };
     self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,
@@ -241,7 +259,7 @@ async function convert(msg) {
                               picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
   } finally {
     if (job) m._vkw_job_free(job);
-    if (sound) m._vkw_sound_free(sound);
+    if (source) m._vkw_sound_free(source.sound);
     heap.freeAll();
   }
 }

@@ -1,24 +1,45 @@
-// The settings form, with voxkiln encode's names and defaults: --rate 15625,
-// --mode best, --effort 5, --model chip, --gain 0, --volume 256, no
-// --normalize, --headroom 0, no --shape (its default strength when on).
+// The settings form, with voxkiln encode's names, defaults and ranges: they
+// come from encode-settings.js, which the build writes from the settings the
+// command line has (rate, gain, volume, normalise, effort, model, headroom,
+// and the strength --shape alone stands for).
+import { ENCODE_SETTINGS as S } from './encode-settings.js';
 
 const $ = (id) => document.getElementById(id);
-export const DEFAULT_SHAPE_STRENGTH = 0.5;
+export const DEFAULT_SHAPE_STRENGTH = S.shape.strength;
+
+// The form's ranges and defaults, and the chip's rates to choose from.
+function fillForm() {
+  const rate = $('rate');
+  for (const hz of S.rate.chipRates) {
+    const option = new Option(`${hz} Hz`, String(hz), hz === S.rate.default, hz === S.rate.default);
+    rate.insertBefore(option, $('rate-other-choice'));
+  }
+  const numbers = { 'rate-other': S.rate, effort: S.effort, headroom: S.headroom, gain: S.gain, volume: S.volume };
+  for (const [id, range] of Object.entries(numbers)) {
+    const input = $(id);
+    input.min = String(range.min);
+    input.max = String(range.max);
+    input.value = String(range.default);
+  }
+  $('model').value = S.model.default;
+  $('normalize').checked = S.normalize.default;
+  $('shape').checked = S.shape.default;
+}
 
 export function readSettings() {
   const rateChoice = $('rate').value;
   const rate = rateChoice === 'other' ? Math.round(Number($('rate-other').value)) : Number(rateChoice);
-  const clamp = (v, lo, hi, fallback) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : fallback);
+  const within = (v, range) => (Number.isFinite(v) ? Math.min(range.max, Math.max(range.min, v)) : range.default);
   return {
-    rate: clamp(rate, 1000, 192000, 15625),
+    rate: within(rate, S.rate),
     mode: $('mode').value,
-    effort: clamp(Math.round(Number($('effort').value)), 0, 9, 5),
+    effort: within(Math.round(Number($('effort').value)), S.effort),
     model: $('model').value,
-    gain: clamp(Number($('gain').value), -60, 60, 0),
-    volume: clamp(Math.round(Number($('volume').value)), 1, 8192, 256),
+    gain: within(Number($('gain').value), S.gain),
+    volume: within(Math.round(Number($('volume').value)), S.volume),
     normalize: $('normalize').checked,
     shape: $('shape').checked ? DEFAULT_SHAPE_STRENGTH : 0,
-    headroom: clamp(Number($('headroom').value), 0, 40, 0),
+    headroom: within(Number($('headroom').value), S.headroom),
   };
 }
 
@@ -26,8 +47,8 @@ export function readSettings() {
 export function settingsSummary(s) {
   const parts = [`--mode ${s.mode}`, `--rate ${s.rate}`];
   if (s.mode === 'best') parts.push(`--effort ${s.effort}`, `--model ${s.model}`);
-  if (s.gain !== 0) parts.push(`--gain ${s.gain}`);
-  if (s.volume !== 256) parts.push(`--volume ${s.volume}`);
+  if (s.gain !== S.gain.default) parts.push(`--gain ${s.gain}`);
+  if (s.volume !== S.volume.default) parts.push(`--volume ${s.volume}`);
   if (s.normalize) parts.push('--normalize');
   if (s.mode === 'best' && s.headroom > 0) parts.push(`--headroom ${s.headroom}`);
   if (s.mode === 'best' && s.shape > 0) parts.push('--shape');
@@ -35,6 +56,7 @@ export function settingsSummary(s) {
 }
 
 export function watchSettings() {
+  fillForm();
   const rate = $('rate');
   const other = $('rate-other');
   const mode = $('mode');

@@ -20,6 +20,9 @@ struct Sound {
   int32_t channels = 0;   // in the file, before the down-mix
   std::string encoding;   // "16-bit integer", "32-bit float", ...
   std::vector<float> samples;
+  // The samples as best mode's pipeline cleans its input, for the player and
+  // the resampler; empty while not asked for or when `samples` are clean.
+  std::vector<float> cleaned;
 };
 
 // A file the page cannot take, with the reason as the user reads it.
@@ -29,8 +32,8 @@ class InputError : public std::runtime_error {
 };
 
 // Appends the mono down-mix of `interleaved` (frames x channels) to `out`,
-// as voxkiln does: one channel is taken as it is; several give their mean,
-// summed in double in channel order and stored once as float.
+// as voxkiln's reader makes it (level/down_mix.h): one channel is taken as it
+// is; several give their mean.
 void append_down_mix(std::span<const float> interleaved, int32_t channels, std::vector<float>& out);
 
 }  // namespace voxkiln::web

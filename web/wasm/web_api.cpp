@@ -5,6 +5,7 @@
 // exception leaves the module.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,18 +13,22 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "cli/encoders/level.h"
+#include "best/sample_level.h"
+#include "level/level.h"
 #include "models/decoder_model.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_writer.h"
-#include "envelope.h"
-#include "spectrogram.h"
-#include "wasm/best_encoder.h"
-#include "wasm/figures.h"
-#include "wasm/seed_encoder.h"
+#include "report/envelope.h"
+#include "report/model_figures.h"
+#include "report/spectrogram.h"
+#include "report/sub_audio.h"
+#include "settings/encode_settings.h"
+#include "wasm/best_job.h"
+#include "wasm/seed_job.h"
 #include "wasm/wave_reader.h"
 
 using namespace voxkiln;
@@ -55,7 +60,7 @@ models::DecoderModel model_of(const char* name) {
 }
 
 struct Job {
-  std::variant<std::unique_ptr<SeedEncoder>, std::unique_ptr<BestEncoder>> encoder;
+  std::variant<std::unique_ptr<SeedJob>, std::unique_ptr<BestJob>> encoder;
 
   bool step(int64_t samples) {
     return std::visit([samples](auto& e) { return e->step(samples); }, encoder);
@@ -76,13 +81,39 @@ struct Bank {
   std::string list;
 };
 
-EncodeSettings settings_of(int rate, int volume, double gain_db, int normalize) {
-  EncodeSettings settings;
+settings::EncodeSettings settings_of(int rate, int volume, double gain_db, int normalize) {
+  settings::EncodeSettings settings;
   settings.rate = rate;
   settings.volume = volume;
   settings.level.gain_db = gain_db;
   settings.level.normalize = normalize != 0;
   return settings;
+}
+
+// The figures vkw_measure gives per model, by the names the page's
+// JavaScript reads them under (vkw_figure_names).
+struct NamedFigure {
+  const char* name;
+  double (*value)(const report::ModelFigures&);
+};
+constexpr NamedFigure kFigures[] = {
+    {"snr", [](const report::ModelFigures& f) { return f.error.snr_db; }},
+    {"snrKept", [](const report::ModelFigures& f) { return f.error.snr_kept_band_db; }},
+    {"snrSegmental", [](const report::ModelFigures& f) { return f.error.segmental_snr_db; }},
+    {"gain", [](const report::ModelFigures& f) { return f.alignment.gain; }},
+    {"delay", [](const report::ModelFigures& f) { return static_cast<double>(f.alignment.delay); }},
+    {"peak", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.peak); }},
+    {"atMin", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.at_min); }},
+    {"atMax", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.at_max); }},
+    {"dcWhole", [](const report::ModelFigures& f) { return f.levels.dc_whole; }},
+    {"dcWorst", [](const report::ModelFigures& f) { return f.levels.dc_worst_window; }},
+    {"limit", [](const report::ModelFigures& f) { return static_cast<double>(f.limits.max); }},
+    {"lowerLimit", [](const report::ModelFigures& f) { return static_cast<double>(f.limits.min); }},
+};
+
+void add_name(std::string& names, std::string_view name) {
+  if (!names.empty()) names += ',';
+  names += name;
 }
 
 }  // namespace
@@ -122,9 +153,26 @@ EMSCRIPTEN_KEEPALIVE int vkw_sound_rate(const Sound* s) { return s->rate; }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_channels(const Sound* s) { return s->channels; }
 EMSCRIPTEN_KEEPALIVE const char* vkw_sound_encoding(const Sound* s) { return s->encoding.c_str(); }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_frames(const Sound* s) { return static_cast<int>(s->samples.size()); }
-EMSCRIPTEN_KEEPALIVE const float* vkw_sound_samples(const Sound* s) { return s->samples.data(); }
 // The down-mix's peak, which --normalize brings to its level.
-EMSCRIPTEN_KEEPALIVE double vkw_sound_peak(const Sound* s) { return cli::float_peak(s->samples); }
+EMSCRIPTEN_KEEPALIVE double vkw_sound_peak(const Sound* s) { return level::float_peak(s->samples); }
+// The down-mix as best mode's pipeline cleans its input (best/sample_level.h),
+// for the player and the resampler: the sound's own samples when they are
+// clean, else a cleaned copy the sound keeps. Seed mode takes the samples as
+// they are, as voxkiln does.
+EMSCRIPTEN_KEEPALIVE const float* vkw_sound_cleaned(Sound* s) {
+  return guarded(
+      [&]() -> const float* {
+        const auto cleaned = [](float v) { return static_cast<float>(best::clean_sample(v)); };
+        const auto unclean = [&](float v) { return !(cleaned(v) == v); };
+        if (std::none_of(s->samples.begin(), s->samples.end(), unclean)) return s->samples.data();
+        if (s->cleaned.empty()) {
+          s->cleaned.resize(s->samples.size());
+          std::transform(s->samples.begin(), s->samples.end(), s->cleaned.begin(), cleaned);
+        }
+        return s->cleaned.data();
+      },
+      nullptr);
+}
 EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
 
 // ---- Encoding jobs
@@ -132,7 +180,7 @@ EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
 EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume, double gain_db, int normalize) {
   return guarded(
       [&] {
-        return new Job{std::make_unique<SeedEncoder>(*sound, settings_of(rate, volume, gain_db, normalize))};
+        return new Job{std::make_unique<SeedJob>(*sound, settings_of(rate, volume, gain_db, normalize))};
       },
       nullptr);
 }
@@ -144,14 +192,13 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int so
                                        const char* model, double shape, double headroom_db) {
   return guarded(
       [&] {
-        EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
-        settings.mode = Mode::kBest;
-        settings.effort = effort;
-        settings.model = model_of(model);
-        settings.shape_strength = shape;
-        settings.headroom_db = headroom_db;
-        return new Job{std::make_unique<BestEncoder>(std::span<const float>(resampled, static_cast<size_t>(count)),
-                                                     source_rate, source_peak, settings)};
+        settings::EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
+        settings.best.effort = effort;
+        settings.best.model = model_of(model);
+        settings.best.shape_strength = shape;
+        settings.best.headroom_db = headroom_db;
+        return new Job{std::make_unique<BestJob>(std::span<const float>(resampled, static_cast<size_t>(count)),
+                                                 source_rate, source_peak, settings)};
       },
       nullptr);
 }
@@ -193,43 +240,51 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
         accumulators.reserve(2 * static_cast<size_t>(count));
         models::ModelState state;
         models::decode_to_accumulators(model_of(model), {bytes, static_cast<size_t>(count)}, state, accumulators);
-        for (size_t n = 0; n < accumulators.size(); ++n) {
-          out[n] = static_cast<float>(accumulators[n] / report::kFullScale);
-        }
+        report::accumulator_levels(accumulators, out);
         return static_cast<int>(accumulators.size());
       },
       -1);
 }
 
-// Per model in the order chip, clamp10, leaky, kFiguresPerModel values: SNR
-// whole band, SNR kept band, segmental SNR (dB), gain, delay (samples),
-// peak, hits at the lower and upper limits (accumulator units, counts), DC
-// whole and worst window (accumulator units), the upper and lower limits.
-constexpr int kFiguresPerModel = 12;
-EMSCRIPTEN_KEEPALIVE int vkw_figures_per_model() { return kFiguresPerModel; }
+// The models vkw_measure measures, in its order, and the figures it gives
+// for each, in theirs: comma-separated names.
+EMSCRIPTEN_KEEPALIVE const char* vkw_model_names() {
+  static const std::string names = [] {
+    std::string text;
+    for (const models::DecoderModel model : models::kAllModels) add_name(text, models::model_name(model));
+    return text;
+  }();
+  return names.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* vkw_figure_names() {
+  static const std::string names = [] {
+    std::string text;
+    for (const NamedFigure& figure : kFigures) add_name(text, figure.name);
+    return text;
+  }();
+  return names.c_str();
+}
 
+// The report's figures of every model (vkw_model_names) into `out`, for
+// each the figures of vkw_figure_names: the ADPCM decoded under the model
+// and measured against `reference` (the source at `rate`) as voxkiln report
+// measures it.
 EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count, const uint8_t* bytes, int count,
                                      double rate, double* out) {
   return guarded(
       [&] {
-        const auto all = measure_models({reference, static_cast<size_t>(reference_count)},
-                                        {bytes, static_cast<size_t>(count)}, rate);
+        const report::MeasureLengths lengths = report::measure_lengths(rate);
+        // Sub-audio is left out of the SNRs, as in voxkiln report.
+        const std::vector<float> measured =
+            report::without_sub_audio({reference, static_cast<size_t>(reference_count)}, rate);
+        report::ModelSignals signals;
         double* o = out;
-        for (const ModelFigures& f : all) {
-          *o++ = f.error.snr_db;
-          *o++ = f.error.snr_kept_band_db;
-          *o++ = f.error.segmental_snr_db;
-          *o++ = f.alignment.gain;
-          *o++ = static_cast<double>(f.alignment.delay);
-          *o++ = f.levels.peak;
-          *o++ = static_cast<double>(f.levels.at_min);
-          *o++ = static_cast<double>(f.levels.at_max);
-          *o++ = f.levels.dc_whole;
-          *o++ = f.levels.dc_worst_window;
-          *o++ = f.limits.max;
-          *o++ = f.limits.min;
+        for (const models::DecoderModel model : models::kAllModels) {
+          const report::ModelFigures figures =
+              report::measure_model(model, measured, {bytes, static_cast<size_t>(count)}, lengths, signals);
+          for (const NamedFigure& figure : kFigures) *o++ = figure.value(figures);
         }
-        return static_cast<int>(all.size());
+        return static_cast<int>(models::kAllModels.size());
       },
       -1);
 }

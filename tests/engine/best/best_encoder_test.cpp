@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
 #include "models/decoder_model.h"
 
 namespace {
@@ -42,6 +43,22 @@ BestOptions options_at(double src_rate, double dst_rate) {
   return options;
 }
 
+// The bytes of `input` pushed in random pieces (from `engine`).
+std::vector<uint8_t> pushed_in_pieces(best::BestEncoder& encoder, const std::vector<float>& input,
+                                      std::mt19937& engine) {
+  std::vector<uint8_t> bytes;
+  size_t at = 0;
+  while (at < input.size()) {
+    const size_t n = std::min<size_t>(engine() % 20000, input.size() - at);
+    encoder.push(std::span<const float>(input.data() + at, n), bytes);
+    at += n;
+  }
+  encoder.finish(bytes);
+  return bytes;
+}
+
+// With libsoxr's converter (the command line) and with none (the page, whose
+// samples are at the destination rate already).
 TEST(BestEncoder, AnySplitGivesTheSameBytes) {
   std::mt19937 engine(21);
   std::vector<float> input = tone(60000, 44100, 330, 0.4);
@@ -50,17 +67,16 @@ TEST(BestEncoder, AnySplitGivesTheSameBytes) {
     BestOptions options = options_at(44100, 10417);
     options.effort = effort;
     options.shape_strength = effort == 2 ? 0.5 : 0.0;
-    const std::vector<uint8_t> whole = best::encode_best(input, options);
-    best::BestEncoder encoder(options);
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-    while (at < input.size()) {
-      const size_t n = std::min<size_t>(engine() % 20000, input.size() - at);
-      encoder.push(std::span<const float>(input.data() + at, n), bytes);
-      at += n;
-    }
-    encoder.finish(bytes);
-    EXPECT_EQ(bytes, whole) << "effort " << effort;
+    best::BestEncoder converting(options, best::hq_converter(options));
+    EXPECT_EQ(pushed_in_pieces(converting, input, engine), best::encode_best(input, options)) << "effort " << effort;
+
+    best::BestEncoder whole(options, nullptr);
+    std::vector<uint8_t> expected;
+    whole.push(input, expected);
+    whole.finish(expected);
+    EXPECT_EQ(expected.size(), (input.size() + 1) / 2);
+    best::BestEncoder in_pieces(options, nullptr);
+    EXPECT_EQ(pushed_in_pieces(in_pieces, input, engine), expected) << "effort " << effort << ", no converter";
   }
 }
 
@@ -175,7 +191,8 @@ TEST(BestEncoder, RefusesBadOptions) {
   bad[7].shape_strength = 2;
   for (const BestOptions& options : bad) {
     EXPECT_FALSE(best::validate(options).empty());
-    EXPECT_THROW(best::BestEncoder{options}, std::invalid_argument);
+    EXPECT_THROW(best::hq_converter(options), std::invalid_argument);
+    EXPECT_THROW((best::BestEncoder{options, nullptr}), std::invalid_argument);
   }
   EXPECT_TRUE(best::validate(options_at(44100, 15625)).empty());
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "best/best_encoder.h"
+#include "best/hq_best.h"
 #include "models/decoder_model.h"
 #include "pipeline/pipeline.h"
 

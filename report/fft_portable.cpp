@@ -1,10 +1,11 @@
-// The report's real FFT (report/fft.h) for the page: kissfft has no
-// WebAssembly build, so the transform is computed here, an iterative
+// The report's real FFT (fft.h) where kissfft is not to be had (it has no
+// WebAssembly build, so the page's module uses this one): the transform is
+// computed here, an iterative
 // radix-2 complex FFT of half the length with the usual split into the real
 // spectrum. Every length the report asks for is a power of two; any other
 // even length falls back to a direct transform. Twiddles are computed in
 // double and stored as float, as kissfft's are.
-#include "report/fft.h"
+#include "fft.h"
 
 #include <bit>
 #include <cmath>

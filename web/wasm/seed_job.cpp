@@ -1,12 +1,12 @@
-#include "wasm/seed_encoder.h"
+#include "wasm/seed_job.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "cli/encoders/level.h"
-#include "cli/encoders/seed_pipeline.h"
+#include "level/level.h"
 #include "pipeline/pipeline.h"
+#include "settings/seed_pipeline.h"
 
 namespace voxkiln::web {
 namespace {
@@ -17,20 +17,18 @@ constexpr int64_t kRoomSlack = 4096;
 
 }  // namespace
 
-SeedEncoder::SeedEncoder(const Sound& sound, const EncodeSettings& settings)
+SeedJob::SeedJob(const Sound& sound, const settings::EncodeSettings& settings)
     : engine_(std::make_unique<EngineState>()) {
-  if (int64_t{settings.rate} > kMaxRateRatio * int64_t{sound.rate}) {
-    throw InputError("cannot convert " + std::to_string(sound.rate) + " Hz to " + std::to_string(settings.rate) +
-                     " Hz in seed mode: at most " + std::to_string(kMaxRateRatio) + " times the source's rate");
-  }
-  samples_ = cli::float_to_16_bits(sound.samples,
-                                   cli::level_factor(settings.level, cli::float_peak(sound.samples)));
+  const std::string problem = settings::rate_ratio_problem(sound.rate, settings.rate);
+  if (!problem.empty()) throw InputError(problem);
+  samples_ = level::float_to_16_bits(sound.samples,
+                                     level::level_factor(settings.level, level::float_peak(sound.samples)));
   ratio_ = static_cast<double>(settings.rate) / sound.rate;
   bytes_.reserve(static_cast<size_t>(std::ceil(samples_.size() * ratio_ / 2.0)) + 16);
-  engine_start_stream(*engine_, sound.rate, settings.rate, cli::seed_volume_factor(settings.volume));
+  engine_start_stream(*engine_, sound.rate, settings.rate, settings::seed_volume_factor(settings.volume));
 }
 
-bool SeedEncoder::step(int64_t samples) {
+bool SeedJob::step(int64_t samples) {
   if (finished_) return true;
   const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(samples_.size()) - next_);
   if (count > 0) {

@@ -5,9 +5,10 @@
 #include <array>
 #include <cstdint>
 
-namespace voxkiln::cli {
+namespace voxkiln {
 
 inline constexpr std::array<int32_t, 5> kChipRates = {15625, 10417, 7813, 5208, 3906};
-inline constexpr int32_t kDefaultChipRate = 15625;
+// The default rate of every encoder: the chip's highest.
+inline constexpr int32_t kDefaultChipRate = kChipRates[0];
 
-}  // namespace voxkiln::cli
+}  // namespace voxkiln

@@ -1,15 +1,9 @@
-#include "cli/encoders/level.h"
+#include "level/level.h"
 
 #include <cmath>
 #include <limits>
 
-namespace voxkiln::cli {
-namespace {
-
-constexpr double kFullScale16 = 32768.0;
-
-}  // namespace
-
+namespace voxkiln::level {
 double level_factor(const LevelSettings& settings, double peak) {
   double factor = settings.gain_db == 0.0 ? 1.0 : std::pow(10.0, settings.gain_db / 20.0);
   if (settings.normalize && peak > 0.0) factor *= std::pow(10.0, kNormalizePeakDb / 20.0) / peak;
@@ -46,6 +40,8 @@ int16_t round_to_16_bits(double value) {
   return static_cast<int16_t>((value + kRoundingShift) - kRoundingShift);
 }
 
+int16_t float_to_16_bits(float sample) { return round_to_16_bits(double{sample} * kFullScale16); }
+
 std::vector<int16_t> float_to_16_bits(std::span<const float> samples, double factor) {
   std::vector<int16_t> out(samples.size());
   const double scale = kFullScale16 * factor;
@@ -60,4 +56,4 @@ std::vector<int16_t> scale_16_bits(std::span<const int16_t> samples, double fact
   return out;
 }
 
-}  // namespace voxkiln::cli
+}  // namespace voxkiln::level

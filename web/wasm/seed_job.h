@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "pipeline/engine_state.h"
-#include "wasm/encode_settings.h"
+#include "settings/encode_settings.h"
+#include "wasm/progress.h"
 #include "wasm/sound.h"
 
 namespace voxkiln::web {
 
-class SeedEncoder {
+class SeedJob {
  public:
   // The source is rounded to 16 bits after gain or normalisation, as voxkiln
   // does for sound files. Throws InputError for a destination rate beyond
   // the engine's reach of the source's rate.
-  SeedEncoder(const Sound& sound, const EncodeSettings& settings);
+  SeedJob(const Sound& sound, const settings::EncodeSettings& settings);
 
   // Converts up to `samples` more source samples; true once every sample
   // has gone through and the stream is finished.

@@ -1,0 +1,45 @@
+// The encoding settings both front ends take from their users (`voxkiln
+// encode`'s options, the page's form): one record, its defaults and ranges,
+// and the rules that turn it into best mode's options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "best/best_options.h"
+#include "codec/chip_rates.h"
+#include "level/level.h"
+
+namespace voxkiln::settings {
+
+// The destination and source rates the front ends take, in Hz.
+inline constexpr int32_t kMinRate = 1000;
+inline constexpr int32_t kMaxRate = 192000;
+inline constexpr double kMinGainDb = -60.0;
+inline constexpr double kMaxGainDb = 60.0;
+// The volume scale of the compatible program: 256 is 100 %.
+inline constexpr int32_t kVolumeUnity = 256;
+inline constexpr int32_t kMinVolume = 1;
+inline constexpr int32_t kMaxVolume = 8192;  // 3200 %
+
+struct EncodeSettings {
+  int32_t rate = kDefaultChipRate;  // destination rate, Hz
+  int32_t volume = kVolumeUnity;
+  level::LevelSettings level;
+  best::BestSettings best;  // best mode's; other modes ignore them
+};
+
+// Best mode's options for the settings, a source at src_rate Hz and the
+// level factor of level::level_factor() (the volume is applied here).
+best::BestOptions best_options_for(const EncodeSettings& settings, double src_rate, double level);
+
+// An empty string when the settings are valid for best mode, else what is
+// wrong, for a usage error.
+std::string best_settings_problem(const EncodeSettings& settings);
+
+// An empty string when both modes can convert src_rate to dst_rate, else
+// why not ("cannot convert 8000 Hz to 1536000 Hz: at most 64 times the
+// source's rate").
+std::string rate_ratio_problem(int32_t src_rate, int32_t dst_rate);
+
+}  // namespace voxkiln::settings

@@ -1,0 +1,12 @@
+# The page's sound intake as a library of its own: its Sound record, the
+# down-mix and its WAVE reader over the compatible program's RIFF reader.
+# Needs the targets voxkilnwin_riff (frontend/) and vk_level (engine/).
+add_library(vkw_wave_reader STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound.h
+  ${CMAKE_CURRENT_LIST_DIR}/wave_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_reader.h)
+# Included as "wasm/...", from web/.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH vkw_wave_reader_root)
+target_include_directories(vkw_wave_reader PUBLIC ${vkw_wave_reader_root})
+target_link_libraries(vkw_wave_reader PUBLIC vk_level PRIVATE voxkilnwin_riff)
