@@ -12,6 +12,7 @@
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
 #include "cli/batch/interrupt.h"
+#include "soundio/sound_reader.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -38,6 +39,11 @@ int run(int argc, char** argv) {
   program.require_subcommand(0, 1);
   program.footer(kFooter);
   program.get_formatter()->column_width(32);
+  // -v anywhere on the line, before or after the command's name: the
+  // commands pass the options they do not know on to here.
+  bool verbose = false;
+  program.add_flag("-v,--verbose", verbose, "Also show the sound decoders' own notes on damaged files");
+  program.fallthrough();
 
   std::vector<Command> commands;
   for (const AddCommand add : kCommands) commands.push_back(add(program));
@@ -95,6 +101,7 @@ int run(int argc, char** argv) {
     std::cerr << program.help();
     return kExitUsage;
   }
+  soundio::show_decoder_diagnostics(verbose);
   install_interrupt_handler();
   return command->run();
 }

@@ -32,6 +32,9 @@ constexpr const char* kWhatIsTaken =
 constexpr const char* kStereo = "Not support stereo format. [";
 constexpr const char* k8Bits = "Not support 8bits format. [";
 constexpr const char* kTooLarge = "Source data too large. [";
+// The note for a "data" chunk that declares more than the file holds: the
+// missing bytes are converted as silence, as the program always did.
+constexpr const char* kShortData = "Source data shorter than its header declares: ";
 constexpr const char* kCannotConvert = "Can not convert: output too large. [";
 constexpr const char* kCannotRead = "Can not read source file. [";
 constexpr const char* kCannotWrite = "Can not write destination file. [";
@@ -144,7 +147,12 @@ void TForm1::ConvertFromCommandLine() {
     // Replacing the source with its own conversion would lose it.
     if (platform::SameFile(source_name, destination_name)) return Fail(Bracketed(kSameFile, destination_name));
     if (wave->Format.nChannels == 2) return Fail(Bracketed(kStereo, source_name));
-    if (wave->Format.wBitsPerSample == 8) return Fail(Bracketed(k8Bits, source_name));
+    if (wave->Format.wBitsPerSample == 8) {
+      // Mu-law and A-law are 8-bit codes of 16-bit samples, which voxkiln
+      // encode converts.
+      const bool companded = wave->Format.wFormatTag == kWaveFormatMuLaw || wave->Format.wFormatTag == kWaveFormatALaw;
+      return Fail(Bracketed(k8Bits, source_name) + (companded ? std::string(kCrLf) + kWhatIsTaken : std::string()));
+    }
     // The estimate divides by the source rate, which the engine takes as a
     // signed 32-bit value. A record without one is no layout to advise on.
     const uint32_t src_rate = wave->Format.nSamplesPerSec;
@@ -162,6 +170,11 @@ void TForm1::ConvertFromCommandLine() {
     // Refused before the conversion is spent, in the same words everywhere.
     if (platform::IsFolder(destination_name)) {
       return Fail(Bracketed(kCannotWrite, destination_name) + kCrLf + platform::kIsAFolderReason);
+    }
+    if (wave->MissingDataBytes > 0) {
+      platform::WriteNote(kShortData + std::to_string(wave->MissingDataBytes) + " of " +
+                          std::to_string(wave->DataSize) + " bytes are missing and converted as silence. [" +
+                          source_name + "]");
     }
     if (!wave->Convert(wave->Data.data(), wave->DataSize, static_cast<int32_t>(src_rate), dst_rate,
                        VolumeFactor(volume))) {

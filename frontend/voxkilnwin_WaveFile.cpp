@@ -99,9 +99,9 @@ int32_t TWaveFile::ReadWave() {
   if (data.cksize > static_cast<uint32_t>(kMaxByteCount)) return kLoadTooLarge;
   DataSize = static_cast<int32_t>(data.cksize);
   Data.SetLength(int64_t{DataSize} + 1);
-  // A "data" chunk may declare more than the file holds; the count read is
-  // not looked at, and the missing samples stay zero.
-  file.Read(Data.data(), DataSize);
+  // A "data" chunk may declare more than the file holds; the missing samples
+  // stay zero, as they always did, and are counted so that the user is told.
+  MissingDataBytes = DataSize - std::max<int64_t>(0, file.Read(Data.data(), DataSize));
   return kLoadOk;
 }
 

@@ -50,6 +50,9 @@ static_assert(sizeof(WaveFormatExtension) == 22, "the extension has the chunk's 
 // Format tags.
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+// 8-bit companded codes of 16-bit samples.
+constexpr uint16_t kWaveFormatALaw = 6;
+constexpr uint16_t kWaveFormatMuLaw = 7;
 
 // The sub-format of extensible PCM, KSDATAFORMAT_SUBTYPE_PCM
 // {00000001-0000-0010-8000-00AA00389B71}, as its bytes are stored.
@@ -85,6 +88,9 @@ class TWaveFile : public forms::TObject {
   sysutils::TBytes Data;          // signed 16-bit little-endian mono samples
   int32_t OutSize = 0;            // byte count of the ADPCM output
   sysutils::TBytes OutData;       // the ADPCM output
+  // Bytes of the "data" chunk's declared size that the file does not have,
+  // which Data holds as zeros (silence); 0 for a whole file.
+  int64_t MissingDataBytes = 0;
 
   // Loads the source file name: kLoadOk with Format, DataSize and Data set,
   // or one of the other kLoad results. Checks, in this order, that the file
@@ -103,7 +109,8 @@ class TWaveFile : public forms::TObject {
   // bytes as it has, the rest of Format unchanged), FormatExtension from its
   // next 22 bytes when it has them, and Data from the first "data" chunk
   // after it, DataSize being the declared size. Data holds
-  // DataSize + 1 bytes; bytes the file does not have are zero. kLoadOk,
+  // DataSize + 1 bytes; bytes the file does not have are zero, and counted
+  // in MissingDataBytes. kLoadOk,
   // kLoadNotFound (cannot open), kLoadNotSupported (no RIFF "WAVE" form, no
   // "fmt " in it, fewer "fmt " bytes than asked for, no "data" after "fmt "),
   // or kLoadTooLarge (a "data" size beyond 2^31 - 1).

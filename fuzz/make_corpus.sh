@@ -71,6 +71,13 @@ samples() { local i; for ((i = 0; i < $1; i++)); do le16 $(((i * 2311 - 30000) &
   | riff > "$dir/several_fmt_and_data.wav"
 { chunk 'fmt ' $(fmt 1 2 44100 16); chunk data $(samples 40); } | riff > "$dir/stereo.wav"
 { chunk 'fmt ' $(fmt 1 1 8000 8); chunk data $(samples 40); } | riff > "$dir/mono8.wav"
+# Companded 8-bit codes: refused with the pointer to voxkiln encode.
+{ chunk 'fmt ' $(fmt 7 1 8000 8); chunk data $(samples 20); } | riff > "$dir/mulaw8.wav"
+{ chunk 'fmt ' $(fmt 6 1 8000 8); chunk data $(samples 20); } | riff > "$dir/alaw8.wav"
+# A streaming writer's placeholder size, 0xFFFFFFFF, over 40 samples.
+{ chunk 'fmt ' $(fmt 1 1 22050 16); chunk_declaring data 4294967295 $(samples 40); } | riff > "$dir/data_placeholder.wav"
+# A 44-byte WAVE whose data chunk declares a second of samples: all silence.
+{ chunk 'fmt ' $(fmt 1 1 22050 16); chunk_declaring data 44100; } | riff > "$dir/data_declared_none_held.wav"
 { chunk 'fmt ' $(fmt 3 1 96000 16); chunk_declaring data 100000 $(samples 10); } | riff > "$dir/data_beyond_file.wav"
 # The largest "data" size the loader accepts, in a file of 48 bytes: 2 GiB of
 # zero samples.
@@ -118,3 +125,13 @@ hex 05 00 02 00  06 00 00 0f ff $(le16 8192) 01 $(le32 0)  07 00  06 00 00 0e ff
 hex 00 00 00 00 0a 06 00  00 01 04 01 09 04 02 00  02 00 00 0e 0e 03 $(le32 1)  02 01 00 0e 0e 03 $(le32 2) \
     01 00  02 00 00 0e 0e 03 $(le32 1)  04 01 00 0f  02 02 00 01 0e 02 $(le32 0)  04 03 00 0e \
     06 02 00 01 02 02 $(le32 0)  07 03  09 00 $(le32 4294967283)  09 00 $(le32 1) > "$dir/two_encoders_and_null_objects"
+
+# --- pdx: banks whose tables name more than they hold -----------------------
+dir=corpus/pdx
+mkdir -p "$dir"
+be32() { printf '%02x %02x %02x %02x' $((($1 >> 24) & 255)) $((($1 >> 16) & 255)) $((($1 >> 8) & 255)) $(($1 & 255)); }
+# One bank's table naming data up to the 32-bit offsets' end, 16 bytes held.
+{ hex $(be32 768) $(be32 4294966527) $(be32 4294967040) $(be32 255); head -c 752 /dev/zero;
+  hex $(for ((i = 0; i < 16; i++)); do printf '%02x ' $((i * 17)); done); } > "$dir/names_4gib.pdx"
+# A table of zeros and nothing else, as a device of zeros begins.
+head -c 768 /dev/zero > "$dir/zeros.pdx"

@@ -44,7 +44,7 @@ uint64_t read_entries(std::span<const uint8_t> bytes, std::vector<RawEntry>& ent
   return lowest_data;
 }
 
-void check_table(BankReading& reading, size_t file_bytes, uint64_t lowest_data) {
+void check_table(BankReading& reading, uint64_t file_bytes, uint64_t lowest_data) {
   const int entries = reading.entries;
   if (lowest_data != kNoData) {
     // No table is longer than 86 banks, whatever the offsets say.
@@ -117,13 +117,18 @@ void check_overlaps(BankReading& reading) {
 
 }  // namespace
 
-BankReading read_bank(std::span<const uint8_t> bytes) {
+BankReading read_bank(std::span<const uint8_t> bytes) { return read_bank(bytes, bytes.size()); }
+
+BankReading read_bank(std::span<const uint8_t> head, uint64_t file_bytes) {
+  // The entries lie within the first kMaxTableBytes bytes, and only within
+  // what head holds of them.
+  head = head.first(static_cast<size_t>(std::min<uint64_t>(head.size(), file_bytes)));
   BankReading reading;
   std::vector<RawEntry> entries;
-  const uint64_t lowest_data = read_entries(bytes, entries);
+  const uint64_t lowest_data = read_entries(head, entries);
   reading.entries = static_cast<int>(entries.size());
   reading.banks = (reading.entries + kNotesPerBank - 1) / kNotesPerBank;
-  check_table(reading, bytes.size(), lowest_data);
+  check_table(reading, file_bytes, lowest_data);
 
   const uint64_t table_end = kEntryBytes * entries.size();
   for (int index = 0; index < reading.entries; ++index) {
@@ -141,10 +146,10 @@ BankReading read_bank(std::span<const uint8_t> bytes) {
           entry_name(index) + ": data at byte " + std::to_string(note.offset) + " starts inside the table (" +
               std::to_string(table_end) + " bytes)");
     }
-    if (data_end(note) > bytes.size()) {
+    if (data_end(note) > file_bytes) {
       add(reading, BankProblemKind::kBeyondFile, index,
           entry_name(index) + ": data at bytes " + std::to_string(note.offset) + ".." +
-              std::to_string(data_end(note)) + " runs past the end of the file (" + std::to_string(bytes.size()) +
+              std::to_string(data_end(note)) + " runs past the end of the file (" + std::to_string(file_bytes) +
               " bytes)");
     } else {
       note.readable = true;

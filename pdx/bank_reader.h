@@ -60,6 +60,11 @@ struct BankReading {
 // passed to note_data. The result depends on the bytes alone.
 BankReading read_bank(std::span<const uint8_t> bytes);
 
+// The same from the file's first bytes alone (at least its first
+// kMaxTableBytes, or the whole file when it is shorter) and its length: what
+// a listing needs, without the data.
+BankReading read_bank(std::span<const uint8_t> head, uint64_t file_bytes);
+
 // The data of a readable note of `bytes` (as given to read_bank); empty for a
 // note that is not readable.
 std::span<const uint8_t> note_data(std::span<const uint8_t> bytes, const BankNote& note);

@@ -10,8 +10,10 @@
 
 namespace voxkiln::soundio {
 
-// The bytes of path. A file longer than max_bytes, a folder, or a file that
-// cannot be opened or read throws a FileError naming path.
-std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes);
+// The bytes of path ("-": standard input). A file longer than max_bytes, a
+// folder, or a file that cannot be opened or read throws a FileError naming
+// path; `kind` names what the file was to be in the message of one too large.
+std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes = kMaxAdpcmBytes,
+                                const std::string& kind = "an ADPCM file");
 
 }  // namespace voxkiln::soundio

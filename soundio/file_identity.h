@@ -16,7 +16,8 @@ struct FileId {
   auto operator<=>(const FileId&) const = default;
 };
 
-// The identity of the file path reaches; nullopt when it does not exist.
+// The identity of the file path reaches; nullopt when it does not exist,
+// and for "-" (standard input or output).
 std::optional<FileId> file_id(const std::string& path);
 
 // True when both names exist and are the same file.

@@ -90,6 +90,7 @@ void place_without_replacing(const std::string& temporary, const std::string& de
 
 void check_destination(const std::string& destination, const OutputRules& rules) {
   if (destination.empty()) throw FileError(destination, "an empty name is no file name");
+  if (destination == kStandardStream) return;
   if (!rules.source.empty() && same_file(rules.source, destination)) {
     throw FileError(destination, "is the source file itself; name another output");
   }
@@ -111,6 +112,11 @@ void check_destination(const std::string& destination, const OutputRules& rules)
 OutputFile::OutputFile(std::string destination, OutputRules rules)
     : destination_(std::move(destination)), rules_(std::move(rules)) {
   check_destination(destination_, rules_);
+  if (destination_ == kStandardStream) {
+    fd_ = FileDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!fd_.valid()) throw FileError(destination_, "cannot write to standard output: " + system_reason(errno));
+    return;
+  }
   struct stat existing {};
   const bool exists = stat(destination_.c_str(), &existing) == 0;
   if (exists && is_special(existing)) {

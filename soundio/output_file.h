@@ -7,7 +7,7 @@
 //
 // A destination that exists and is no regular file (a device such as
 // /dev/null, a named pipe) is written into directly: it cannot be replaced,
-// only fed.
+// only fed; so is standard output, named "-" (kStandardStream).
 #pragma once
 
 #include <cstdint>

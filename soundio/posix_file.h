@@ -42,8 +42,12 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-// Opens path for reading; a folder or a file that cannot be opened throws a
-// FileError naming path.
+// The name that stands for standard input as an input and for standard
+// output as an output, as in sox and ffmpeg.
+inline constexpr const char* kStandardStream = "-";
+
+// Opens path for reading ("-": a descriptor of standard input); a folder or
+// a file that cannot be opened throws a FileError naming path.
 FileDescriptor open_for_reading(const std::string& path);
 
 }  // namespace voxkiln::soundio

@@ -1,14 +1,23 @@
 #include "soundio/sound_reader.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "level/down_mix.h"
 #include "soundio/posix_file.h"
@@ -20,6 +29,8 @@ namespace {
 
 // Samples read per piece, over all channels.
 constexpr int64_t kPieceSamples = 65536;
+
+std::atomic<bool> show_diagnostics{false};
 
 // libsndfile reports a failed open through a process-wide error slot, so
 // opening and fetching its message are done under one lock: the parallel
@@ -61,6 +72,13 @@ SndfileHandle open_sound(const std::string& path, FileDescriptor fd, SF_INFO& in
   if (error == SF_ERR_UNRECOGNISED_FORMAT) {
     throw FileError(path, "unknown format: not a sound file this program can read (" + detail + ")");
   }
+  // libsndfile's "not a regular file (possibly a pipe?)": its MPEG decoder's
+  // word for a stream in which it found no frame it could decode. The file
+  // was opened here, so it exists.
+  constexpr int kNoDecodableFrame = 7;
+  if (error == kNoDecodableFrame) {
+    throw FileError(path, "cannot read as a sound file: damaged or cut short, no frame of it could be decoded");
+  }
   throw FileError(path, "cannot read as a sound file: " + detail);
 }
 
@@ -75,18 +93,265 @@ float finite_peak(std::span<const float> samples) {
   return peak;
 }
 
+// Where a WAVE or AIFF file's sample data starts and how many bytes its
+// chunk header states.
+struct StatedData {
+  uint64_t offset = 0;
+  uint64_t bytes = 0;
+};
+
+uint32_t load_le32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+uint32_t load_be32(const uint8_t* at) {
+  return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | uint32_t{at[3]};
+}
+
+bool read_at(int fd, uint64_t offset, uint8_t* into, size_t size) {
+  return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// The data chunk of a RIFF WAVE file ("data") or an AIFF/AIFF-C file
+// ("SSND", whose first 8 bytes are its offset and block size), found by
+// walking the chunk headers; none for another layout (RF64 and Wave64 state
+// their sizes elsewhere) or a walk that goes astray.
+std::optional<StatedData> stated_data(int fd, uint64_t file_bytes) {
+  uint8_t header[12];
+  if (!read_at(fd, 0, header, sizeof header)) return std::nullopt;
+  const bool wave = std::equal(header, header + 4, "RIFF") && std::equal(header + 8, header + 12, "WAVE");
+  const bool aiff = std::equal(header, header + 4, "FORM") &&
+                    (std::equal(header + 8, header + 12, "AIFF") || std::equal(header + 8, header + 12, "AIFC"));
+  if (!wave && !aiff) return std::nullopt;
+  constexpr int kMostChunks = 4096;
+  uint64_t at = 12;
+  for (int chunk = 0; chunk < kMostChunks && at + 8 <= file_bytes; ++chunk) {
+    uint8_t id[8];
+    if (!read_at(fd, at, id, sizeof id)) return std::nullopt;
+    const uint64_t size = wave ? load_le32(id + 4) : load_be32(id + 4);
+    if (wave && std::equal(id, id + 4, "data")) return StatedData{at + 8, size};
+    if (aiff && std::equal(id, id + 4, "SSND")) {
+      uint8_t offset[4];
+      if (size < 8 || !read_at(fd, at + 8, offset, sizeof offset)) return std::nullopt;
+      const uint64_t skip = load_be32(offset);
+      if (skip > size - 8) return std::nullopt;
+      return StatedData{at + 16 + skip, size - 8 - skip};
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// Sizes a writer that cannot seek back puts in the header: 0, or close to
+// the largest 31- or 32-bit count (0x7FFFF000, 0x7F000000, 0xFFFFFFFF).
+bool is_placeholder(uint64_t bytes) { return bytes == 0 || bytes >= 0x7F000000u; }
+
+// The first bytes of a file, enough for any header a writer of streams
+// leaves placeholders in.
+constexpr size_t kHeadBytes = 4096;
+
+void store_le32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A WAVE header written before its data by a writer that could not seek
+// back: a data chunk of size 0 in a RIFF form of size 0, 0xFFFFFFFF, or one
+// that ends where the data starts. libsndfile would read no sample of it;
+// both sizes become 0xFFFFFFFF (no length: read to the end). Returns the
+// data's offset when head was changed.
+std::optional<uint64_t> patch_zero_wave_sizes(std::vector<uint8_t>& head) {
+  if (head.size() < 12 || !std::equal(head.begin(), head.begin() + 4, "RIFF") ||
+      !std::equal(head.begin() + 8, head.begin() + 12, "WAVE")) {
+    return std::nullopt;
+  }
+  const uint32_t riff = load_le32(head.data() + 4);
+  for (uint64_t at = 12; at + 8 <= head.size();) {
+    const uint32_t size = load_le32(head.data() + at + 4);
+    if (std::equal(head.begin() + static_cast<std::ptrdiff_t>(at), head.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                   "data")) {
+      const uint64_t offset = at + 8;
+      if (size != 0 || (riff != 0 && riff != 0xFFFFFFFFu && riff != offset - 8)) return std::nullopt;
+      store_le32(head.data() + 4, 0xFFFFFFFFu);
+      store_le32(head.data() + at + 4, 0xFFFFFFFFu);
+      return offset;
+    }
+    at += 8 + uint64_t{size} + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// Whether the first MPEG audio frame of head (after an ID3v2 tag) carries a
+// Xing, Info or VBRI header, which states the stream's exact frame count;
+// without one a decoder's length is an estimate from the file's size.
+bool has_mpeg_frame_count(const std::vector<uint8_t>& head) {
+  size_t at = 0;
+  if (head.size() >= 10 && std::equal(head.begin(), head.begin() + 3, "ID3")) {
+    // The tag's size: four 7-bit bytes, after the 10-byte header.
+    at = 10 + (size_t{head[6]} << 21 | size_t{head[7]} << 14 | size_t{head[8]} << 7 | size_t{head[9]});
+  }
+  if (at + 4 > head.size() || head[at] != 0xFF || (head[at + 1] & 0xE0) != 0xE0) return false;
+  // The tag follows the side information: 9, 17 or 32 bytes after the
+  // 4-byte frame header; VBRI always 32.
+  for (const size_t offset : {size_t{13}, size_t{21}, size_t{36}}) {
+    if (at + offset + 4 > head.size()) break;
+    const auto tag = head.begin() + static_cast<std::ptrdiff_t>(at + offset);
+    if (std::equal(tag, tag + 4, "Xing") || std::equal(tag, tag + 4, "Info") || std::equal(tag, tag + 4, "VBRI")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the thread feeding a stream met: the errno of a failed read, or 0.
+struct FeedState {
+  std::atomic<int> error{0};
+};
+
+// A descriptor libsndfile reads as a stream: `head`, then the rest of source
+// from where it stands, copied by a thread of its own. The thread ends when
+// the source does or the reader is closed; a source that stalls keeps it
+// waiting, as it would keep any reader.
+FileDescriptor feed_through(const std::string& path, FileDescriptor source, std::vector<uint8_t> head,
+                            std::shared_ptr<FeedState> state) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw FileError(path, "cannot read: " + system_reason(errno));
+  }
+  FileDescriptor reader(ends[0]);
+  std::thread([source = std::move(source), writer = FileDescriptor(ends[1]), head = std::move(head),
+               state = std::move(state)] {
+    // No SIGPIPE when the reader has gone: the send fails and the copy ends.
+    auto send_all = [&writer](const uint8_t* bytes, size_t count) {
+      while (count > 0) {
+        const ssize_t sent = send(writer.get(), bytes, count, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        bytes += sent;
+        count -= static_cast<size_t>(sent);
+      }
+      return true;
+    };
+    if (!send_all(head.data(), head.size())) return;
+    std::vector<uint8_t> piece(size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) state->error.store(errno);
+      if (got <= 0 || !send_all(piece.data(), static_cast<size_t>(got))) return;
+    }
+  }).detach();
+  return reader;
+}
+
+// The most a stream is copied to a file for: far beyond the longest sound
+// the readers take (kMaxSoundFrames) in any FLAC.
+constexpr uint64_t kMaxSpoolBytes = uint64_t{1} << 32;
+
+// A file holding head, then the rest of source: an unnamed temporary file,
+// gone when it is closed.
+FileDescriptor spool(const std::string& path, FileDescriptor source, const std::vector<uint8_t>& head) {
+  const char* folder = std::getenv("TMPDIR");
+  FileDescriptor copy(::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!copy.valid()) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
+  auto write_all = [&](const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      const ssize_t written = ::write(copy.get(), bytes, count);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
+      bytes += written;
+      count -= static_cast<size_t>(written);
+    }
+  };
+  write_all(head.data(), head.size());
+  uint64_t copied = head.size();
+  std::vector<uint8_t> piece(size_t{1} << 20);
+  for (;;) {
+    const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
+    if (got == 0) break;
+    copied += static_cast<uint64_t>(got);
+    if (copied > kMaxSpoolBytes) throw FileError(path, "too long: more than " + std::to_string(kMaxSpoolBytes) + " bytes");
+    write_all(piece.data(), static_cast<size_t>(got));
+  }
+  if (lseek(copy.get(), 0, SEEK_SET) != 0) throw FileError(path, "cannot read: " + system_reason(errno));
+  return copy;
+}
+
+// Up to size bytes of fd from where it stands; fewer only at its end.
+std::vector<uint8_t> read_head(const std::string& path, int fd, size_t size) {
+  std::vector<uint8_t> head(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, head.data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  head.resize(done);
+  return head;
+}
+
+std::string percent_text(double part, double whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", whole > 0 ? 100.0 * part / whole : 0.0);
+  return text;
+}
+
 }  // namespace
 
 struct SoundStream::File {
   SndfileHandle handle;
+  std::shared_ptr<FeedState> feed;  // set when a thread feeds the stream
 };
 
 SoundStream::SoundStream(const std::string& path, const SoundReadOptions& options)
     : path_(path), options_(options), file_(std::make_unique<File>()) {
   FileDescriptor fd = open_for_reading(path);
   struct stat status {};
-  if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
-    throw FileError(path, "is empty (0 bytes)");
+  bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  // A stream's head is read here, to be given back to libsndfile after it.
+  std::vector<uint8_t> head;
+  if (!regular) {
+    head = read_head(path, fd.get(), kHeadBytes);
+    if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "fLaC")) {
+      // libsndfile's FLAC reader seeks: a FLAC stream is read from a copy.
+      fd = spool(path, std::move(fd), head);
+      head.clear();
+      regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+  }
+  if (regular && status.st_size == 0) throw FileError(path, "is empty (0 bytes)");
+  if (regular && !options.keep_truncated) {
+    const uint64_t file_bytes = static_cast<uint64_t>(status.st_size);
+    const std::optional<StatedData> data = stated_data(fd.get(), file_bytes);
+    if (data && !is_placeholder(data->bytes)) {
+      const uint64_t present = file_bytes > data->offset ? std::min(data->bytes, file_bytes - data->offset) : 0;
+      if (present < data->bytes) {
+        throw FileError(path, "truncated: its data chunk states " + std::to_string(data->bytes) +
+                                  " bytes of samples, but the file ends after " + std::to_string(present) + " (" +
+                                  percent_text(static_cast<double>(present), static_cast<double>(data->bytes)) +
+                                  ")");
+      }
+    }
+  }
+  // A stream is fed to libsndfile with its head given back, its placeholder
+  // sizes made readable; a regular file is fed the same way only when its
+  // head has them.
+  if (regular) {
+    head.resize(static_cast<size_t>(std::min<off_t>(status.st_size, kHeadBytes)));
+    head.resize(read_at(fd.get(), 0, head.data(), head.size()) ? head.size() : 0);
+  }
+  const bool mpeg_frame_count = has_mpeg_frame_count(head);
+  const std::optional<uint64_t> patched = patch_zero_wave_sizes(head);
+  const bool feed = !regular || (patched && *patched < static_cast<uint64_t>(status.st_size));
+  if (feed) {
+    if (regular && lseek(fd.get(), static_cast<off_t>(head.size()), SEEK_SET) < 0) {
+      throw FileError(path, "cannot read: " + system_reason(errno));
+    }
+    file_->feed = std::make_shared<FeedState>();
+    fd = feed_through(path, std::move(fd), std::move(head), file_->feed);
   }
   SF_INFO info{};
   file_->handle = open_sound(path, std::move(fd), info);
@@ -105,10 +370,25 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
   too_long_ = "too long: more than " + std::to_string(options.max_frames) + " frames (" +
               duration_text(options.max_frames, info.samplerate) + " at " + std::to_string(info.samplerate) +
               " Hz)";
-  // Streams of unknown length declare the largest count; they are read and
-  // counted instead.
-  if (info.frames != SF_COUNT_MAX && info.frames > options.max_frames) throw FileError(path, too_long_);
-  if (info.frames != SF_COUNT_MAX && info.frames >= 0) declared_frames_ = info.frames;
+  // Streams of unknown length declare the largest count, and a pipe's header
+  // is often a placeholder a writer that could not seek back left there: they
+  // are read and counted instead.
+  const bool known = regular && !feed && info.frames != SF_COUNT_MAX && info.frames >= 0;
+  if (known && info.frames > options.max_frames) throw FileError(path, too_long_);
+  if (known) declared_frames_ = info.frames;
+  // FLAC's stream info states the true length or 0 for none, never a
+  // placeholder, and so does an MPEG stream's Xing, Info or VBRI header:
+  // they are checked whatever the file is. An MPEG stream without one has
+  // only an estimate.
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if ((container == SF_FORMAT_FLAC || (container == SF_FORMAT_MPEG && mpeg_frame_count)) &&
+      !options.keep_truncated && info.frames > 0 && info.frames != SF_COUNT_MAX) {
+    stated_frames_ = info.frames;
+    // A decoder's trimming of an MPEG stream's start and end may differ from
+    // the header's by up to a frame of 1152 samples.
+    stated_by_ = container == SF_FORMAT_FLAC ? "its stream info" : "its Xing header";
+    shortfall_allowed_ = container == SF_FORMAT_FLAC ? 0 : 1152;
+  }
 
   info_.container = format_name(info.format & SF_FORMAT_TYPEMASK);
   info_.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
@@ -126,11 +406,24 @@ bool SoundStream::read(std::vector<float>& mono) {
   const int64_t piece_frames = static_cast<int64_t>(piece_.size()) / channels;
   const sf_count_t got = sf_readf_float(file_->handle.get(), piece_.data(), piece_frames);
   if (got <= 0) {
+    if (file_->feed && file_->feed->error.load() != 0) {
+      throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
+    }
+    const bool short_of_stated = info_.frames + shortfall_allowed_ < stated_frames_;
+    const std::string shortfall =
+        stated_by_ + std::string(" states ") + std::to_string(stated_frames_) + " frames, but " +
+        (shortfall_allowed_ > 0 ? "only " + std::to_string(info_.frames) + " could be decoded"
+                                : "the file ends after " + std::to_string(info_.frames)) +
+        " (" + percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) + ")";
+    // An MPEG stream cut short ends in the decoder's error, which says less
+    // than the shortfall does.
+    if (short_of_stated && shortfall_allowed_ > 0) throw FileError(path_, "truncated or damaged: " + shortfall);
     // A decoding error stops the reads early; what came before it is not
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
     }
+    if (short_of_stated) throw FileError(path_, "truncated: " + shortfall);
     return false;
   }
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
@@ -140,6 +433,8 @@ bool SoundStream::read(std::vector<float>& mono) {
   info_.frames += got;
   return true;
 }
+
+void show_decoder_diagnostics(bool show) { show_diagnostics.store(show); }
 
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   SoundStream stream(path, options);
@@ -153,3 +448,35 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
 }
 
 }  // namespace voxkiln::soundio
+
+// libsndfile makes each MPEG decoder with libmpg123's mpg123_new and sets
+// none of its printing flags, so the decoder writes notes about damaged
+// frames straight to standard error. This file, part of every program that
+// reads sound files, defines mpg123_new itself, and the dynamic linker binds
+// libsndfile's call to it: it makes the decoder with libmpg123's own function
+// (the next definition) and, unless diagnostics are shown, adds MPG123_QUIET
+// to its flags. The few names and values of libmpg123's stable interface
+// (mpg123.h, API version 47) are declared here, so that neither its header
+// nor the library is needed to build.
+extern "C" {
+
+struct mpg123_handle_struct;
+
+mpg123_handle_struct* mpg123_new(const char* decoder, int* error) {
+  constexpr int kError = -1;     // MPG123_ERR
+  constexpr int kAddFlags = 2;   // MPG123_ADD_FLAGS
+  constexpr long kQuiet = 0x20;  // MPG123_QUIET
+  using MakeDecoder = mpg123_handle_struct* (*)(const char*, int*);
+  using SetParameter = int (*)(mpg123_handle_struct*, int, long, double);
+  static const auto make = reinterpret_cast<MakeDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
+  static const auto set = reinterpret_cast<SetParameter>(dlsym(RTLD_NEXT, "mpg123_param2"));
+  if (make == nullptr) {
+    if (error != nullptr) *error = kError;
+    return nullptr;
+  }
+  mpg123_handle_struct* handle = make(decoder, error);
+  if (handle != nullptr && set != nullptr && !voxkiln::soundio::show_diagnostics.load()) set(handle, kAddFlags, kQuiet, 0.0);
+  return handle;
+}
+
+}  // extern "C"

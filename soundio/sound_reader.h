@@ -36,14 +36,32 @@ struct SoundReadOptions {
   // 0: the mean of all channels; 1..channels: that channel alone.
   int32_t channel = 0;
   int64_t max_frames = kMaxSoundFrames;
+  // A file that ends before the length its container states (a WAVE or
+  // AIFF data chunk, FLAC's stream info, an MP3's Xing header) is refused
+  // unless this is set; then what it holds is read. Lengths that are only an
+  // estimate (an MP3 without a Xing header, Ogg) or a streaming writer's
+  // placeholder are never held against a file.
+  bool keep_truncated = false;
 };
 
 class SoundStream;
 
-// Reads path whole. A file libsndfile does not recognise, a damaged or
-// truncated one it cannot decode, a declared rate outside kMinSoundRate ..
-// kMaxSoundRate, a missing channel, more than max_frames frames, a folder,
-// or a file that cannot be opened throws a FileError naming path.
+// Lets the decoders' own diagnostics reach standard error (a program's -v),
+// or keeps them quiet (the default): the MPEG decoder under libsndfile
+// prints notes about damaged frames in its own words, out of step with the
+// program's messages, and libsndfile offers no setting for them. What is
+// wrong with a file reaches the user as the program's message naming it.
+void show_decoder_diagnostics(bool show);
+
+// Reads path whole ("-": standard input). A file libsndfile does not
+// recognise, a damaged one it cannot decode, a truncated one (unless
+// keep_truncated), a declared rate outside kMinSoundRate .. kMaxSoundRate, a
+// missing channel, more than max_frames frames, a folder, or a file that
+// cannot be opened throws a FileError naming path. A pipe or device is read
+// to its end whatever length its header declares (a streaming writer cannot
+// know it), within max_frames; a FLAC stream, which libsndfile reads only
+// from a file it can seek in, is first copied to an unnamed temporary file
+// ($TMPDIR, else /tmp).
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
 // The same reading in pieces, for an encoder that streams: a long file then
@@ -58,15 +76,16 @@ class SoundStream {
 
   // Replaces `mono` with the next piece of down-mixed samples (at most
   // 65536 samples over all channels); false, with `mono` empty, at the end.
-  // A decoding error or more than max_frames frames throws a FileError
-  // naming the path.
+  // A decoding error, more than max_frames frames, or an end before the
+  // stated length (unless keep_truncated) throws a FileError naming the path.
   bool read(std::vector<float>& mono);
 
   // The header's facts; frames counts the frames read so far.
   const SoundFileInfo& info() const { return info_; }
   // The largest finite magnitude of any channel's sample read so far.
   float peak() const { return peak_; }
-  // The frame count the header declares; -1 when it does not say.
+  // The frame count the header declares; -1 when it does not say, or when
+  // the file is a pipe or device, whose header may not know.
   int64_t declared_frames() const { return declared_frames_; }
 
  private:
@@ -78,6 +97,12 @@ class SoundStream {
   std::vector<float> piece_;
   float peak_ = 0.0f;
   int64_t declared_frames_ = -1;
+  // The frame count a FLAC stream's info or an MPEG stream's Xing header
+  // states, checked at the end; -1 when none is checked. What states it,
+  // and by how many frames the end may fall short of it.
+  int64_t stated_frames_ = -1;
+  const char* stated_by_ = "";
+  int64_t shortfall_allowed_ = 0;
   std::string too_long_;
 };
 

@@ -2,29 +2,62 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "cli/batch/console.h"
+#include "cli/batch/exit_status.h"
+#include "soundio/output_file.h"
+
 namespace voxkiln::cli {
 namespace {
 
+// How long a command has to end by itself after the flag is raised: it
+// looks at the flag every few tens of milliseconds while it works.
+constexpr auto kGracePeriod = std::chrono::milliseconds(300);
+
 std::atomic<bool> interrupted{false};
 std::atomic<int> first_signal{0};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "the signal handler may only touch lock-free atomics");
 
-extern "C" void on_interrupt(int signal_number) {
-  int none = 0;
-  first_signal.compare_exchange_strong(none, signal_number);
+sigset_t interrupt_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal_number);
+  return signals;
+}
+
+[[noreturn]] void end_now(int signal_number) {
+  soundio::abandon_all_outputs();
+  Console& console = Console::get();
+  console.clear_progress();
+  console.error(std::string(kProgramName) + ": interrupted; no partial file was left behind");
+  std::fflush(stdout);
+  std::_Exit(kExitSignalBase + signal_number);
+}
+
+void watch(sigset_t signals) {
+  int signal_number = 0;
+  while (sigwait(&signals, &signal_number) != 0) {
+  }
+  first_signal.store(signal_number);
   interrupted.store(true);
+  // A second signal ends the program at once; else the command has the
+  // grace period to end by itself.
+  const timespec grace{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kGracePeriod).count()};
+  siginfo_t info{};
+  sigtimedwait(&signals, &info, &grace);
+  end_now(signal_number);
 }
 
 }  // namespace
 
 void install_interrupt_handler() {
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  // Reads and writes in progress go on; the flag is looked at after them.
-  action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  const sigset_t signals = interrupt_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(watch, signals).detach();
 }
 
 const std::atomic<bool>& interrupt_flag() { return interrupted; }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
@@ -11,7 +13,7 @@ namespace voxkiln::cli {
 void add_output_options(CLI::App& command, OutputOptions& options, const std::string& output_kind) {
   options.jobs = default_job_count();
   CLI::Option* output =
-      command.add_option("-o,--output", options.output, "The " + output_kind + " to write (one input only)")
+      command.add_option("-o,--output", options.output, "The " + output_kind + " to write (one input only; - for standard output)")
           ->type_name("FILE");
   command.add_option("-d,--folder", options.folder, "Write every output into this folder (it must exist)")
       ->type_name("DIR")
@@ -34,6 +36,10 @@ int check_output_options(const std::string& command, const OutputOptions& option
   if (!options.output.empty() && inputs.size() > 1) {
     return usage_error(command, "-o names the output of one input, but " + std::to_string(inputs.size()) +
                                     " were given; use -d DIR for several");
+  }
+  if (options.output.empty() && std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+    return usage_error(command, "standard input (-) has no name to give its output; name it with -o FILE, "
+                                "or -o - for standard output");
   }
   if (!options.folder.empty()) {
     struct stat status {};

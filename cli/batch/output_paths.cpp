@@ -19,7 +19,8 @@ std::string default_output(const std::string& input, const std::string& folder, 
 }  // namespace
 
 std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, const std::string& output,
-                                       const std::string& folder, std::string_view extension) {
+                                       const std::string& folder, std::string_view extension,
+                                       const CompanionOutput& companion) {
   std::vector<OutputTarget> targets;
   targets.reserve(inputs.size());
   std::map<soundio::FileId, size_t> input_ids;
@@ -32,18 +33,24 @@ std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, c
   for (size_t i = 0; i < inputs.size(); ++i) {
     OutputTarget target;
     target.output = output.empty() ? default_output(inputs[i], folder, extension) : output;
-    const std::string key = std::filesystem::path(target.output).lexically_normal().string();
-    const auto [earlier, fresh] = claimed.emplace(key, i);
-    if (!fresh) {
-      target.conflict = "its output " + target.output + " is also the output of " + inputs[earlier->second] +
-                        "; use -o for each, or rename one";
-    } else if (const std::optional<soundio::FileId> id = soundio::file_id(target.output)) {
-      // Its own source is refused when the output is opened, by the same
-      // comparison; another input of the run is refused here.
-      const auto other = input_ids.find(*id);
-      if (other != input_ids.end() && other->second != i) {
-        target.conflict = "its output " + target.output + " is " + inputs[other->second] +
-                          ", another input of this run";
+    std::vector<std::string> written{target.output};
+    if (companion) written.push_back(companion(target.output));
+    for (const std::string& path : written) {
+      if (!target.conflict.empty()) break;
+      // Standard output is no file: any number may write there.
+      if (path == "-") continue;
+      const std::string key = std::filesystem::path(path).lexically_normal().string();
+      const auto [earlier, fresh] = claimed.emplace(key, i);
+      if (!fresh) {
+        target.conflict = "its output " + path + " is also the output of " + inputs[earlier->second] +
+                          "; use -o for each, or rename one";
+      } else if (const std::optional<soundio::FileId> id = soundio::file_id(path)) {
+        // Its own source is refused when the output is opened, by the same
+        // comparison; another input of the run is refused here.
+        const auto other = input_ids.find(*id);
+        if (other != input_ids.end() && other->second != i) {
+          target.conflict = "its output " + path + " is " + inputs[other->second] + ", another input of this run";
+        }
       }
     }
     targets.push_back(std::move(target));

@@ -1,9 +1,11 @@
 // Where each input's output goes: -o for a single input, -d into a folder,
 // else beside the input with its extension replaced. Also finds the outputs
 // a run must not write: one that another input of the run also produces, or
-// one that is another input of the run.
+// one that is another input of the run; a second output an input brings
+// (encode --report's picture) is planned with the rest.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +19,16 @@ struct OutputTarget {
   std::string conflict;
 };
 
+// The second output that comes with an output (its picture), from its name.
+using CompanionOutput = std::function<std::string(const std::string& output)>;
+
 // One target per input, in order. output (-o) is used as it is for the one
 // input; folder (-d) holds the outputs NAME + extension; with neither, each
 // output is beside its input. extension is given with its dot (".pcm").
+// With companion, each output's companion is planned too: an input whose
+// output or companion meets another's, or is another input, is refused.
 std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, const std::string& output,
-                                       const std::string& folder, std::string_view extension);
+                                       const std::string& folder, std::string_view extension,
+                                       const CompanionOutput& companion = nullptr);
 
 }  // namespace voxkiln::cli

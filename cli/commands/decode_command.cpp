@@ -53,7 +53,7 @@ int run_decode(const DecodeCommandOptions& options) {
     return status;
   }
   std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
-  if (!options.output.output.empty()) {
+  if (!options.output.output.empty() && options.output.output != "-") {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
       return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
@@ -70,7 +70,7 @@ int run_decode(const DecodeCommandOptions& options) {
     const OutputTarget& target = targets[i];
     jobs.push_back({input, input_weight(input), [&, container, out_rate] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
-                      if (soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
+                      if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
                         throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
                       }
                       soundio::OutputFile out(target.output, {options.output.force, input});
@@ -93,7 +93,9 @@ Command add_decode_command(CLI::App& program) {
   auto options = std::make_shared<DecodeCommandOptions>();
   CLI::App* command =
       program.add_subcommand(kName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
-  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm)")->type_name("IN")->required();
+  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
+      ->type_name("IN")
+      ->required();
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
@@ -106,7 +108,7 @@ Command add_decode_command(CLI::App& program) {
       ->check(CLI::Range(kMinRate, kMaxRate));
   command
       ->add_option("--format", options->format,
-                   "Format of outputs named by their input: wav, flac or aiff (-o: its extension decides)")
+                   "Format of outputs named by their input or written to standard output: wav, flac or aiff (-o FILE: its extension decides)")
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(CLI::IsMember({"wav", "flac", "aiff"}));
@@ -116,7 +118,8 @@ Command add_decode_command(CLI::App& program) {
       "Examples:\n"
       "  voxkiln decode voice.pcm                        voice.wav at 15625 Hz\n"
       "  voxkiln decode voice.pcm -o voice.flac --resample 48000\n"
-      "  voxkiln decode pcm/*.pcm -d listen -r 7813");
+      "  voxkiln decode pcm/*.pcm -d listen -r 7813\n"
+      "  voxkiln decode voice.pcm -o - | play -t wav -  to a player, through a pipe");
   return {command, [options] { return run_decode(*options); }};
 }
 

@@ -32,6 +32,9 @@ int run_encode(EncodeCommandOptions& options) {
   if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
     return status;
   }
+  if (options.report && options.output.output == "-") {
+    return usage_error(kName, "--report draws NAME.report.png beside a named output; standard output has none");
+  }
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
   if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -40,7 +43,8 @@ int run_encode(EncodeCommandOptions& options) {
   const EncodeSettings& settings = options.encoder.settings;
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
-      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm");
+      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm",
+                   options.report ? CompanionOutput(report_picture_path) : nullptr);
   // The report states the decoder model a best-mode file was made for.
   const std::optional<models::DecoderModel> encoded_for =
       options.encoder.mode == kBestModeName ? settings.best.model : models::DecoderModel::kChip;
@@ -54,7 +58,8 @@ int run_encode(EncodeCommandOptions& options) {
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate};
+                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
+                                                         options.encoder.keep_truncated};
                       if (!options.report) {
                         // A mode that streams writes as it goes; the source is never held whole.
                         const std::optional<double> seconds = encoder->encode_streaming(
@@ -85,7 +90,7 @@ Command add_encode_command(CLI::App& program) {
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp/.adpcm ADPCM files")
+                   ".pcm/.adp/.adpcm ADPCM files; - for a sound file on standard input")
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);

@@ -50,6 +50,7 @@ class BestModeEncoder final : public Encoder {
     if (soundio::input_kind(path) != soundio::InputKind::kSound) return std::nullopt;
     soundio::SoundReadOptions read;
     read.channel = options.channel;
+    read.keep_truncated = options.keep_truncated;
     double peak = 0.0;
     if (settings_.level.normalize) {
       // The peak needs a first pass; only a regular file can be read twice.

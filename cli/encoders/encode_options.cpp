@@ -191,6 +191,9 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
       ->type_name("HZ")
       ->capture_default_str()
       ->check(CLI::Range(kMinRate, kMaxRate));
+  command.add_flag("--keep-truncated", options.keep_truncated,
+                   "Convert what a truncated source holds instead of refusing it (a WAVE, AIFF, FLAC "
+                   "or MP3 file that ends before the length its header states)");
   add_best_options(command, options);
 }
 

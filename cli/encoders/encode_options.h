@@ -25,6 +25,7 @@ struct EncoderOptions {
   std::string model;                       // --model, as typed (its default: the settings')
   std::string shape;                       // --shape's strength as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter
+  bool keep_truncated = false;             // --keep-truncated
   // The options that only best mode takes, to refuse them in another.
   std::vector<const CLI::Option*> best_only;
 };
@@ -33,7 +34,7 @@ struct EncoderOptions {
 inline constexpr const char* kBestModeName = "best";
 
 // Adds -r/--rate, --gain, --volume, --normalize, --mode, --channel,
-// --input-rate and best mode's --effort, --model, --shape, --headroom,
+// --input-rate, --keep-truncated and best mode's --effort, --model, --shape, --headroom,
 // --bandwidth and --no-dc-filter to command, writing into options.
 void add_encoder_options(CLI::App& command, EncoderOptions& options);
 

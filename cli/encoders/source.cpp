@@ -28,6 +28,7 @@ Source load_source(const std::string& path, const SourceOptions& options) {
   } else {
     soundio::SoundReadOptions read;
     read.channel = options.channel;
+    read.keep_truncated = options.keep_truncated;
     soundio::MonoSound sound = soundio::read_sound(path, read);
     source.kind = SourceKind::kSound;
     source.rate = sound.info.rate;

@@ -28,6 +28,7 @@ struct Source {
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
+  bool keep_truncated = false;               // read what a truncated sound file holds
 };
 
 // Reads path, by its name's kind. Throws soundio::FileError naming path for

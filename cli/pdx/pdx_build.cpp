@@ -153,7 +153,8 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate});
+                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate,
+                                                                   piece.encoder.keep_truncated});
                 piece.bytes = encoder->encode(source);
                 seconds = source.seconds();
               }

@@ -112,14 +112,14 @@ int run_extract(const ExtractOptions& options) {
   folder_check.folder = options.folder;
   if (const int status = check_output_options(kName, folder_check, {options.bank}); status != 0) return status;
 
-  std::vector<uint8_t> bytes;
+  BankFile bank;
   try {
-    bytes = read_pdx_bank(options.bank);
+    bank = read_pdx_bank(options.bank, true);
   } catch (const soundio::FileError& error) {
     console.error(file_message(error.file(), error.what()));
     return kExitInputFailed;
   }
-  const pdx::BankReading reading = pdx::read_bank(bytes);
+  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
@@ -127,7 +127,7 @@ int run_extract(const ExtractOptions& options) {
   std::vector<BatchJob> jobs;
   for (const pdx::BankNote& note : reading.notes) {
     if (!note.readable || note.shares_with >= 0) continue;
-    jobs.push_back(piece_job(options, bytes, note, in_folder(folder, note_stem(stem, note.index))));
+    jobs.push_back(piece_job(options, bank.bytes, note, in_folder(folder, note_stem(stem, note.index))));
   }
   const size_t pieces = jobs.size();
   // An interrupt ends the program inside run_batch.

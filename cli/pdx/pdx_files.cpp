@@ -1,10 +1,17 @@
 #include "cli/pdx/pdx_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <system_error>
+#include <span>
 
 #include "pdx/bank_format.h"
+#include "pdx/bank_reader.h"
 #include "soundio/byte_reader.h"
+#include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -12,30 +19,86 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// read_bytes refuses a file beyond the limit too, but in the words of ADPCM
-// files; a regular file is measured first so that the message says what the
-// file was taken to be.
-std::vector<uint8_t> read_within(const std::string& path, int64_t max_bytes, const std::string& too_large) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (!error && fs::is_regular_file(status)) {
-    const uintmax_t size = fs::file_size(path, error);
-    if (!error && size > static_cast<uintmax_t>(max_bytes)) throw soundio::FileError(path, too_large);
+constexpr uint64_t kMaxBank = pdx::kMaxBankBytes;
+constexpr size_t kReadPiece = size_t{1} << 20;
+
+[[noreturn]] void too_large(const std::string& path) {
+  throw soundio::FileError(path, "too large for a PDX bank: more than " + std::to_string(kMaxBank) +
+                                     " bytes, beyond its 32-bit offsets");
+}
+
+// Reads up to size bytes into `into`; fewer only at the end of the file.
+size_t read_up_to(const std::string& path, int fd, uint8_t* into, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, into + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw soundio::FileError(path, "cannot read the bank: " + soundio::system_reason(errno));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
   }
-  return soundio::read_bytes(path, max_bytes);
+  return done;
+}
+
+// The furthest end of data any 8-byte entry of head names: a bound on what
+// a table read from a stream of unknown length may ask for.
+uint64_t furthest_named(std::span<const uint8_t> head) {
+  uint64_t furthest = head.size();
+  for (size_t at = 0; at + pdx::kEntryBytes <= head.size(); at += pdx::kEntryBytes) {
+    const uint32_t length = pdx::load_be32(head.data() + at + 4);
+    if (length > 0) furthest = std::max<uint64_t>(furthest, uint64_t{pdx::load_be32(head.data() + at)} + length);
+  }
+  return std::min(furthest, kMaxBank);
 }
 
 }  // namespace
 
-std::vector<uint8_t> read_pdx_bank(const std::string& path) {
-  constexpr int64_t kMax = static_cast<int64_t>(pdx::kMaxBankBytes);
-  return read_within(path, kMax,
-                     "too large for a PDX bank: more than " + std::to_string(kMax) + " bytes, beyond its 32-bit offsets");
+BankFile read_pdx_bank(const std::string& path, bool with_data) {
+  const soundio::FileDescriptor fd = soundio::open_for_reading(path);
+  struct stat status {};
+  const bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  if (regular && static_cast<uint64_t>(status.st_size) > kMaxBank) too_large(path);
+
+  BankFile file;
+  file.bytes.resize(pdx::kMaxTableBytes);
+  file.bytes.resize(read_up_to(path, fd.get(), file.bytes.data(), file.bytes.size()));
+  uint64_t keep = file.bytes.size();
+  if (with_data && file.bytes.size() == pdx::kMaxTableBytes) {
+    // A regular file's readable notes are known from its length; a stream's
+    // table is taken at its word.
+    keep = regular ? 0 : furthest_named(file.bytes);
+    if (regular) {
+      for (const pdx::BankNote& note : pdx::read_bank(file.bytes, static_cast<uint64_t>(status.st_size)).notes) {
+        if (note.readable) keep = std::max<uint64_t>(keep, uint64_t{note.offset} + note.length);
+      }
+    }
+    keep = std::max<uint64_t>(keep, file.bytes.size());
+    // In pieces: what a stream's table claims is not allocated before it comes.
+    while (file.bytes.size() < keep) {
+      const size_t had = file.bytes.size();
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, keep - had));
+      file.bytes.resize(had + want);
+      const size_t got = read_up_to(path, fd.get(), file.bytes.data() + had, want);
+      file.bytes.resize(had + got);
+      if (got < want) break;
+    }
+  }
+  file.size = file.bytes.size();
+  if (regular) {
+    file.size = static_cast<uint64_t>(status.st_size);
+  } else if (file.bytes.size() == keep) {
+    // The rest of a stream is counted, not kept.
+    std::vector<uint8_t> piece(kReadPiece);
+    for (size_t got; (got = read_up_to(path, fd.get(), piece.data(), piece.size())) > 0;) {
+      file.size += got;
+      if (file.size > kMaxBank) too_large(path);
+    }
+  }
+  return file;
 }
 
 std::string read_pdx_list(const std::string& path) {
-  const std::vector<uint8_t> bytes = read_within(
-      path, kMaxPdxListBytes, "too large for a PDX list: more than " + std::to_string(kMaxPdxListBytes) + " bytes");
+  const std::vector<uint8_t> bytes = soundio::read_bytes(path, kMaxPdxListBytes, "a PDX list");
   return std::string(bytes.begin(), bytes.end());
 }
 

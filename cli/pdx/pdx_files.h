@@ -1,6 +1,6 @@
-// The files of the pdx commands: banks and lists read whole, within limits
-// that refuse a huge file before it is read, and the names derived from a
-// bank's or list's name.
+// The files of the pdx commands: banks (their table and the data it names)
+// and lists, within limits that refuse a huge file before it is read, and
+// the names derived from a bank's or list's name.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,18 @@ namespace voxkiln::cli {
 // A list is text a person writes: far below this.
 inline constexpr int64_t kMaxPdxListBytes = int64_t{16} << 20;
 
-// The bytes of a PDX bank: no bank is larger than its 32-bit offsets reach.
-// Throws soundio::FileError naming path.
-std::vector<uint8_t> read_pdx_bank(const std::string& path);
+// What is read of a PDX bank: its first bytes, up to the end of its table
+// and, when asked for, of the data its table names; and the file's length.
+struct BankFile {
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+};
+
+// Reads the bank at path, holding its table (and with `with_data` the data
+// the table names) but never the rest of it: a pipe or device is read to its
+// end and counted. No bank is larger than its 32-bit offsets reach; a larger
+// file, or one that cannot be read, throws soundio::FileError naming path.
+BankFile read_pdx_bank(const std::string& path, bool with_data);
 
 // The text of a PDX list. Throws soundio::FileError naming path.
 std::string read_pdx_list(const std::string& path);

@@ -121,14 +121,14 @@ void write_bank(report::JsonWriter& json, const std::string& path, uint64_t file
 // problems on standard error. Returns whether the bank had none.
 bool list_bank(const std::string& path, report::JsonWriter* json) {
   Console& console = Console::get();
-  std::vector<uint8_t> bytes;
+  BankFile bank;
   try {
-    bytes = read_pdx_bank(path);
+    bank = read_pdx_bank(path, false);
   } catch (const soundio::FileError& error) {
     console.error(file_message(error.file(), error.what()));
     return false;
   }
-  const pdx::BankReading reading = pdx::read_bank(bytes);
+  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   int64_t pieces = 0;
   uint64_t data_bytes = 0;
   for (const pdx::BankNote& note : reading.notes) {
@@ -137,19 +137,19 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
     data_bytes += note.length;
   }
   if (json) {
-    write_bank(*json, path, bytes.size(), reading, pieces, data_bytes);
+    write_bank(*json, path, bank.size, reading, pieces, data_bytes);
     print_bank_problems(path, reading);
     return reading.problems.empty();
   }
   std::string text = path + ": " + plural(reading.banks, "bank", "banks") + ", " +
                      plural(static_cast<int64_t>(reading.notes.size()), "note", "notes") + " (" +
-                     plural(pieces, "piece", "pieces") + " of data), " + std::to_string(bytes.size()) + " bytes\n";
+                     plural(pieces, "piece", "pieces") + " of data), " + std::to_string(bank.size) + " bytes\n";
   if (!reading.notes.empty()) {
     text += header_line();
     for (const pdx::BankNote& note : reading.notes) text += note_line(note);
   }
   text += "table " + std::to_string(pdx::kEntryBytes * static_cast<uint64_t>(reading.entries)) + " bytes, data " +
-          std::to_string(data_bytes) + " bytes, file " + std::to_string(bytes.size()) + " bytes\n";
+          std::to_string(data_bytes) + " bytes, file " + std::to_string(bank.size) + " bytes\n";
   console.out(text);
   print_bank_problems(path, reading);
   return reading.problems.empty();

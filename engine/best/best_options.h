@@ -18,8 +18,9 @@ namespace voxkiln::best {
 // boxes are kDcBoxSeconds long.
 inline constexpr double kDcBoxSeconds = 0.2;
 
-// The most headroom: the narrowed range must keep trellis::kMinRangeHalfWidth
-// either side of 0 (about 20 dB for the 12-bit models, 8 dB for clamp10).
+// The most headroom any setting may ask for; each model allows less, as the
+// narrowed range must keep trellis::kMinRangeHalfWidth either side of 0:
+// 20.42 dB for the 12-bit models, 8.36 dB for clamp10.
 inline constexpr double kMaxHeadroomDb = 40.0;
 
 // Best mode's own settings and their defaults: the one record every front

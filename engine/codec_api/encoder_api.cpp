@@ -96,8 +96,14 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;
   if (options.effort < VOXKILN_MIN_EFFORT || options.effort > VOXKILN_MAX_EFFORT) return VOXKILN_ERROR_BAD_EFFORT;
   // The rest (headroom, bandwidth, shaping) as best mode checks them; with
-  // the chip model in seed mode, so that its settings are checked alike.
-  if (!best::validate(best_options(options)).empty()) return VOXKILN_ERROR_BAD_OPTION;
+  // the chip model in seed mode, so that its settings are checked alike,
+  // except the headroom, which seed mode ignores: only its range is checked.
+  best::BestOptions best = best_options(options);
+  if (options.mode == VOXKILN_MODE_SEED) {
+    if (!(best.headroom_db >= 0 && best.headroom_db <= best::kMaxHeadroomDb)) return VOXKILN_ERROR_BAD_OPTION;
+    best.headroom_db = 0;
+  }
+  if (!best::validate(best).empty()) return VOXKILN_ERROR_BAD_OPTION;
   return VOXKILN_OK;
 }
 

@@ -133,7 +133,12 @@ typedef struct voxkiln_encoder_options {
    * reaches the chip's full 12-bit range. Default 1.0. */
   double gain;
   /* Best mode only (seed mode ignores them; they must still be in range). */
-  double headroom_db;    /* dB below the model's full range the output stays within, 0..40; default 0 */
+  /* dB below the model's full range the output stays within; default 0.
+   * Best mode takes 0 up to what still leaves 195 (the largest step's
+   * smallest move) either side of 0: 20.42 dB for the chip and leaky
+   * models (12 bits), 8.36 dB for clamp10 (10 bits); more gives
+   * VOXKILN_ERROR_BAD_OPTION. Seed mode ignores it and takes 0..40. */
+  double headroom_db;
   double bandwidth;      /* pass band end, fraction of the lower Nyquist frequency, 0.5..0.99; default 0.95 */
   double shape_strength; /* noise shaping of the search's error, 0 (off)..1; default 0 */
   int32_t dc_filter;     /* nonzero: remove DC first (a linear-phase high-pass, flat from 4 Hz); default 1 */

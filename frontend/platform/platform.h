@@ -46,6 +46,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // started from, if any.
 void ShowMessageBox(const std::string& text);
 
+// A note that is no failure: one line on standard error alone, never in a
+// message box, so that the run goes on unattended. Windows: as
+// ShowMessageBox copies its text.
+void WriteNote(const std::string& text);
+
 // Whether a file of that name exists (anything but a directory).
 bool FileExists(const std::string& path);
 

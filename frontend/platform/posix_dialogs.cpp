@@ -19,6 +19,8 @@ void ShowMessageBox(const std::string& text) {
   std::fflush(stderr);
 }
 
+void WriteNote(const std::string& text) { ShowMessageBox(text); }
+
 void ShowFormWindow(const FormWindow&) {}
 
 void FormFrameSize(int& width, int& height) {

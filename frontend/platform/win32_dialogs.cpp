@@ -86,6 +86,8 @@ HBRUSH BrushFor(uint32_t color, bool* owned) {
 
 }  // namespace
 
+void WriteNote(const std::string& text) { CopyToStandardError(text); }
+
 void ShowMessageBox(const std::string& text) {
   CopyToStandardError(text);
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(ProgramTitle()).c_str(), MB_OK);

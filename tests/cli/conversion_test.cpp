@@ -3,9 +3,11 @@
 // result has the expected length, and the tone in it keeps its frequency
 // and its level (scaled as the chip scales it) with little noise.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/adpcm.h"
@@ -129,6 +131,48 @@ TEST(Decode, WritesTheChipsOutputExactly) {
   const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / "codes.wav");
   EXPECT_EQ(out.rate, 10417);
   EXPECT_EQ(out.shorts, expected);
+}
+
+// "-" as the input reads standard input and "-o -" writes standard output,
+// a file or a pipe alike: the bytes are those of the named files.
+TEST(StandardStreams, GiveTheBytesOfNamedFiles) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-o", "named.pcm"}, folder.path()).exit_code, 0);
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-o", "seed.pcm", "--mode", "seed"}, folder.path()).exit_code,
+            0);
+  ASSERT_EQ(run_voxkiln::voxkiln({"decode", "named.pcm", "--format", "flac"}, folder.path()).exit_code, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* input;
+    const char* named;
+  } cases[] = {
+      {{"encode", "-", "-o", "-"}, "tone.wav", "named.pcm"},
+      {{"encode", "-", "-o", "-", "--mode", "seed"}, "tone.wav", "seed.pcm"},
+      {{"decode", "-", "-o", "-", "--format", "flac"}, "named.pcm", "named.flac"},
+  };
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  for (const auto& c : cases) {
+    for (const bool through_pipe : {false, true}) {
+      SCOPED_TRACE(c.arguments.front() + (through_pipe ? " through a pipe" : " from a file"));
+      std::thread feeder;
+      if (through_pipe) {
+        feeder = std::thread([&] {
+          sound_fixtures::write_bytes(folder / "pipe", sound_fixtures::read_bytes(folder / c.input));
+        });
+      }
+      const run_voxkiln::Run run =
+          run_voxkiln::voxkiln_reading(c.arguments, folder.path(), through_pipe ? folder / "pipe" : folder / c.input);
+      if (feeder.joinable()) feeder.join();
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(sound_fixtures::Bytes(run.out.begin(), run.out.end()), sound_fixtures::read_bytes(folder / c.named));
+    }
+  }
+  // Standard input has no name to make an output's from.
+  const run_voxkiln::Run unnamed = run_voxkiln::voxkiln_reading({"encode", "-"}, folder.path(), folder / "tone.wav");
+  EXPECT_EQ(unnamed.exit_code, 2);
+  EXPECT_NE(unnamed.err.find("voxkiln: encode: standard input (-) has no name"), std::string::npos) << unnamed.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ctrl-C while an output is being made: the program ends at once with
 // 128 + SIGINT, even when it is blocked reading a pipe, the file it was to
-// replace is unchanged, and no temporary file is left.
+// replace is unchanged, and no temporary file is left. And every command,
+// blocked reading a pipe, ends promptly on SIGINT, SIGTERM and SIGHUP.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -77,5 +78,59 @@ TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, Interrupt, ::testing::Values(SourceKind::kPipe, SourceKind::kLongFile),
                          [](const auto& info) { return info.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
+
+struct BlockedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> pipes;  // made as pipes that never deliver
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
+const BlockedCase kBlockedCases[] = {
+    {"pdx_list", {"pdx", "list", "pipe.pdx"}, {"pipe.pdx"}},
+    {"pdx_extract", {"pdx", "extract", "pipe.pdx"}, {"pipe.pdx"}},
+    {"pdx_build", {"pdx", "build", "pipe.pdl"}, {"pipe.pdl"}},
+    {"encode", {"encode", "pipe.wav", "-o", "out.pcm"}, {"pipe.wav"}},
+    {"decode", {"decode", "pipe.pcm", "-o", "out.wav"}, {"pipe.pcm"}},
+    {"info", {"info", "pipe.wav"}, {"pipe.wav"}},
+    {"report", {"report", "pipe.wav", "pipe.pcm"}, {"pipe.pcm", "pipe.wav"}},
+};
+
+class BlockedRead : public ::testing::TestWithParam<std::tuple<BlockedCase, int>> {};
+
+TEST_P(BlockedRead, EndsPromptlyWithTheSignalsStatus) {
+  const auto& [command, signal_number] = GetParam();
+  TempFolder folder;
+  // Held open for writing and never written: the program's reads block.
+  std::vector<int> holders;
+  for (const std::string& pipe : command.pipes) {
+    ASSERT_EQ(mkfifo((folder / pipe).c_str(), 0600), 0);
+    holders.push_back(open((folder / pipe).c_str(), O_RDWR));
+    ASSERT_GE(holders.back(), 0);
+  }
+  run_voxkiln::Child child(VOXKILN_PROGRAM, command.arguments, folder.path(), folder.path());
+  // Long enough for the program to reach its first read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto sent = std::chrono::steady_clock::now();
+  child.signal(signal_number);
+  const run_voxkiln::Run run = child.wait(std::chrono::seconds(20));
+  const auto took = std::chrono::steady_clock::now() - sent;
+  for (const int holder : holders) close(holder);
+
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 128 + signal_number) << run.err;
+  EXPECT_NE(run.err.find("voxkiln: interrupted"), std::string::npos) << run.err;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(folder.entries(), command.pipes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BlockedRead,
+                         ::testing::Combine(::testing::ValuesIn(kBlockedCases),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

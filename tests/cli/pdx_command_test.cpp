@@ -3,10 +3,12 @@
 // listed, taken apart and built again, and every refusal of bad input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -323,6 +325,41 @@ TEST_F(PdxCommandTest, ExtractWritesWhatItMayAndRefusesTheRest) {
   EXPECT_EQ(Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("missing")}).status,
             voxkiln::cli::kExitInputFailed);
   EXPECT_EQ(Voxkiln({"pdx", "list", Path("nothing.pdx")}).status, voxkiln::cli::kExitInputFailed);
+}
+
+// A bank read from a pipe is listed and taken apart as from its file, its
+// length counted as it streams past; a device that never ends is refused as
+// too large for a bank once past the largest one, in a bank's words.
+TEST_F(PdxCommandTest, BanksFromPipesAndDevicesAreReadWithinTheLimit) {
+  Write("a.pcm", Adpcm(3000, 1));
+  Write("b.pcm", Adpcm(200000, 2));
+  WriteText("kit.pdl", "0=a.pcm\n7=b.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
+  const Bytes bank = Read("kit.pdx");
+  const CommandRun from_file = Voxkiln({"pdx", "list", Path("kit.pdx")});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  const std::vector<std::vector<std::string>> commands = {{"pdx", "list", Path("pipe.pdx")},
+                                                          {"pdx", "extract", Path("pipe.pdx"), "--format", "pcm"}};
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments[1]);
+    std::filesystem::remove(Path("pipe.pdx"));
+    ASSERT_EQ(mkfifo(Path("pipe.pdx").c_str(), 0600), 0);
+    std::thread writer([&] { test_files::WriteBytes(Path("pipe.pdx"), bank); });
+    const CommandRun run = Voxkiln(arguments);
+    writer.join();
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (arguments[1] == "list") {
+      std::string expected = from_file.out;
+      for (size_t at; (at = expected.find("kit.pdx")) != std::string::npos;) expected.replace(at, 7, "pipe.pdx");
+      EXPECT_EQ(run.out, expected);
+    } else {
+      EXPECT_EQ(Read("pipe_000.pcm"), Adpcm(3000, 1));
+      EXPECT_EQ(Read("pipe_007.pcm"), Adpcm(200000, 2));
+    }
+  }
+  const CommandRun endless = Voxkiln({"pdx", "list", "/dev/zero"});
+  EXPECT_EQ(endless.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(endless.err, HasSubstr("voxkiln: /dev/zero: too large for a PDX bank: more than 4294967295 bytes"));
 }
 
 }  // namespace

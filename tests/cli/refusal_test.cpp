@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_voxkiln.h"
@@ -33,6 +35,12 @@ const Refusal kRefusals[] = {
     {"unknown_format", {"encode", "notes.txt"}, 1, "voxkiln: notes.txt: unknown format"},
     {"empty_file", {"encode", "empty.wav"}, 1, "voxkiln: empty.wav: is empty"},
     {"damaged_header", {"encode", "cut.wav"}, 1, "voxkiln: cut.wav: cannot read as a sound file"},
+    {"truncated_flac", {"encode", "truncated.flac"}, 1,
+     "voxkiln: truncated.flac: truncated: its stream info states 22050 frames, but the file ends after"},
+    {"truncated_flac_seed_mode", {"encode", "truncated.flac", "--mode", "seed"}, 1,
+     "voxkiln: truncated.flac: truncated: its stream info states 22050 frames"},
+    {"truncated_wave_report", {"report", "short.wav", "tone.pcm"}, 1,
+     "voxkiln: short.wav: truncated: its data chunk states 8820 bytes of samples, but the file ends after"},
     {"folder_as_input", {"encode", "folder.wav"}, 1, "voxkiln: folder.wav: is a folder"},
     {"missing_input", {"encode", "absent.wav"}, 1, "voxkiln: absent.wav: no such file"},
     {"unreadable_input", {"encode", "locked.wav"}, 1, "voxkiln: locked.wav: cannot open: Permission denied", true},
@@ -61,6 +69,8 @@ const Refusal kRefusals[] = {
      "voxkiln: flac.adpcm: is a FLAC sound file, not ADPCM"},
     {"aiff_named_adp_report_source", {"report", "aiff.adp", "tone.pcm"}, 1,
      "voxkiln: aiff.adp: is an AIFF sound file, not ADPCM"},
+    {"picture_is_another_input", {"encode", "tone.wav", "tone.report.png", "--report"}, 1,
+     "voxkiln: tone.wav: its output tone.report.png is tone.report.png, another input of this run"},
     {"decode_of_a_sound_file", {"decode", "tone.wav", "-o", "x.wav"}, 1, "voxkiln: tone.wav: is no ADPCM file"},
     {"rate_zero", {"encode", "tone.wav", "-r", "0"}, 2, "voxkiln: encode: --rate"},
     {"rate_text", {"encode", "tone.wav", "-r", "fast"}, 2, "voxkiln: encode: --rate"},
@@ -89,9 +99,22 @@ const Refusal kRefusals[] = {
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 
+// A FLAC file and a WAVE file of 22050 and 4410 frames, cut short.
+void write_truncated(const TempFolder& folder) {
+  for (const auto& [name, format, frames] :
+       {std::tuple{"truncated.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050},
+        std::tuple{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4410}}) {
+    sound_fixtures::write_sound(folder / name, format, 22050, 1, sound_fixtures::tone(frames, 22050, 440, 0.5));
+    Bytes bytes = sound_fixtures::read_bytes(folder / name);
+    bytes.resize(bytes.size() / 2);
+    sound_fixtures::write_bytes(folder / name, bytes);
+  }
+}
+
 TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   const Refusal& r = GetParam();
   TempFolder folder;
+  write_truncated(folder);
   sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
@@ -104,6 +127,8 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   sound_fixtures::write_sound(folder / "aiff.adp", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, short_tone);
   std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
   sound_fixtures::write_bytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
+  // Not a picture: an input that a picture must not replace.
+  sound_fixtures::write_bytes(folder / "tone.report.png", {'n', 'o', 't', 'e', 's', '\n'});
   sound_fixtures::write_bytes(folder / "empty.wav", {});
   sound_fixtures::write_bytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
   std::filesystem::create_directory(folder / "folder.wav");
@@ -122,5 +147,44 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The MPEG decoder's own notes on damaged frames stay off standard error
+// unless -v: what the user reads is the program's message naming the file.
+TEST(DecoderNotes, StayQuietUnlessVerbose) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  Bytes damaged = sound_fixtures::read_bytes(folder / "tone.mp3");
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), 64, uint8_t{0x55});
+  sound_fixtures::write_bytes(folder / "damaged.mp3", damaged);
+  // Four bare frame headers: no frame a decoder can take.
+  sound_fixtures::write_bytes(folder / "headers.mp3", {0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB,
+                                                       0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00});
+
+  const run_voxkiln::Run quiet = run_voxkiln::voxkiln({"encode", "damaged.mp3", "headers.mp3", "-d", "."}, folder.path());
+  EXPECT_EQ(quiet.exit_code, 1);
+  EXPECT_EQ(quiet.err,
+            "voxkiln: headers.mp3: cannot read as a sound file: damaged or cut short, no frame of it could be decoded\n"
+            "voxkiln: 1 of 2 files failed; 1 converted\n");
+  const run_voxkiln::Run verbose =
+      run_voxkiln::voxkiln({"encode", "damaged.mp3", "-o", "again.pcm", "-v"}, folder.path());
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("Illegal Audio-MPEG-Header"), std::string::npos) << verbose.err;
+}
+
+TEST(KeepTruncated, ConvertsWhatATruncatedSourceHolds) {
+  TempFolder folder;
+  write_truncated(folder);
+  for (const char* mode : {"best", "seed"}) {
+    SCOPED_TRACE(mode);
+    const run_voxkiln::Run run = run_voxkiln::voxkiln(
+        {"encode", "truncated.flac", "short.wav", "--keep-truncated", "--mode", mode, "-f"}, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    // About half of each source, at 15625 Hz and two samples a byte.
+    const auto flac_bytes = std::filesystem::file_size(folder / "truncated.pcm");
+    EXPECT_GT(flac_bytes, 100u);
+    EXPECT_LT(flac_bytes, 22050u * 15625 / 22050 / 2);
+  }
+}
 
 }  // namespace

@@ -20,10 +20,10 @@ using Run = run_program::ProgramRun;
 class Child {
  public:
   Child(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-        const std::string& capture_folder, bool unprivileged = false)
+        const std::string& capture_folder, bool unprivileged = false, const std::string& in_path = "/dev/null")
       : out_path_(capture_folder + "/.stdout"),
         err_path_(capture_folder + "/.stderr"),
-        child_(program, arguments, folder, out_path_, err_path_, nullptr, unprivileged) {}
+        child_(program, arguments, folder, out_path_, err_path_, nullptr, unprivileged, in_path) {}
 
   void signal(int signal_number) const { child_.Signal(signal_number); }
 
@@ -50,6 +50,12 @@ inline Run run(const std::string& program, const std::vector<std::string>& argum
 
 inline Run voxkiln(const std::vector<std::string>& arguments, const std::string& folder) {
   return run(VOXKILN_PROGRAM, arguments, folder);
+}
+
+// The same with standard input read from in_path.
+inline Run voxkiln_reading(const std::vector<std::string>& arguments, const std::string& folder,
+                           const std::string& in_path) {
+  return Child(VOXKILN_PROGRAM, arguments, folder, folder, false, in_path).wait();
 }
 
 }  // namespace run_voxkiln

@@ -67,6 +67,8 @@ std::vector<std::pair<std::string, Bytes>> LayoutSources() {
       {"fmt14.wav", riff_builder::WaveWithFormat(Bytes(fmt16.begin(), fmt16.begin() + 14), sound)},
       {"stereo24.wav", riff_builder::WaveWithFormat(FormatData(kTagPcm, 2, 48000, 24), sound)},
       {"float8.wav", riff_builder::WaveWithFormat(FormatData(kTagFloat, 1, 44100, 8), sound)},
+      {"alaw.wav", riff_builder::WaveWithFormat(FormatData(6, 1, 8000, 8), sound)},
+      {"mulaw.wav", riff_builder::WaveWithFormat(FormatData(7, 1, 8000, 8), sound)},
   };
 }
 
@@ -178,6 +180,10 @@ std::vector<FailureCase> FailureCases() {
       {"source_stereo_24bit", {"stereo24.wav", "out.pcm", "15625", "256"}, "Not support stereo format. [stereo24.wav]\n",
        true},
       {"source_8bit_tag3", {"float8.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [float8.wav]\n", true},
+      // Companded 8-bit codes of 16-bit sound: the 8-bit message, and what converts them.
+      {"source_alaw", {"alaw.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [alaw.wav]\n" + kWhatIsTaken, true},
+      {"source_mulaw", {"mulaw.wav", "out.pcm", "15625", "256"}, "Not support 8bits format. [mulaw.wav]\n" + kWhatIsTaken,
+       true},
       {"source_name_outside_ascii", {"\xE9\x9F\xB3\xE5\xA3\xB0_\xCF\x86\xCF\x89\xCE\xBD\xCE\xAE.wav", "out.pcm", "15625", "256"},
        "Not found source file. [\xE9\x9F\xB3\xE5\xA3\xB0_\xCF\x86\xCF\x89\xCE\xBD\xCE\xAE.wav]\n", true},
       {"source_data_beyond_int32", {"huge.wav", "out.pcm", "15625", "256"},
@@ -323,6 +329,21 @@ TEST_F(ProgramTest, AdpcmSourceIsDecodedDoubledAndReencodedFrom15625Hz) {
                                    "set_vol 1", "set_filter 0 0.0625 2 0.479999989", "initM6258",
                                    "cvpcm count=10 samples=" + Fingerprint(Pcm16(doubled)), "cvpcmFin at=10"));
   EXPECT_EQ(test_files::ReadBytes(work_ / "new.pcm").size(), 10u + engine_double::kFinBytes);
+}
+
+// A "data" chunk that declares more than the file holds: the missing bytes
+// are converted as silence, as always, with status 0 and one line saying so.
+TEST_F(ProgramTest, ShortDataChunkIsZeroFilledAndSaysSo) {
+  InstallEngine();
+  const Bytes held = Pcm16({100, 200, 300});
+  WriteSource("short.wav", RiffBuilder().Chunk("fmt ", FormatData(kTagPcm, 1, 8000, 16)).Declaring("data", 1000, held).Wave());
+  const ProgramRun run = Run({"short.wav", "short.pcm", "8000", "256"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "Source data shorter than its header declares: 994 of 1000 bytes are missing and converted as "
+                     "silence. [short.wav]\n");
+  std::vector<int16_t> samples(500, 0);
+  samples[0] = 100, samples[1] = 200, samples[2] = 300;
+  EXPECT_THAT(Calls(), testing::Contains("cvpcm count=500 samples=" + Fingerprint(Pcm16(samples))));
 }
 
 TEST_F(ProgramTest, EmptyDataChunkGivesAnEmptyDestination) {

@@ -1,11 +1,15 @@
 // The sound-file reader: every container and width libsndfile writes comes
 // back as the exact mean of its channels (or the channel asked for) on
 // libsndfile's float scale; damaged, foreign and oversized files are
-// refused with a message that says what is wrong.
+// refused with a message that says what is wrong; a truncated file is
+// refused unless asked for, a stream read to its end.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound_fixtures.h"
@@ -177,6 +181,107 @@ TEST(SoundReaderRefusals, FoldersMissingFilesMissingChannelsAndLongFiles) {
   // One frame under the limit is read.
   short_limit.max_frames = 1000;
   EXPECT_EQ(soundio::read_sound(stereo, short_limit).samples.size(), 1000u);
+}
+
+// Files that end before the length their header states, and files whose
+// stated length is only an estimate or a streaming writer's placeholder:
+// the first are refused unless keep_truncated, the others always read.
+struct LengthCase {
+  const char* name;
+  int format;          // libsndfile's code of the full file; 0: a hand-made WAVE
+  uint32_t data_size;  // the hand-made WAVE's stated data size
+  double kept;         // the share of the file's bytes kept
+  const char* refusal; // nullptr: read without keep_truncated
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kFrames = 22050;
+
+const LengthCase kLengthCases[] = {
+    {"wave_cut", 0, 2 * kFrames, 0.33, "truncated: its data chunk states 44100 bytes of samples, but the file ends after 14523 (32.9 %)"},
+    {"aiff_cut", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 0, 0.5, "truncated: its data chunk states 66150 bytes"},
+    {"flac_cut", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0, 0.5, "truncated: its stream info states 22050 frames, but the file ends after"},
+    {"mp3_cut", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0.5, "truncated or damaged: its Xing header states 22050 frames, but only"},
+    {"wave_placeholder_0x7ffff000", 0, 0x7ffff000u, 1.0, nullptr},
+    {"wave_placeholder_0xffffffff", 0, 0xffffffffu, 1.0, nullptr},
+    {"wave_placeholder_0", 0, 0, 1.0, nullptr},
+};
+
+class SoundReaderLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
+  const LengthCase& c = GetParam();
+  TempFolder folder;
+  const std::string full = folder / "full";
+  sound_fixtures::Bytes bytes;
+  if (c.format != 0) {
+    sound_fixtures::write_sound(full, c.format, kFrames, 1, sound_fixtures::tone(kFrames, kFrames, 440, 0.5));
+    bytes = sound_fixtures::read_bytes(full);
+  } else {
+    bytes = wave_header(kFrames, c.data_size, 2 * kFrames);
+  }
+  bytes.resize(static_cast<size_t>(c.kept * static_cast<double>(bytes.size())));
+  const std::string path = folder / c.name;
+  sound_fixtures::write_bytes(path, bytes);
+
+  soundio::SoundReadOptions keep;
+  keep.keep_truncated = true;
+  const size_t kept_frames = soundio::read_sound(path, keep).samples.size();
+  if (c.format == 0 && c.kept == 1.0) {
+    EXPECT_EQ(kept_frames, size_t{kFrames});
+  }
+  EXPECT_GT(kept_frames, 0u);
+  EXPECT_LT(kept_frames, c.format == 0 ? kFrames + 1u : size_t{kFrames});
+  if (c.refusal == nullptr) {
+    EXPECT_EQ(soundio::read_sound(path).samples.size(), kept_frames);
+    return;
+  }
+  try {
+    soundio::read_sound(path);
+    ADD_FAILURE() << "read without complaint";
+  } catch (const soundio::FileError& error) {
+    EXPECT_EQ(error.file(), path);
+    EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundReaderLengths, ::testing::ValuesIn(kLengthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe is read to its end whatever its header states: a writer that cannot
+// seek back leaves a placeholder there, which is no length. A FLAC stream,
+// which libsndfile cannot read without seeking, is read too.
+TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
+  const struct {
+    const char* name;
+    sound_fixtures::Bytes bytes;
+    size_t frames;
+  } cases[] = {
+      {"wave_0x7ffff000", wave_header(kFrames, 0x7ffff000u, 2 * 3 * kFrames), 3 * kFrames},
+      {"wave_0xffffffff", wave_header(kFrames, 0xffffffffu, 2 * 3 * kFrames), 3 * kFrames},
+      {"wave_0", wave_header(kFrames, 0, 2 * 3 * kFrames), 3 * kFrames},
+      // A stated size short of the data is what libsndfile reads.
+      {"wave_1000", wave_header(kFrames, 1000, 2 * 3 * kFrames), 500},
+      {"flac", sound_fixtures::read_bytes(folder / "full.flac"), 3 * kFrames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] { sound_fixtures::write_bytes(path, c.bytes); });
+    size_t frames = 0;
+    try {
+      frames = soundio::read_sound(path).samples.size();
+    } catch (const soundio::FileError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    writer.join();
+    EXPECT_EQ(frames, c.frames);
+  }
 }
 
 TEST(ByteReader, ReadsWholeFilesUpToItsLimit) {

@@ -41,7 +41,8 @@ inline bool Inherited(const std::string& entry) {
 }
 
 // A program started as a child process in a folder, its standard output and
-// error going to out_path and err_path, its standard input /dev/null. The
+// error going to out_path and err_path, its standard input in_path
+// (/dev/null unless given). The
 // environment is `environment` ("NAME=value" entries), or this process's own
 // when it is null. With unprivileged set, a child started by root runs as the
 // user and group "nobody" (65534), for whom file permissions hold.
@@ -49,7 +50,7 @@ class Child {
  public:
   Child(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
         std::string out_path, std::string err_path, const std::vector<std::string>* environment = nullptr,
-        bool unprivileged = false)
+        bool unprivileged = false, const std::string& in_path = "/dev/null")
       : out_path_(std::move(out_path)), err_path_(std::move(err_path)) {
     std::vector<std::string> env_text;
     if (environment != nullptr) env_text = *environment;
@@ -66,7 +67,7 @@ class Child {
     if (pid_ == 0) {
       const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int in = open("/dev/null", O_RDONLY);
+      const int in = open(in_path.c_str(), O_RDONLY);
       if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(126);
       dup2(in, 0);
       dup2(out, 1);

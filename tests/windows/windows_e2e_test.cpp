@@ -289,12 +289,16 @@ void ExpectOneMessage(const WindowsRun& run, const std::string& message, bool wi
   EXPECT_EQ(run.out, "");
 }
 
-void ExpectQuietSuccess(const WindowsRun& run) {
+// A success shows no box; standard error holds the notes given (the lines of
+// the native build's, ended by CR LF), nothing else.
+void ExpectQuietSuccess(const WindowsRun& run, const std::string& native_notes = "") {
   ASSERT_EQ(run.runner_failure, "");
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(run.boxes.empty()) << run.boxes[0].text;
-  EXPECT_EQ(run.err, "");
+  std::string notes;
+  for (const char c : native_notes) notes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(run.err, notes);
   EXPECT_EQ(run.out, "");
 }
 
@@ -355,7 +359,8 @@ TEST_P(ConversionTest, WritesTheNativeBuildsBytes) {
   const ProgramRun native = RunNative(arguments);
   ASSERT_EQ(native.exit_code, 0) << native.err;
   const WindowsRun windows = RunWindows(arguments);
-  ExpectQuietSuccess(windows);
+  // A short data chunk is noted on standard error alike.
+  ExpectQuietSuccess(windows, native.err);
 
   const Bytes expected = NativeFile("out.pcm");
   const Bytes actual = WindowsFile("out.pcm");
