@@ -52,8 +52,10 @@ std::optional<std::string> sound_container_signature(std::span<const uint8_t> he
 
 void refuse_sound_signature(const std::string& path, std::span<const uint8_t> head) {
   if (const std::optional<std::string> kind = sound_container_signature(head)) {
-    throw FileError(path, "is " + *kind + ", not ADPCM: name it by its kind (.wav, .aiff, .flac, .ogg, .mp3) "
-                                          "to read it as sound");
+    // A file can be renamed; standard input has no name to change.
+    const std::string hint =
+        path == kStandardStream ? "" : ": name it by its kind (.wav, .aiff, .flac, .ogg, .mp3) to read it as sound";
+    throw FileError(path, "is " + *kind + ", not ADPCM" + hint);
   }
 }
 
