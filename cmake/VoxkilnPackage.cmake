@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# voxkilnwin loads libvoxkiln at run time, by name: dpkg-shlibdeps cannot
+# voxkilnwin loads libvoxkiln at run time, by path: dpkg-shlibdeps cannot
 # see that, and the library is in this package anyway.
 # What Debian's policy asks and lintian checks: stripped programs and
 # libraries, an ldconfig trigger for the libraries in /usr/lib, and the

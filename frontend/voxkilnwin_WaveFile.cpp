@@ -152,16 +152,16 @@ bool TWaveFile::HasPcm16MonoSamples() const {
          std::memcmp(FormatExtension.SubFormat, kPcmSubFormat, sizeof kPcmSubFormat) == 0;
 }
 
-bool TWaveFile::Convert(const uint8_t* Data, int32_t DataSize, int32_t SrcRate, int32_t DstRate,
+bool TWaveFile::Convert(const uint8_t* Source, int32_t SourceSize, int32_t SrcRate, int32_t DstRate,
                         float Volume) {
   int32_t est = 0;
-  if (!OutputEstimate(DataSize, SrcRate, DstRate, est)) return false;
+  if (!OutputEstimate(SourceSize, SrcRate, DstRate, est)) return false;
   OutData.SetLength(int64_t{est} + kOutputSlack);
   set_freq(SrcRate, DstRate);
   set_vol(Volume);
   set_filter(kHighPassSections, kHighPassCut, kLowPassSections, kLowPassCut);
   initM6258();
-  const int32_t n = cvpcm(reinterpret_cast<const int16_t*>(Data), OutData.data(), DataSize / 2);
+  const int32_t n = cvpcm(reinterpret_cast<const int16_t*>(Source), OutData.data(), SourceSize / 2);
   OutSize = n;
   // Past this much output the room behind it is no longer sure to hold the
   // flush; a negative count is no position to flush at.

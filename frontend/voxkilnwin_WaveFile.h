@@ -142,10 +142,10 @@ class TWaveFile : public forms::TObject {
   // zero one too: the bytes of such a file may be anything.
   bool HasPcm16MonoSamples() const;
 
-  // Encodes DataSize div 2 samples at Data from SrcRate to DstRate (Hz) at
-  // the volume factor Volume (1.0 = 100 %) through the engine, into OutData
-  // and OutSize. OutData is first sized to est + 2048 bytes, est being
-  // DataSize x DstRate / SrcRate truncated; the engine is driven by
+  // Encodes SourceSize div 2 samples at Source from SrcRate to DstRate (Hz)
+  // at the volume factor Volume (1.0 = 100 %) through the engine, into
+  // OutData and OutSize. OutData is first sized to est + 2048 bytes, est
+  // being SourceSize x DstRate / SrcRate truncated; the engine is driven by
   // set_freq, set_vol, set_filter(0, 0.0625, 2, 0.48), initM6258, cvpcm and,
   // while cvpcm's n bytes keep 4 x n below est + 1024, cvpcmFin behind them.
   // True with OutData holding exactly the OutSize bytes written.
@@ -154,7 +154,7 @@ class TWaveFile : public forms::TObject {
   // False after cvpcm, OutSize being n, when 4 x n reaches est + 1024 or n is
   // negative; false when cvpcmFin's count is negative or takes OutSize past
   // 2^31 - 1. Throws std::bad_alloc when memory runs out.
-  bool Convert(const uint8_t* Data, int32_t DataSize, int32_t SrcRate, int32_t DstRate,
+  bool Convert(const uint8_t* Source, int32_t SourceSize, int32_t SrcRate, int32_t DstRate,
                float Volume);
 };
 

@@ -38,8 +38,8 @@ extern TCvpcm cvpcm;
 extern TCvpcmFin cvpcmFin;
 extern TAdpcm2pcm adpcm2pcm;
 
-// Loads "voxkiln.dll" by that bare name, through the platform's library
-// search, and looks up the seven exports in the order set_vol, set_freq,
+// Loads "voxkiln.dll" from the program's own folder (platform::OpenLibrary
+// says where exactly) and looks up the seven exports in the order set_vol, set_freq,
 // set_filter, initM6258, cvpcm, cvpcmFin, adpcm2pcm. True only when the
 // library loaded and all seven were found. When a look-up fails the library
 // stays loaded and the entry points from that one on are left as they were.
@@ -48,8 +48,9 @@ bool LoadEngine();
 // Releases the library and clears EngineHandle and the entry points.
 void FreeEngine();
 
-// The loader's reason for the last failure of LoadEngine ("cannot open
-// shared object file", "undefined symbol: cvpcmFin"); empty after a success.
+// The loader's reason for the last failure of LoadEngine ("libvoxkiln.so is
+// neither in FOLDER nor in ...", "undefined symbol: cvpcmFin"); empty after
+// a success.
 const std::string& EngineLoadError();
 
 }  // namespace voxkilnwin

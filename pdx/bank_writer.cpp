@@ -1,6 +1,7 @@
 #include "pdx/bank_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "pdx/bank_format.h"
@@ -79,7 +80,9 @@ BankBytes write_bank(std::span<const NoteSource> notes, std::span<const std::vec
     result.error_index = plan.error_index;
     return result;
   }
-  result.bytes.assign(plan.total_bytes, 0);
+  // At most kMaxBankBytes, which a 32-bit size_t holds too.
+  static_assert(kMaxBankBytes <= SIZE_MAX);
+  result.bytes.assign(static_cast<size_t>(plan.total_bytes), 0);
   std::vector<bool> copied(data.size(), false);
   for (const NoteSource& note : notes) {
     uint8_t* entry = result.bytes.data() + kEntryBytes * static_cast<size_t>(note.index);

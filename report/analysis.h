@@ -51,8 +51,8 @@ struct Report {
   // lengths far apart, a silent source, a delay at the search's limit).
   std::vector<std::string> notes;
 
-  double source_seconds() const { return source_rate > 0 ? source_samples / source_rate : 0.0; }
-  double adpcm_seconds() const { return adpcm_rate > 0 ? adpcm_samples / adpcm_rate : 0.0; }
+  double source_seconds() const { return source_rate > 0 ? static_cast<double>(source_samples) / source_rate : 0.0; }
+  double adpcm_seconds() const { return adpcm_rate > 0 ? static_cast<double>(adpcm_samples) / adpcm_rate : 0.0; }
   // The model the picture shows and the table marks: the one the file was
   // encoded for, else the chip.
   models::DecoderModel shown_model() const {

@@ -53,6 +53,13 @@ kiss_fftr_state* make_plan(int size, bool inverse) {
   return plan;
 }
 
+// a * b written out: std::complex's operator* also handles infinities and
+// NaN (C's Annex G) in a call of its own, which took a third of the
+// transform's time; the values are the same for finite operands.
+inline std::complex<float> times(std::complex<float> a, std::complex<float> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // In place, on plan.scratch: the complex transform of length plan.half.
 void complex_transform(kiss_fftr_state& plan) {
   std::vector<std::complex<float>>& x = plan.scratch;
@@ -83,7 +90,7 @@ void complex_transform(kiss_fftr_state& plan) {
         const std::complex<float> w = plan.twiddles[static_cast<size_t>(k * stride)];
         std::complex<float>& a = x[static_cast<size_t>(start + k)];
         std::complex<float>& b = x[static_cast<size_t>(start + k + length / 2)];
-        const std::complex<float> t = b * w;
+        const std::complex<float> t = times(b, w);
         b = a - t;
         a = a + t;
       }
@@ -120,8 +127,8 @@ void RealFft::forward(const float* samples, std::complex<float>* spectrum) {
     const std::complex<float> a = plan.scratch[static_cast<size_t>(k)];
     const std::complex<float> b = std::conj(plan.scratch[static_cast<size_t>(half - k)]);
     const std::complex<float> even = 0.5f * (a + b);
-    const std::complex<float> odd = std::complex<float>(0.0f, -0.5f) * (a - b);
-    spectrum[k] = even + plan.split[static_cast<size_t>(k)] * odd;
+    const std::complex<float> odd = times(std::complex<float>(0.0f, -0.5f), a - b);
+    spectrum[k] = even + times(plan.split[static_cast<size_t>(k)], odd);
   }
 }
 
@@ -134,8 +141,8 @@ void RealFft::inverse(const std::complex<float>* spectrum, float* samples) {
     const std::complex<float> a = spectrum[k];
     const std::complex<float> b = std::conj(spectrum[half - k]);
     const std::complex<float> even = a + b;
-    const std::complex<float> odd = (a - b) * plan.split[static_cast<size_t>(k)];
-    plan.scratch[static_cast<size_t>(k)] = even + std::complex<float>(0.0f, 1.0f) * odd;
+    const std::complex<float> odd = times(a - b, plan.split[static_cast<size_t>(k)]);
+    plan.scratch[static_cast<size_t>(k)] = even + times(std::complex<float>(0.0f, 1.0f), odd);
   }
   complex_transform(plan);
   for (int i = 0; i < half; ++i) {

@@ -4,14 +4,15 @@
 # corpus in fuzz/corpus/. Fails when any target reports a finding; the input
 # that caused it is kept in build-fuzz/findings/ (replay it with
 # build-fuzz/bin/<target> <file>).
-# Usage: scripts/fuzz.sh [seconds-per-target]   (default 60)
+# Usage: scripts/fuzz.sh [seconds-per-target]   (default 60; VOXKILN_WERROR=ON:
+# warnings are errors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh clang libclang-rt-14-dev
 seconds="${1:-60}"
 dir=build-fuzz
 
-(cd fuzz && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
+(cd fuzz && cmake --preset fuzz -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 findings="$dir/findings"
 mkdir -p "$findings"

@@ -10,4 +10,4 @@ cd "$(dirname "$0")/.."
 extra=()
 command -v node >/dev/null || extra+=(nodejs)
 command -v npm >/dev/null || extra+=(npm)
-scripts/setup.sh emscripten node-acorn chromium sox "${extra[@]}"
+scripts/setup.sh emscripten node-acorn chromium sox xz-utils "${extra[@]}"

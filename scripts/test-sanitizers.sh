@@ -5,13 +5,13 @@
 # also checks float-to-integer conversions, which GCC leaves out of
 # "undefined".
 # The build is the "asan" preset, in build-asan/.
-# Usage: scripts/test-sanitizers.sh
+# Usage: scripts/test-sanitizers.sh   (VOXKILN_WERROR=ON: warnings are errors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc)"
 
-cmake --preset asan >/dev/null
+cmake --preset asan -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
 cmake --build --preset asan -j"$jobs"
 
 # Stop at the first report, with a stack, and count leaks as failures. The

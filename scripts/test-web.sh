@@ -12,11 +12,11 @@ cd "$(dirname "$0")/.."
 scripts/build-web.sh
 jobs="${VOXKILN_JOBS:-$(nproc)}"
 
-scripts/setup.sh libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev libkissfft-dev pkg-config
+scripts/setup.sh libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev libkissfft-dev pkg-config unzip
 native_bin="${1:-}"
 if [ -z "$native_bin" ]; then
   cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DVOXKILN_BUILD_TESTS=OFF \
-        -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
+        -DVOXKILN_BUILD_BENCHMARKS=OFF -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
   cmake --build build-web/native --target voxkiln_program voxkilnwin voxkiln -j"$jobs" >/dev/null
   native_bin=build-web/native/bin
 fi

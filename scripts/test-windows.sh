@@ -7,6 +7,7 @@
 #   NATIVE_BIN: a folder holding an already built native voxkilnwin and
 #   libvoxkiln.so (such as build/bin). Without it the native program is built
 #   in build-windows-native.
+# VOXKILN_WERROR=ON: warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,15 +23,15 @@ scripts/setup.sh g++-mingw-w64-i686 wine wine32:i386
 jobs="$(nproc)"
 native_bin="${1:-}"
 if [ -z "$native_bin" ]; then
-  cmake -S . -B build-windows-native -DVOXKILN_BUILD_TESTS=OFF -DVOXKILN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B build-windows-native -DVOXKILN_BUILD_TESTS=OFF -DVOXKILN_BUILD_BENCHMARKS=OFF -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
   cmake --build build-windows-native -j"$jobs" --target voxkilnwin voxkiln
   native_bin=build-windows-native/bin
 fi
 
-cmake --preset win32 >/dev/null
+cmake --preset win32 -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
 cmake --build --preset win32 -j"$jobs"
 
 cmake -S tests/windows -B build-win32/tests \
-  -DVOXKILN_NATIVE_BIN="$native_bin" -DVOXKILN_WIN32_BIN=build-win32/bin >/dev/null
+  -DVOXKILN_NATIVE_BIN="$native_bin" -DVOXKILN_WIN32_BIN=build-win32/bin -DVOXKILN_WERROR="${VOXKILN_WERROR:-OFF}" >/dev/null
 cmake --build build-win32/tests -j"$jobs"
 ctest --test-dir build-win32/tests --output-on-failure -j"$jobs"

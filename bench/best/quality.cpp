@@ -229,7 +229,8 @@ std::vector<uint8_t> seed(const Inputs& in) {
   engine_set_vol(*engine, 1.0f);
   engine_set_filter(*engine, 0, 0.0625f, 2, 0.48f);
   engine_init_m6258(*engine);
-  std::vector<uint8_t> bytes(static_cast<size_t>(samples.size() * in.rate / in.source.rate) + 8192);
+  const double out_samples = static_cast<double>(samples.size()) * in.rate / in.source.rate;
+  std::vector<uint8_t> bytes(static_cast<size_t>(out_samples) + 8192);
   const int32_t n = engine_cvpcm(*engine, samples.data(), bytes.data(), static_cast<int32_t>(samples.size()));
   const int32_t f = engine_cvpcm_fin(*engine, bytes.data() + n);
   bytes.resize(static_cast<size_t>(n + f));

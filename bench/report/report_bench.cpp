@@ -35,7 +35,7 @@ const LongInput& long_input(double seconds) {
   std::mt19937 generator(1);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
   for (size_t n = 0; n < input.source.size(); ++n) {
-    const double t = n / kSourceRate;
+    const double t = static_cast<double>(n) / kSourceRate;
     const double beat = std::fmod(t, 0.5);
     const double tone = 0.5 * std::sin(2 * std::numbers::pi * (220 + 20 * std::sin(t)) * t) * std::exp(-3 * beat);
     const double burst = beat > 0.25 && beat < 0.3 ? 0.3 * uniform(generator) : 0.0;
@@ -70,7 +70,8 @@ void BM_Analyse(benchmark::State& state) {
     benchmark::DoNotOptimize(voxkiln::report::analyse(report_input(input)));
   }
   state.counters["audio_s_per_s"] =
-      benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Analyse)->Arg(4)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,8 +5,8 @@
 //     -> DC-removing high-pass (optional, on by default; linear phase, flat from 4 Hz)
 //     -> level: gain, less the headroom, onto the accumulator's scale
 //     -> rate conversion to dst_rate: the converter passed in (libsoxr's,
-//        hq_best.h, on the command line); none when the samples are at
-//        dst_rate already (the page converts them first)
+//        hq_best.h, on the command line and the page); none when the
+//        samples are at dst_rate already
 //     -> search encoder (trellis/search_encoder.h) against the decoder model
 //     -> bytes, two codes each, the earlier in the low half
 //

@@ -1,6 +1,6 @@
 // The seam between best mode's level stage and its search: a stream rate
-// converter. The command line's is libsoxr (hq_resampler.h); the page, which
-// has no libsoxr, converts before the pipeline and passes none.
+// converter. The command line's and the page's is libsoxr (hq_resampler.h);
+// a caller whose samples are at the destination rate already passes none.
 #pragma once
 
 #include <span>

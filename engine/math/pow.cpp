@@ -31,7 +31,7 @@ Parity parity_of(double y) {
 // double of that size keeps, so it is the only one.
 double round_integer_scaled(uint64_t n, int s) {
   if (n == 0) return 0.0;
-  const int length = std::bit_width(n);
+  const int length = static_cast<int>(std::bit_width(n));  // at most 64
   if (length + s > 1024) return kInfinity;  // n * 2^s >= 2^1024
   // Bits dropped: those beyond 53, or beyond the subnormal grid 2^-1074.
   int drop = length - 53;

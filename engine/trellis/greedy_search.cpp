@@ -51,7 +51,7 @@ class GreedySearch final : public Searcher {
   Measure measure_;
   models::ModelLimits range_;
   int32_t accumulator_ = 0;
-  uint8_t step_index_ = 0;
+  int16_t step_index_ = 0;
   ShapeState shape_;
 };
 

@@ -113,12 +113,12 @@ constexpr const char* kIsAFolderReason = "Is a directory";
 // Handle of a library loaded at run time; nullptr for none.
 using LibraryHandle = void*;
 
-// Loads a library by its bare Windows file name ("voxkiln.dll"). POSIX: the
-// name becomes "libvoxkiln.so", looked for beside the program first, then
-// through the system's search (the program's run path, LD_LIBRARY_PATH, the
-// system folders). Windows: LoadLibraryA with the name as it is, so the
-// system's search order applies (the program's folder first). Returns nullptr
-// on failure and puts the loader's reason in reason.
+// Loads a library known by its Windows file name ("voxkiln.dll") by full
+// path, never through the system's search of its folders (which would reach
+// the working folder and the system's own libraries). POSIX: the name
+// becomes "libvoxkiln.so", looked for beside the program, then in the
+// installed tree's library folder beside bin/. Windows: the name beside the
+// program. Returns nullptr on failure and puts the reason in reason.
 LibraryHandle OpenLibrary(const std::string& name, std::string& reason);
 
 // Address of the export called name in library, or nullptr (with the loader's

@@ -17,6 +17,9 @@ namespace {
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
+// The descriptor a stream's handle holds (open() gave it as an int).
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
+
 // The folder part of path, "." when it has none.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -121,7 +124,7 @@ bool TFileStream::Open(const std::string& path) {
     return false;
   }
   struct stat info;
-  if (fstat(handle_, &info) != 0) {
+  if (fstat(Descriptor(handle_), &info) != 0) {
     error_text_ = SystemReason(errno);
     Close();
     return false;
@@ -131,7 +134,7 @@ bool TFileStream::Open(const std::string& path) {
 }
 
 void TFileStream::Close() {
-  if (handle_ >= 0) close(handle_);
+  if (handle_ >= 0) close(Descriptor(handle_));
   handle_ = -1;
   size_ = 0;
 }
@@ -143,7 +146,7 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
   while (total < count) {
     const int64_t wanted = count - total;
     const size_t chunk = wanted > (int64_t{1} << 30) ? size_t{1} << 30 : static_cast<size_t>(wanted);
-    const ssize_t got = pread(handle_, next + total, chunk, static_cast<off_t>(offset + total));
+    const ssize_t got = pread(Descriptor(handle_), next + total, chunk, static_cast<off_t>(offset + total));
     if (got < 0) {
       if (errno == EINTR) continue;
       throw EPlatformError(SystemReason(errno));

@@ -42,23 +42,26 @@ std::string LoaderReason() {
 
 LibraryHandle OpenLibrary(const std::string& name, std::string& reason) {
   const std::string file_name = PosixLibraryFileName(name);
-  // The program's own folder first, by full path, whatever run path the
-  // program was linked with; then the bare name through the system's search
-  // (run path, LD_LIBRARY_PATH, the system folders), which finds lib/ beside
-  // bin/ once installed. A library beside the program that cannot be loaded
-  // is reported, not passed over for another one elsewhere.
+  // By full path only, never by bare name: a bare name would go through the
+  // system's search (LD_LIBRARY_PATH, the system folders, an empty run-path
+  // entry meaning the working folder) and could load an unrelated library.
+  // Beside the program first (the build tree), then the package's library
+  // folder beside bin/ (an installed tree). A library found that cannot be
+  // loaded is reported, not passed over for the next place.
   const std::string folder = ProgramFolder();
-  if (!folder.empty()) {
-    const std::string beside = folder + file_name;
-    if (access(beside.c_str(), F_OK) == 0) {
-      void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (library == nullptr) reason = LoaderReason();
-      return library;
-    }
+  if (folder.empty()) {
+    reason = file_name + ": the program's own folder cannot be told";
+    return nullptr;
   }
-  void* library = dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) reason = LoaderReason();
-  return library;
+  const std::string places[] = {folder + file_name, folder + VOXKILNWIN_BIN_TO_LIB "/" + file_name};
+  for (const std::string& place : places) {
+    if (access(place.c_str(), F_OK) != 0) continue;
+    void* library = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) reason = LoaderReason();
+    return library;
+  }
+  reason = file_name + " is neither in " + folder + " nor in " + folder + VOXKILNWIN_BIN_TO_LIB;
+  return nullptr;
 }
 
 void* FindExport(LibraryHandle library, const char* name, std::string& reason) {

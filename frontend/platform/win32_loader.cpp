@@ -9,11 +9,40 @@
 
 namespace voxkilnwin::platform {
 
-// The name is the engine's bare ASCII file name ("voxkiln.dll"), so the ANSI
-// call finds it whatever the code page; the system searches the program's
-// folder by its full wide-character name.
+namespace {
+
+// The folder of the running program's file with its closing backslash, as
+// wide characters (any name, whatever the code page); empty when it cannot
+// be told.
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return {};  // longer than any Windows path
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// By full path beside the program: a bare name would also search the
+// system's folders, the working folder and PATH. With the altered search
+// path, what the library itself needs is looked for from its own folder.
 LibraryHandle OpenLibrary(const std::string& name, std::string& reason) {
-  HMODULE library = LoadLibraryA(name.c_str());
+  const std::wstring folder = ProgramFolder();
+  if (folder.empty()) {
+    reason = name + ": the program's own folder cannot be told";
+    return nullptr;
+  }
+  const std::wstring path = folder + Wide(name);
+  HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) reason = SystemReason(GetLastError());
   return reinterpret_cast<LibraryHandle>(library);
 }

@@ -13,14 +13,14 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 TEST(Batch, EightWorkersGiveWhatOneGivesAndABadFileFailsAlone) {
   TempFolder folder;
   std::vector<std::string> inputs;
   for (int i = 0; i < 50; ++i) {
     if (i == 23) {
-      sound_fixtures::write_bytes(folder / "broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'j', 'u', 'n', 'k'});
+      test_files::WriteBytes(folder / "broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'j', 'u', 'n', 'k'});
       inputs.push_back("broken.wav");
       continue;
     }
@@ -52,15 +52,15 @@ TEST(Batch, EightWorkersGiveWhatOneGivesAndABadFileFailsAlone) {
   EXPECT_EQ(one.err.rfind("voxkiln: broken.wav: ", 0), 0u) << one.err;
   EXPECT_NE(one.err.find("voxkiln: 1 of 50 files failed; 49 converted\n"), std::string::npos) << one.err;
 
-  const std::vector<std::string> written_one = sound_fixtures::folder_entries(folder / "one");
-  const std::vector<std::string> written_eight = sound_fixtures::folder_entries(folder / "eight");
+  const std::vector<std::string> written_one = test_files::FolderEntries(folder / "one");
+  const std::vector<std::string> written_eight = test_files::FolderEntries(folder / "eight");
   ASSERT_EQ(written_one.size(), 49u);
   EXPECT_EQ(written_eight, written_one);
   for (const std::string& name : written_one) {
     SCOPED_TRACE(name);
-    const sound_fixtures::Bytes bytes = sound_fixtures::read_bytes(folder / ("one/" + name));
+    const test_files::Bytes bytes = test_files::ReadBytes(folder / ("one/" + name));
     EXPECT_FALSE(bytes.empty());
-    EXPECT_TRUE(bytes == sound_fixtures::read_bytes(folder / ("eight/" + name)));
+    EXPECT_TRUE(bytes == test_files::ReadBytes(folder / ("eight/" + name)));
   }
 }
 

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace voxkiln;
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 constexpr int kRate = 48000;
 
@@ -116,7 +116,7 @@ TEST_P(BestModeOptions, GiveTheEnginesBytesStreamedOrWhole) {
   streamed.insert(streamed.end(), c.arguments.begin(), c.arguments.end());
   const run_voxkiln::Run run = run_voxkiln::voxkiln(streamed, folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "streamed.pcm"), expected);
+  EXPECT_EQ(test_files::ReadBytes(folder / "streamed.pcm"), expected);
 
   // --report reads the source whole (the picture needs it) and takes the
   // other path through the encoder.
@@ -124,17 +124,18 @@ TEST_P(BestModeOptions, GiveTheEnginesBytesStreamedOrWhole) {
   whole.insert(whole.end(), c.arguments.begin(), c.arguments.end());
   const run_voxkiln::Run report_run = run_voxkiln::voxkiln(whole, folder.path());
   ASSERT_EQ(report_run.exit_code, 0) << report_run.err;
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "whole.pcm"), expected);
+  EXPECT_EQ(test_files::ReadBytes(folder / "whole.pcm"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BestModeOptions, ::testing::ValuesIn(option_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 double snr_db(const std::vector<float>& reference, const std::vector<int32_t>& decoded) {
   double power = 0, error = 0;
   for (size_t i = 0; i < reference.size() && i < decoded.size(); ++i) {
     power += double{reference[i]} * reference[i];
-    error += (reference[i] - decoded[i]) * (reference[i] - decoded[i]);
+    const float difference = reference[i] - static_cast<float>(decoded[i]);
+    error += difference * difference;
   }
   return 10 * std::log10(power / error);
 }
@@ -176,7 +177,7 @@ TEST(BestMode, LoudDrumAtFullVolumeHasNoWrapAndBeatsGreedy) {
   sound_fixtures::write_sound(folder / "drums.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, drums);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"encode", "drums.wav", "-q", "--volume", "256"}, folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::vector<int32_t> decoded = decode_chip(sound_fixtures::read_bytes(folder / "drums.pcm"));
+  const std::vector<int32_t> decoded = decode_chip(test_files::ReadBytes(folder / "drums.pcm"));
 
   const sound_fixtures::SoundData stored = sound_fixtures::read_sound(folder / "drums.wav");
   std::vector<float> scaled(stored.interleaved.size());
@@ -211,8 +212,8 @@ TEST(BestMode, ReencodesAnAdpcmSource) {
   ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-q"}, folder.path()).exit_code, 0);
   std::filesystem::rename(folder / "tone.pcm", folder / "once.pcm");
   ASSERT_EQ(run_voxkiln::voxkiln({"encode", "once.pcm", "-o", "twice.pcm", "-q"}, folder.path()).exit_code, 0);
-  const std::vector<int32_t> once = decode_chip(sound_fixtures::read_bytes(folder / "once.pcm"));
-  const std::vector<int32_t> twice = decode_chip(sound_fixtures::read_bytes(folder / "twice.pcm"));
+  const std::vector<int32_t> once = decode_chip(test_files::ReadBytes(folder / "once.pcm"));
+  const std::vector<int32_t> twice = decode_chip(test_files::ReadBytes(folder / "twice.pcm"));
   ASSERT_EQ(once.size(), twice.size());
   std::vector<float> reference(once.begin(), once.end());
   // Twice through: the level changes a little (the decoded scale), the shape does not.

@@ -28,7 +28,7 @@ TEST(CommandLine, VersionHelpAndUsage) {
       {{"info", "--help"}, 0, "Usage: voxkiln info", ""},
       {{}, 2, "", "Usage: voxkiln"},
   };
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   for (const Invocation& i : invocations) {
     SCOPED_TRACE(i.arguments.empty() ? "(none)" : i.arguments[0] + (i.arguments.size() > 1 ? " " + i.arguments[1] : ""));
     const run_voxkiln::Run run = run_voxkiln::voxkiln(i.arguments, folder.path());

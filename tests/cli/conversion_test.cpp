@@ -17,7 +17,7 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 // Full scale in, at volume 256, reaches the accumulator's 2048, which the
 // chip's output scales by 64 / 9: the level of a tone out against in.
@@ -112,15 +112,15 @@ TEST_P(Conversion, KeepsLengthFrequencyAndLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Decoding is exactly the chip's output: the codec's decoder from its reset
 // state, written at the ADPCM's rate as 16-bit samples.
 TEST(Decode, WritesTheChipsOutputExactly) {
   TempFolder folder;
-  sound_fixtures::Bytes bytes(5000);
+  test_files::Bytes bytes(5000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 2654435761u) >> 13);
-  sound_fixtures::write_bytes(folder / "codes.pcm", bytes);
+  test_files::WriteBytes(folder / "codes.pcm", bytes);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"decode", "codes.pcm", "-r", "10417"}, folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
@@ -159,14 +159,14 @@ TEST(StandardStreams, GiveTheBytesOfNamedFiles) {
       std::thread feeder;
       if (through_pipe) {
         feeder = std::thread([&] {
-          sound_fixtures::write_bytes(folder / "pipe", sound_fixtures::read_bytes(folder / c.input));
+          test_files::WriteBytes(folder / "pipe", test_files::ReadBytes(folder / c.input));
         });
       }
       const run_voxkiln::Run run =
           run_voxkiln::voxkiln_reading(c.arguments, folder.path(), through_pipe ? folder / "pipe" : folder / c.input);
       if (feeder.joinable()) feeder.join();
       ASSERT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(sound_fixtures::Bytes(run.out.begin(), run.out.end()), sound_fixtures::read_bytes(folder / c.named));
+      EXPECT_EQ(test_files::Bytes(run.out.begin(), run.out.end()), test_files::ReadBytes(folder / c.named));
     }
   }
   // Standard input has no name to make an output's from.

@@ -13,12 +13,12 @@ namespace {
 
 // falling.pcm (known ADPCM figures, below) and half.wav (stereo, 48000 Hz,
 // half a second, peak at half of full scale).
-void write_known_files(const sound_fixtures::TempFolder& folder) {
+void write_known_files(const test_files::TempFolder& folder) {
   // 1024 bytes of code 8 twice: from the reset state each code takes 2 off
   // the accumulator (step 16, an eighth of it) and the step stays, so sample
   // k holds -2k until -2048 at k = 1024, where it stays. 2048 samples, 1025
   // at the limit, a mean of (-2 x (1 + ... + 1023) - 2048 x 1025) / 2048.
-  sound_fixtures::write_bytes(folder / "falling.pcm", sound_fixtures::Bytes(1024, 0x88));
+  test_files::WriteBytes(folder / "falling.pcm", test_files::Bytes(1024, 0x88));
   // Stereo at 48000 Hz, half a second, peak at half of full scale.
   std::vector<float> stereo(2 * 24000, 0.0f);
   stereo[777] = -0.5f;
@@ -26,7 +26,7 @@ void write_known_files(const sound_fixtures::TempFolder& folder) {
 }
 
 TEST(Info, KnownFiguresInFileOrder) {
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   write_known_files(folder);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"info", "falling.pcm", "absent.wav", "half.wav"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
@@ -55,7 +55,7 @@ TEST(Info, KnownFiguresInFileOrder) {
 // The same figures as JSON, at full precision, in file order on any number
 // of jobs; the file that failed is left out and named on standard error.
 TEST(Info, JsonHoldsTheSameFigures) {
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   write_known_files(folder);
   for (const char* jobs : {"1", "3"}) {
     const run_voxkiln::Run run =

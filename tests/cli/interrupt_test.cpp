@@ -18,8 +18,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 const Bytes kExisting = {0xAB, 0xCD, 0xEF, 0x01};
 
@@ -39,7 +39,7 @@ class Interrupt : public ::testing::TestWithParam<SourceKind> {};
 
 TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
   TempFolder folder;
-  sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
+  test_files::WriteBytes(folder / "existing.pcm", kExisting);
   int pipe_writer = -1;
   if (GetParam() == SourceKind::kPipe) {
     // A source that delivers its header and a little audio, then stalls.
@@ -48,7 +48,7 @@ TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
     ASSERT_GE(pipe_writer, 0);
     sound_fixtures::write_sound(folder / "start.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
                                 sound_fixtures::tone(44100, 44100, 440, 0.5));
-    const Bytes start = sound_fixtures::read_bytes(folder / "start.wav");
+    const Bytes start = test_files::ReadBytes(folder / "start.wav");
     ASSERT_EQ(write(pipe_writer, start.data(), 4096), 4096);
   } else {
     // Ten minutes at 48000 Hz: about a second's work.
@@ -70,14 +70,14 @@ TEST_P(Interrupt, LeavesTheDestinationUnchangedAndNoTemporary) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 128 + SIGINT) << run.err;
   EXPECT_NE(run.err.find("voxkiln: interrupted"), std::string::npos) << run.err;
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "existing.pcm"), kExisting);
+  EXPECT_EQ(test_files::ReadBytes(folder / "existing.pcm"), kExisting);
   EXPECT_FALSE(temporary_exists(folder));
   std::filesystem::remove(folder / "start.wav");
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"existing.pcm", "source.wav"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Interrupt, ::testing::Values(SourceKind::kPipe, SourceKind::kLongFile),
-                         [](const auto& info) { return info.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
+                         [](const auto& test) { return test.param == SourceKind::kPipe ? "stalled_pipe" : "long_file"; });
 
 struct BlockedCase {
   const char* name;
@@ -128,9 +128,9 @@ TEST_P(BlockedRead, EndsPromptlyWithTheSignalsStatus) {
 INSTANTIATE_TEST_SUITE_P(Commands, BlockedRead,
                          ::testing::Combine(::testing::ValuesIn(kBlockedCases),
                                             ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) + "_" +
+                                  std::to_string(std::get<1>(test.param));
                          });
 
 }  // namespace

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
                 {"kit.pdl:2: ", "wave.pcm: is a WAVE sound file, not ADPCM"}},
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
   Write("ok.pcm", Adpcm(10, 6));
@@ -295,7 +295,7 @@ TEST_F(PdxCommandTest, ADamagedBankIsReportedAndWhatIsSafeIsStillUsed) {
   EXPECT_THAT(clean.out, testing::ContainsRegex("   0    0        768      15625   2.000 s .* 8.001 s"));
 
   Bytes bank = Read("kit.pdx");
-  bank.resize(bank.size() - 50);  // note 1 now runs past the end
+  bank.erase(bank.end() - 50, bank.end());  // note 1 now runs past the end
   Write("cut.pdx", bank);
   const CommandRun listed = Voxkiln({"pdx", "list", Path("cut.pdx")});
   EXPECT_EQ(listed.status, voxkiln::cli::kExitInputFailed);

@@ -16,8 +16,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 const Bytes kExisting = {0x12, 0x34, 0x56};
 
@@ -105,9 +105,9 @@ void write_truncated(const TempFolder& folder) {
        {std::tuple{"truncated.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050},
         std::tuple{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4410}}) {
     sound_fixtures::write_sound(folder / name, format, 22050, 1, sound_fixtures::tone(frames, 22050, 440, 0.5));
-    Bytes bytes = sound_fixtures::read_bytes(folder / name);
+    Bytes bytes = test_files::ReadBytes(folder / name);
     bytes.resize(bytes.size() / 2);
-    sound_fixtures::write_bytes(folder / name, bytes);
+    test_files::WriteBytes(folder / name, bytes);
   }
 }
 
@@ -119,20 +119,20 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
                               sound_fixtures::tone(1000, 1000, 100, 0.5));
-  sound_fixtures::write_bytes(folder / "tone.pcm", {0x11, 0x22});
-  sound_fixtures::write_bytes(folder / "existing.pcm", kExisting);
+  test_files::WriteBytes(folder / "tone.pcm", {0x11, 0x22});
+  test_files::WriteBytes(folder / "existing.pcm", kExisting);
   const std::vector<float> short_tone = sound_fixtures::tone(441, 22050, 440, 0.5);
   sound_fixtures::write_sound(folder / "wave.pcm", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, short_tone);
   sound_fixtures::write_sound(folder / "flac.adpcm", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, short_tone);
   sound_fixtures::write_sound(folder / "aiff.adp", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, short_tone);
   std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
-  sound_fixtures::write_bytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
+  test_files::WriteBytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
   // Not a picture: an input that a picture must not replace.
-  sound_fixtures::write_bytes(folder / "tone.report.png", {'n', 'o', 't', 'e', 's', '\n'});
-  sound_fixtures::write_bytes(folder / "empty.wav", {});
-  sound_fixtures::write_bytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
+  test_files::WriteBytes(folder / "tone.report.png", {'n', 'o', 't', 'e', 's', '\n'});
+  test_files::WriteBytes(folder / "empty.wav", {});
+  test_files::WriteBytes(folder / "cut.wav", {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm'});
   std::filesystem::create_directory(folder / "folder.wav");
-  sound_fixtures::write_bytes(folder / "locked.wav", sound_fixtures::read_bytes(folder / "tone.wav"));
+  test_files::WriteBytes(folder / "locked.wav", test_files::ReadBytes(folder / "tone.wav"));
   chmod((folder / "locked.wav").c_str(), 0);
   if (r.unprivileged) chmod(folder.path().c_str(), 0777);
   const std::vector<std::string> before = folder.entries();
@@ -142,11 +142,11 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
   EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   EXPECT_EQ(folder.entries(), before);
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "existing.pcm"), kExisting);
+  EXPECT_EQ(test_files::ReadBytes(folder / "existing.pcm"), kExisting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refusals, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The MPEG decoder's own notes on damaged frames stay off standard error
 // unless -v: what the user reads is the program's message naming the file.
@@ -154,11 +154,11 @@ TEST(DecoderNotes, StayQuietUnlessVerbose) {
   TempFolder folder;
   sound_fixtures::write_sound(folder / "tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1,
                               sound_fixtures::tone(22050, 22050, 440, 0.5));
-  Bytes damaged = sound_fixtures::read_bytes(folder / "tone.mp3");
+  Bytes damaged = test_files::ReadBytes(folder / "tone.mp3");
   std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2), 64, uint8_t{0x55});
-  sound_fixtures::write_bytes(folder / "damaged.mp3", damaged);
+  test_files::WriteBytes(folder / "damaged.mp3", damaged);
   // Four bare frame headers: no frame a decoder can take.
-  sound_fixtures::write_bytes(folder / "headers.mp3", {0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB,
+  test_files::WriteBytes(folder / "headers.mp3", {0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00, 0xFF, 0xFB,
                                                        0x90, 0x00, 0xFF, 0xFB, 0x90, 0x00});
 
   const run_voxkiln::Run quiet = run_voxkiln::voxkiln({"encode", "damaged.mp3", "headers.mp3", "-d", "."}, folder.path());

@@ -14,7 +14,7 @@
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 constexpr int kRate = 44100;
 
@@ -26,7 +26,7 @@ void write_tone(const std::string& path, double seconds) {
 
 // The width and height in a PNG's header, or {0, 0} if it is none.
 std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
-  const sound_fixtures::Bytes bytes = sound_fixtures::read_bytes(path);
+  const test_files::Bytes bytes = test_files::ReadBytes(path);
   static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())) return {0, 0};
   auto be32 = [&](size_t at) {
@@ -70,12 +70,12 @@ TEST(ReportCommand, EncodeReportDrawsAPictureBesideEachOutput) {
   EXPECT_EQ(png_size(folder / "b.report.png"), (std::pair<uint32_t, uint32_t>{1600, 1000}));
 
   // An existing picture is kept without -f, and its file is not converted.
-  sound_fixtures::write_bytes(folder / "a.report.png", {1, 2, 3});
+  test_files::WriteBytes(folder / "a.report.png", {1, 2, 3});
   std::filesystem::remove(folder / "a.pcm");
   const run_voxkiln::Run again = run_voxkiln::voxkiln({"encode", "a.wav", "--report", "-q"}, folder.path().string());
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_NE(again.err.find("a.report.png"), std::string::npos) << again.err;
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "a.report.png"), (sound_fixtures::Bytes{1, 2, 3}));
+  EXPECT_EQ(test_files::ReadBytes(folder / "a.report.png"), (test_files::Bytes{1, 2, 3}));
   EXPECT_FALSE(std::filesystem::exists(folder / "a.pcm"));
 }
 
@@ -102,10 +102,10 @@ TEST_P(ReportRefusal, ClearMessageAndNoDamage) {
             0);
   sound_fixtures::write_sound(folder / "low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 1,
                               sound_fixtures::tone(100, 200, 30, 0.5));
-  sound_fixtures::write_bytes(folder / "empty.pcm", {});
+  test_files::WriteBytes(folder / "empty.pcm", {});
   const std::string words = "no sound in here, only words\n";
-  sound_fixtures::write_bytes(folder / "garbage.wav", sound_fixtures::Bytes(words.begin(), words.end()));
-  sound_fixtures::write_bytes(folder / "old.png", {1, 2, 3});
+  test_files::WriteBytes(folder / "garbage.wav", test_files::Bytes(words.begin(), words.end()));
+  test_files::WriteBytes(folder / "old.png", {1, 2, 3});
 
   std::vector<std::string> arguments{"report"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -113,7 +113,7 @@ TEST_P(ReportRefusal, ClearMessageAndNoDamage) {
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
   const std::string& text = c.exit_code == 0 ? run.out : run.err;
   EXPECT_NE(text.find(c.message), std::string::npos) << text;
-  EXPECT_EQ(sound_fixtures::read_bytes(folder / "old.png"), (sound_fixtures::Bytes{1, 2, 3}));
+  EXPECT_EQ(test_files::ReadBytes(folder / "old.png"), (test_files::Bytes{1, 2, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RateGivenFits", {"tone.wav", "slow.pcm", "-r", "7813"}, 0, "at 7813 Hz, encoded for"},
         RefusalCase{"RateBeyond64TimesTheSource", {"low.wav", "tone.pcm"}, 1,
                     "low.wav: cannot compare 200 Hz with 15625 Hz: at most 64 times the source's rate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 // A source made in the folder, named name.
 using MakeSource = void (*)(const TempFolder& folder, const std::string& name);
@@ -32,7 +32,7 @@ struct Noise {
 };
 
 void copy_example(const TempFolder& folder, const std::string& name) {
-  sound_fixtures::write_bytes(folder / name, sound_fixtures::read_bytes(std::string(VOXKILN_EXAMPLES) + "/voice.wav"));
+  test_files::WriteBytes(folder / name, test_files::ReadBytes(std::string(VOXKILN_EXAMPLES) + "/voice.wav"));
 }
 
 // Full-scale noise with stretches pinned at both ends of the 16-bit range:
@@ -111,8 +111,8 @@ BothOutputs convert_with_both(const TempFolder& folder, const std::string& compa
   const run_voxkiln::Run ours = run_voxkiln::voxkiln(arguments, folder.path());
   EXPECT_EQ(ours.exit_code, 0) << ours.err;
   BothOutputs outputs;
-  if (compatible.exit_code == 0) outputs.voxkilnwin = sound_fixtures::read_bytes(folder / "compatible.out");
-  if (ours.exit_code == 0) outputs.voxkiln = sound_fixtures::read_bytes(folder / "voxkiln.out");
+  if (compatible.exit_code == 0) outputs.voxkilnwin = test_files::ReadBytes(folder / "compatible.out");
+  if (ours.exit_code == 0) outputs.voxkiln = test_files::ReadBytes(folder / "voxkiln.out");
   std::filesystem::remove(folder / "compatible.out");
   return outputs;
 }
@@ -131,8 +131,8 @@ TEST_P(SeedCompatibility, SameBytesAsVoxkilnwin) {
 
 INSTANTIATE_TEST_SUITE_P(
     SourcesAndRates, SeedCompatibility, ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kRates)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + "_" + std::to_string(std::get<1>(test.param));
     });
 
 TEST(SeedCompatibilityVolume, SameBytesAtOtherVolumes) {

@@ -92,7 +92,7 @@ TEST(EndToEnd, ExampleConvertsAtTheChipsRatesAndVolumes) {
     EXPECT_EQ(r.run.err, "");
     ASSERT_TRUE(r.wrote);
     const Bytes expected = expected_conversion(samples, src, c.rate, c.volume);
-    EXPECT_NEAR(double(expected.size()), samples.size() / 2.0 * c.rate / src, 8.0);
+    EXPECT_NEAR(double(expected.size()), static_cast<double>(samples.size()) / 2.0 * c.rate / src, 8.0);
     EXPECT_EQ(r.destination, expected) << c.rate << " Hz, volume " << c.volume;
   }
 }
@@ -199,7 +199,7 @@ TEST(EndToEnd, DecodedDestinationTracksTheResampledSource) {
     double min_snr_db;
   };
   std::vector<int16_t> sine(88200);
-  for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lrint(20000 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
+  for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lrint(20000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / 44100.0)));
   int32_t example_rate = 0;
   const auto example = wave_samples(kExample, example_rate);
   const Case cases[] = {

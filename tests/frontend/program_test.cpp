@@ -84,11 +84,14 @@ std::vector<int16_t> Ramp(size_t count) {
   return samples;
 }
 
-// The program copied into a folder of its own with an engine library beside
-// it (by default the double), run in a separate working folder.
+// The program copied into bin/ of a tree of its own, with an engine library
+// beside it (by default the double), run in a separate working folder. The
+// installed tree's library folder (VOXKILNWIN_BIN_TO_LIB from bin/) lies
+// inside the tree too, so nothing outside the test decides what is loaded.
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::create_directory(program_folder_);
     std::filesystem::copy_file(VOXKILNWIN_PROGRAM, program_folder_ / "voxkilnwin");
   }
 
@@ -117,7 +120,8 @@ class ProgramTest : public testing::Test {
   std::vector<std::string> WorkFiles() const { return test_files::FolderEntries(work_.path()); }
   std::string log_path() const { return captures_ / "calls.log"; }
 
-  TempFolder program_folder_;
+  TempFolder tree_;
+  const std::filesystem::path program_folder_ = tree_.path() / "bin";
   TempFolder work_;
   TempFolder captures_;
 };
@@ -225,7 +229,7 @@ TEST_P(FailureTest, ShowsItsMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureTest, testing::ValuesIn(FailureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt) {
   enum class Beside { kNothing, kDoubleWithoutCvpcmFin, kNotALibrary };
@@ -248,6 +252,39 @@ TEST_F(ProgramTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt) 
     EXPECT_EQ(run.err.substr(0, line_end), "Can not load voxkiln.dll") << c.reason;
     EXPECT_THAT(run.err.substr(line_end + 1), testing::HasSubstr(c.reason));
     EXPECT_THAT(WorkFiles(), ElementsAre()) << c.reason;
+  }
+}
+
+// The engine comes from beside the program or from the installed tree's
+// library folder, by full path; a library that only the system's search
+// would find (the working folder, LD_LIBRARY_PATH) is never loaded.
+TEST_F(ProgramTest, EngineIsLoadedFromBesideTheProgramOrTheInstalledLibraryFolderOnly) {
+  const std::filesystem::path installed = program_folder_ / VOXKILNWIN_BIN_TO_LIB;
+  const TempFolder search_path;
+  const struct {
+    const char* name;
+    std::filesystem::path folder;  // where the double is put as libvoxkiln.so
+    bool loaded;
+  } cases[] = {
+      {"working folder", work_.path(), false},
+      {"LD_LIBRARY_PATH", search_path.path(), false},
+      {"installed library folder", installed, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(c.folder);
+    std::filesystem::copy_file(VOXKILN_DOUBLE, c.folder / "libvoxkiln.so");
+    const ProgramRun run =
+        Run({"none.wav", "out.pcm", "15625", "256"}, {"LD_LIBRARY_PATH=" + search_path.path().string()});
+    EXPECT_NE(run.exit_code, 0);
+    if (c.loaded) {
+      EXPECT_EQ(run.err, "Not found source file. [none.wav]\n");
+      EXPECT_THAT(Calls(), ElementsAre("loaded"));
+    } else {
+      EXPECT_THAT(run.err, testing::StartsWith("Can not load voxkiln.dll\n"));
+      EXPECT_THAT(Calls(), ElementsAre());
+    }
+    std::filesystem::remove(c.folder / "libvoxkiln.so");
   }
 }
 

@@ -80,7 +80,7 @@ TEST(TBytesTest, LargeArraysStartZeroAndKeepTheirBytesWhenGrown) {
   bytes.SetLength(2 * kLength);
   int64_t wrong = 0;
   for (int64_t i = 0; i < 2 * kLength; ++i) {
-    const uint8_t expected = i <= kLength && i % 4093 == 0 ? static_cast<uint8_t>(i % 251 + 1) : 0;
+    const uint8_t expected = i <= kLength && i % 4093 == 0 ? static_cast<uint8_t>(i % 251 + 1) : uint8_t{0};
     wrong += bytes.data()[i] != expected;
   }
   EXPECT_EQ(wrong, 0);

@@ -219,7 +219,7 @@ TEST_P(WaveLayoutTest, LoadsFormatAndSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaveLayoutTest, testing::ValuesIn(WaveLayouts()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The extensible form's sub-format, past the 18 bytes of Format, is kept
 // beside it; a chunk too short to hold it leaves the extension zero.

@@ -145,7 +145,7 @@ TEST_P(ReaderCaseTest, ListsNotesAndReportsProblems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ReaderCaseTest, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BankReaderTest, NoteDataIsTheEntrysBytesAndNothingForUnreadableNotes) {
   const BankBytes bank = BankBytes(96).entry(0, kTable + 2, 3).entry(1, kTable, 9).data(5, 0x40);

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Notes, BanksTest,
                          testing::Values(BanksCase{"no_notes", {}, 1}, BanksCase{"note_95", {{95, 0}, {0, 1}}, 1},
                                          BanksCase{"note_96", {{96, 0}}, 2},
                                          BanksCase{"note_8255", {{8255, 0}, {3, 1}, {4000, 2}}, 86}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct RefusalCase {
   const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"sum_too_large", {{0, 0}, {1, 1}}, {3u << 30, 3u << 30}, "(entry 1)", 1},
                     // A size that would wrap a 64-bit sum.
                     RefusalCase{"size_wraps", {{0, 0}, {1, 1}}, {16, UINT64_MAX - 100}, "32-bit", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BankWriterTest, ABankUpToTheLastThirtyTwoBitByteIsPlanned) {
   const std::vector<NoteSource> notes = {{0, 0}, {1, 1}};

@@ -122,7 +122,7 @@ TEST_P(ListCaseTest, DefinesNotesAndReportsProblems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListCaseTest, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListParserTest, WordsAfterTheFileAreItsOptionsUpToAComment) {
   const ParsedList list = Parse("36=kick.wav rate=10417  gain=-3 # comment\n37 \"my kick.pcm\" x*y\n");

@@ -23,7 +23,7 @@ constexpr double kRate = 15625.0;
 std::vector<float> sine(size_t count, double hz, double amplitude) {
   std::vector<float> out(count);
   for (size_t n = 0; n < count; ++n) {
-    out[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * n / kRate));
+    out[n] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / kRate));
   }
   return out;
 }

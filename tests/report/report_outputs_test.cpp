@@ -31,7 +31,7 @@ constexpr double kAdpcmRate = 15625.0;
 std::vector<float> make_source(double seconds) {
   std::vector<float> out(static_cast<size_t>(seconds * kSourceRate));
   for (size_t n = 0; n < out.size(); ++n) {
-    const double t = n / kSourceRate;
+    const double t = static_cast<double>(n) / kSourceRate;
     out[n] = static_cast<float>(0.6 * std::sin(2 * std::numbers::pi * 330 * t) * std::exp(-2.0 * std::fmod(t, 0.5)));
   }
   return out;
@@ -41,10 +41,10 @@ std::vector<float> make_source(double seconds) {
 // plain linear resampling (the report must not care how it was made), made
 // loud enough that the 10-bit model clips.
 std::vector<uint8_t> make_adpcm(const std::vector<float>& source) {
-  const size_t count = static_cast<size_t>(source.size() * kAdpcmRate / kSourceRate) & ~size_t{1};
+  const size_t count = static_cast<size_t>(static_cast<double>(source.size()) * kAdpcmRate / kSourceRate) & ~size_t{1};
   std::vector<int16_t> samples(count);
   for (size_t n = 0; n < count; ++n) {
-    const double position = n * kSourceRate / kAdpcmRate;
+    const double position = static_cast<double>(n) * kSourceRate / kAdpcmRate;
     const size_t i = static_cast<size_t>(position);
     const double f = position - static_cast<double>(i);
     const double next = i + 1 < source.size() ? source[i + 1] : 0.0;
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
                                            BadInputCase{"EmptySource", 0.0, 1.0, "source is empty"},
                                            BadInputCase{"SourceMuchShorter", 0.3, 6.0, "the source lasts 0.30 s"},
                                            BadInputCase{"AdpcmMuchShorter", 5.0, 0.5, "the ADPCM lasts 0.50 s"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BadInput, SourceWithNonFiniteSamplesCountsThemAsSilence) {
   std::vector<float> source = make_source(1.0);

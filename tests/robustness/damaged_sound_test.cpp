@@ -15,8 +15,8 @@
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 struct Container {
   const char* name;
@@ -47,18 +47,18 @@ TEST_P(DamagedSound, EndsCleanlyWithTheProgramsOwnMessages) {
   TempFolder folder;
   const std::string full = folder / (std::string("full") + c.extension);
   sound_fixtures::write_sound(full, c.format, 22050, 1, sound_fixtures::tone(22050, 22050, 440, 0.5));
-  const Bytes bytes = sound_fixtures::read_bytes(full);
+  const Bytes bytes = test_files::ReadBytes(full);
 
   // Cut at the first bytes, inside the headers and through the data; and
   // the whole file with a run of bytes overwritten at the same points.
   std::vector<std::string> inputs;
   for (const size_t at : {size_t{12}, size_t{60}, size_t{200}, bytes.size() / 3, bytes.size() - 1}) {
     const std::string cut = "cut_" + std::to_string(at) + c.extension;
-    sound_fixtures::write_bytes(folder / cut, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at)));
+    test_files::WriteBytes(folder / cut, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at)));
     Bytes damaged = bytes;
     for (size_t i = at; i < std::min(bytes.size(), at + 24); ++i) damaged[i] ^= 0xA5;
     const std::string hit = "damaged_" + std::to_string(at) + c.extension;
-    sound_fixtures::write_bytes(folder / hit, damaged);
+    test_files::WriteBytes(folder / hit, damaged);
     inputs.insert(inputs.end(), {cut, hit});
   }
   std::vector<std::string> info{"info"};
@@ -74,6 +74,6 @@ TEST_P(DamagedSound, EndsCleanlyWithTheProgramsOwnMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, DamagedSound, ::testing::ValuesIn(kContainers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

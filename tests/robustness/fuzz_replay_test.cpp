@@ -62,6 +62,6 @@ TEST_P(FuzzReplayTest, RunsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplayTest, testing::ValuesIn(Inputs()),
-                         [](const auto& info) { return TestName(info.param); });
+                         [](const auto& test) { return TestName(test.param); });
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST_P(SourceLayoutTest, RefusedWithItsMessageOrConvertedLikeThePlainFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wave, SourceLayoutTest, testing::ValuesIn(SourceCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ------------------------------------------------- where things cannot go
 
@@ -414,7 +414,7 @@ TEST_P(PlaceTest, RefusedWithItsMessageAndNothingChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaceTest, testing::ValuesIn(PlaceCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A destination that is a device or a pipe is written into, not replaced:
 // the bytes reach the pipe's reader, and both stay what they were.

@@ -8,13 +8,13 @@
 
 #include "soundio/adpcm_file.h"
 #include "soundio/soundio_error.h"
-#include "sound_fixtures.h"
+#include "support/test_files.h"
 
 namespace soundio = voxkiln::soundio;
 
 namespace {
 
-using sound_fixtures::Bytes;
+using test_files::Bytes;
 
 struct Head {
   const char* name;
@@ -57,9 +57,9 @@ class Signatures : public ::testing::TestWithParam<Head> {};
 TEST_P(Signatures, NameTheRealKindOrNothing) {
   const Head& h = GetParam();
   EXPECT_EQ(soundio::sound_container_signature(h.bytes), h.kind);
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   const std::string path = folder / "x.pcm";
-  sound_fixtures::write_bytes(path, h.bytes);
+  test_files::WriteBytes(path, h.bytes);
   if (h.kind) {
     try {
       soundio::read_adpcm(path);
@@ -74,6 +74,6 @@ TEST_P(Signatures, NameTheRealKindOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, Signatures, ::testing::ValuesIn(kHeads),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace soundio = voxkiln::soundio;
 
 namespace {
 
-using sound_fixtures::Bytes;
-using sound_fixtures::TempFolder;
+using test_files::Bytes;
+using test_files::TempFolder;
 
 const Bytes kOld = {1, 2, 3};
 const Bytes kNew = {9, 8, 7, 6, 5};
@@ -50,7 +50,7 @@ TEST(OutputFile, AppearsWholeOnlyAtCommit) {
     EXPECT_EQ(folder.entries().size(), 1u);  // the temporary, beside it
     out.commit();
   }
-  EXPECT_EQ(sound_fixtures::read_bytes(destination), kNew);
+  EXPECT_EQ(test_files::ReadBytes(destination), kNew);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.pcm"});
 }
 
@@ -58,7 +58,7 @@ TEST(OutputFile, UncommittedLeavesTheDestinationAsItWas) {
   TempFolder folder;
   const std::string absent = folder / "absent.pcm";
   const std::string existing = folder / "existing.pcm";
-  sound_fixtures::write_bytes(existing, kOld);
+  test_files::WriteBytes(existing, kOld);
   {
     soundio::OutputFile a(absent, {});
     soundio::OutputFile b(existing, {.replace = true, .source = {}});
@@ -66,21 +66,21 @@ TEST(OutputFile, UncommittedLeavesTheDestinationAsItWas) {
     b.write(kNew);
   }  // as when an exception leaves the job
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"existing.pcm"});
-  EXPECT_EQ(sound_fixtures::read_bytes(existing), kOld);
+  EXPECT_EQ(test_files::ReadBytes(existing), kOld);
 }
 
 TEST(OutputFile, ReplacesOnlyWhenAllowed) {
   TempFolder folder;
   const std::string destination = folder / "out.pcm";
-  sound_fixtures::write_bytes(destination, kOld);
+  test_files::WriteBytes(destination, kOld);
   chmod(destination.c_str(), 0640);
   EXPECT_TRUE(has(refusal([&] { soundio::OutputFile out(destination, {}); }), "exists already; use -f"));
 
   soundio::OutputFile out(destination, {.replace = true, .source = {}});
   out.write(kNew);
-  EXPECT_EQ(sound_fixtures::read_bytes(destination), kOld);
+  EXPECT_EQ(test_files::ReadBytes(destination), kOld);
   out.commit();
-  EXPECT_EQ(sound_fixtures::read_bytes(destination), kNew);
+  EXPECT_EQ(test_files::ReadBytes(destination), kNew);
   struct stat status {};
   stat(destination.c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0640u);  // the replaced file's permissions stay
@@ -91,15 +91,15 @@ TEST(OutputFile, AFileThatAppearsMeanwhileIsNotReplaced) {
   const std::string destination = folder / "out.pcm";
   soundio::OutputFile out(destination, {});
   out.write(kNew);
-  sound_fixtures::write_bytes(destination, kOld);  // another program was faster
+  test_files::WriteBytes(destination, kOld);  // another program was faster
   EXPECT_TRUE(has(refusal([&] { out.commit(); }), "exists already"));
-  EXPECT_EQ(sound_fixtures::read_bytes(destination), kOld);
+  EXPECT_EQ(test_files::ReadBytes(destination), kOld);
 }
 
 TEST(OutputFile, RefusesTheSourceFoldersAndMissingFolders) {
   TempFolder folder;
   const std::string source = folder / "voice.pcm";
-  sound_fixtures::write_bytes(source, kOld);
+  test_files::WriteBytes(source, kOld);
   std::filesystem::create_hard_link(source, folder / "hard.pcm");
   std::filesystem::create_symlink(source, folder / "soft.pcm");
   std::filesystem::create_directory(folder / "sub");
@@ -110,7 +110,7 @@ TEST(OutputFile, RefusesTheSourceFoldersAndMissingFolders) {
   EXPECT_TRUE(has(refusal([&] { soundio::OutputFile out(folder / "sub", forced); }), "is a folder"));
   EXPECT_TRUE(has(refusal([&] { soundio::OutputFile out(folder / "none/x.pcm", {}); }),
                   "the folder " + (folder / "none") + " does not exist"));
-  EXPECT_EQ(sound_fixtures::read_bytes(source), kOld);
+  EXPECT_EQ(test_files::ReadBytes(source), kOld);
 }
 
 TEST(OutputFile, WritesIntoDevices) {

@@ -1,81 +1,20 @@
-// Fixtures of the sound-file tests, made in code: a fresh folder per test,
-// sound files written through libsndfile itself, and whole-file reads.
+// Fixtures of the sound-file tests, made in code: sound files written and
+// read back through libsndfile itself, and test signals. Folders and whole
+// files: support/test_files.h.
 #pragma once
 
 #include <sndfile.h>
-#include <stdlib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace sound_fixtures {
-
-using Bytes = std::vector<uint8_t>;
-
-// A new empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voxkiln-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// The names in a folder, sorted.
-inline std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline std::vector<std::string> TempFolder::entries() const { return folder_entries(path_); }
-
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-inline Bytes read_bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline std::string read_text(const std::string& path) {
-  const Bytes bytes = read_bytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 namespace detail {
 inline SNDFILE* open_for_writing(const std::string& path, int format, int rate, int channels) {

@@ -21,7 +21,7 @@ namespace soundio = voxkiln::soundio;
 
 namespace {
 
-using sound_fixtures::TempFolder;
+using test_files::TempFolder;
 
 struct ReadCase {
   const char* name;
@@ -69,7 +69,7 @@ TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {
   if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
     // Float encodings store samples as they are given, with no scaling.
     std::vector<float> floats;
-    for (const int32_t value : values) floats.push_back(value / 2147483648.0f);
+    for (const int32_t value : values) floats.push_back(static_cast<float>(value) / 2147483648.0f);
     sound_fixtures::write_sound(path, c.format, c.rate, c.channels, floats);
   } else {
     sound_fixtures::write_sound_int(path, c.format, c.rate, c.channels, values);
@@ -96,26 +96,27 @@ TEST_P(SoundReaderFormats, GivesTheChannelMeanOrTheChosenChannelExactly) {
   last.channel = c.channels;
   const soundio::MonoSound chosen = soundio::read_sound(path, last);
   for (int64_t i = 0; i < frames; i += 97) {
-    ASSERT_EQ(chosen.samples[size_t(i)], values[size_t(i * c.channels + c.channels - 1)] / 2147483648.0f);
+    ASSERT_EQ(chosen.samples[size_t(i)], static_cast<float>(values[size_t(i * c.channels + c.channels - 1)]) / 2147483648.0f);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundReaderFormats, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file the reader must refuse, and the words its message must hold.
 struct Refusal {
   const char* name;
-  sound_fixtures::Bytes content;  // written as "source.wav"; empty: see setup
+  test_files::Bytes content;  // written as "source.wav"; empty: see setup
   const char* reason;
 };
 
-sound_fixtures::Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+test_files::Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A canonical 44-byte WAVE header for 16-bit mono with the given rate and
 // data size, followed by data_bytes_present bytes of zeros.
-sound_fixtures::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
-  sound_fixtures::Bytes b;
+test_files::Bytes wave_header(uint32_t rate, uint32_t data_size, size_t data_bytes_present) {
+  test_files::Bytes b;
+  b.reserve(44 + data_bytes_present);
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
@@ -138,7 +139,7 @@ TEST(SoundReaderRefusals, NameWhatIsWrong) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     const std::string path = folder / (std::string(r.name) + ".wav");
-    sound_fixtures::write_bytes(path, r.content);
+    test_files::WriteBytes(path, r.content);
     try {
       soundio::read_sound(path);
       ADD_FAILURE() << "read without complaint";
@@ -214,16 +215,16 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
   const LengthCase& c = GetParam();
   TempFolder folder;
   const std::string full = folder / "full";
-  sound_fixtures::Bytes bytes;
+  test_files::Bytes bytes;
   if (c.format != 0) {
     sound_fixtures::write_sound(full, c.format, kFrames, 1, sound_fixtures::tone(kFrames, kFrames, 440, 0.5));
-    bytes = sound_fixtures::read_bytes(full);
+    bytes = test_files::ReadBytes(full);
   } else {
     bytes = wave_header(kFrames, c.data_size, 2 * kFrames);
   }
   bytes.resize(static_cast<size_t>(c.kept * static_cast<double>(bytes.size())));
   const std::string path = folder / c.name;
-  sound_fixtures::write_bytes(path, bytes);
+  test_files::WriteBytes(path, bytes);
 
   soundio::SoundReadOptions keep;
   keep.keep_truncated = true;
@@ -247,7 +248,7 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SoundReaderLengths, ::testing::ValuesIn(kLengthCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A pipe is read to its end whatever its header states: a writer that cannot
 // seek back leaves a placeholder there, which is no length. A FLAC stream,
@@ -258,7 +259,7 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
                               sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
   const struct {
     const char* name;
-    sound_fixtures::Bytes bytes;
+    test_files::Bytes bytes;
     size_t frames;
   } cases[] = {
       {"wave_0x7ffff000", wave_header(kFrames, 0x7ffff000u, 2 * 3 * kFrames), 3 * kFrames},
@@ -266,13 +267,13 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
       {"wave_0", wave_header(kFrames, 0, 2 * 3 * kFrames), 3 * kFrames},
       // A stated size short of the data is what libsndfile reads.
       {"wave_1000", wave_header(kFrames, 1000, 2 * 3 * kFrames), 500},
-      {"flac", sound_fixtures::read_bytes(folder / "full.flac"), 3 * kFrames},
+      {"flac", test_files::ReadBytes(folder / "full.flac"), 3 * kFrames},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder / c.name;
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::thread writer([&] { sound_fixtures::write_bytes(path, c.bytes); });
+    std::thread writer([&] { test_files::WriteBytes(path, c.bytes); });
     size_t frames = 0;
     try {
       frames = soundio::read_sound(path).samples.size();
@@ -286,10 +287,10 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
 
 TEST(ByteReader, ReadsWholeFilesUpToItsLimit) {
   TempFolder folder;
-  sound_fixtures::Bytes bytes(3 * 1024 * 1024 + 5);
+  test_files::Bytes bytes(3 * 1024 * 1024 + 5);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 31 + (i >> 11));
   const std::string path = folder / "codes.pcm";
-  sound_fixtures::write_bytes(path, bytes);
+  test_files::WriteBytes(path, bytes);
   EXPECT_EQ(soundio::read_bytes(path), bytes);
   EXPECT_EQ(soundio::read_bytes(path, int64_t(bytes.size())), bytes);
   try {

@@ -21,11 +21,11 @@ TEST(SoundWriter, EveryContainerReadsBackExactly) {
   for (int i = 0; i < 20000; ++i) samples.push_back(int16_t((i * 7919) % 65536 - 32768));
   samples.push_back(32767);
   samples.push_back(-32768);
-  sound_fixtures::TempFolder folder;
+  test_files::TempFolder folder;
   for (const SoundContainer container : {SoundContainer::kWav, SoundContainer::kFlac, SoundContainer::kAiff}) {
     const std::string path = folder / ("out" + std::string(soundio::container_extension(container)));
     SCOPED_TRACE(path);
-    sound_fixtures::write_bytes(path, soundio::render_sound(samples, 10417, container, path));
+    test_files::WriteBytes(path, soundio::render_sound(samples, 10417, container, path));
     const sound_fixtures::SoundData data = sound_fixtures::read_sound(path);
     EXPECT_EQ(data.rate, 10417);
     EXPECT_EQ(data.channels, 1);

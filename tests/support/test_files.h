@@ -27,7 +27,10 @@ class TempFolder {
     path_ = pattern;
   }
   ~TempFolder() {
+    // A test may have taken the owner's rights away to see a refusal.
     std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
@@ -35,6 +38,9 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> entries() const;
 
  private:
   std::filesystem::path path_;
@@ -66,6 +72,8 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
   std::sort(names.begin(), names.end());
   return names;
 }
+
+inline std::vector<std::string> TempFolder::entries() const { return FolderEntries(path_); }
 
 }  // namespace test_files
 

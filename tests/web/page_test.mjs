@@ -182,7 +182,23 @@ function modelFigures(report, model) {
   return figures;
 }
 
-test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin', async () => {
+// The figures the page shows for a file, under every decoder model, are
+// those of voxkiln report on the same source and bytes.
+async function assertReportFigures(page, fileName, report, key) {
+  const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures, fileName);
+  for (const m of ['chip', 'clamp10', 'leaky']) {
+    const r = modelFigures(report, m);
+    const f = shown[m];
+    const pairs = { snr: [f.snr, r.snr_db], snr_kept: [f.snrKept, r.snr_kept_band_db], gain: [f.gain, r.gain],
+                    segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples] };
+    for (const [what, [pageValue, reportValue]] of Object.entries(pairs)) {
+      assert.ok(Math.abs(pageValue - reportValue) < 1e-6,
+                `${key}, ${m}: the page shows ${what} ${pageValue}, voxkiln report ${reportValue}`);
+    }
+  }
+}
+
+test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin, with voxkiln report\'s figures', async () => {
   const page = await openPage('seed');
   for (const rate of [15625, 7813]) {
     await page.evaluate(() => document.getElementById('clear').click());
@@ -196,6 +212,7 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
       const expected = path.join(WORK, `cli-seed-${rate}-${name}`);
       voxkiln('encode', '--mode', 'seed', '-r', String(rate), '-q', '-f', '-o', expected, source);
       assert.ok(bytes.equals(fs.readFileSync(expected)), `${name} at ${rate} Hz: page and command line differ`);
+      await assertReportFigures(page, path.basename(source), reportJson(source, expected, rate), `${name} at ${rate} Hz`);
       if (rate === 15625) {
         // The .wav preview holds what voxkiln decode makes of the bytes.
         const wav = await download(page, await rowButton(page, path.basename(source), 'wav'), name.replace(/\.pcm$/, '.wav'));
@@ -238,15 +255,17 @@ function nativeBest(source, out, s) {
 }
 
 // Best mode's settings that change what the search does, each against the
-// same settings run natively: SNR under the model encoded for within 0.5 dB,
-// and the accumulator inside the headroom's range.
+// same settings run natively: the page runs the command line's own pipeline
+// (its converter is libsoxr too), so the bytes are the same; the figures the
+// page shows are voxkiln report's, and the accumulator stays inside the
+// headroom's range.
 const BEST_CASES = [
   { name: 'headroom', settings: { headroom: 12, effort: 3 }, sources: ['drums'] },
   { name: 'clamp10-shaped', settings: { model: 'clamp10', shape: true, effort: 3 }, sources: ['voice'] },
   { name: 'defaults', settings: {}, sources: ['voice', 'drums'] },
 ];
 
-test('best mode, measured by voxkiln report: within 0.5 dB of the command line in the kept band, and as the page shows it', async (t) => {
+test('best mode writes the bytes of voxkiln encode and shows the figures of voxkiln report', async (t) => {
   const page = await openPage('best');
   const measured = {};
   // A headroom that leaves the model too little range fails the file with
@@ -272,39 +291,17 @@ test('best mode, measured by voxkiln report: within 0.5 dB of the command line i
       const base = path.basename(source, '.wav');
       const key = `${name}/${base}`;
       const bytes = await download(page, await rowButton(page, `${base}.wav`, 'pcm'), `${base}.pcm`);
-      const pagePcm = path.join(WORK, `page-best-${name}-${base}.pcm`);
-      fs.writeFileSync(pagePcm, bytes);
-      const pageFigures = modelFigures(reportJson(source, pagePcm, 15625), model);
-      // The page's own figure, measured against libsamplerate's reference in
-      // the page, agrees with the report's against libsoxr's (the two
-      // references differ near the top of the band, where noise-like sounds
-      // have energy: hence 1 dB).
-      const shown = await page.evaluate((n, m) => window.voxkilnPage.files.find((f) => f.name === n).result.figures[m].snr,
-                                        `${base}.wav`, model);
-      assert.ok(Math.abs(shown - pageFigures.snr_db) < 1,
-                `${key}: page shows ${shown.toFixed(2)} dB, report ${pageFigures.snr_db.toFixed(2)} dB`);
       const nativePcm = path.join(WORK, `native-best-${name}-${base}.pcm`);
       nativeBest(source, nativePcm, settings);
-      const native = modelFigures(reportJson(source, nativePcm, 15625), model);
-      measured[key] = { page: pageFigures.snr_db, native: native.snr_db, shown,
-                        page_kept: pageFigures.snr_kept_band_db, native_kept: native.snr_kept_band_db };
-      // In the kept band both converters are flat, so the figures compare
-      // the search, which the page runs as the command line does. The whole
-      // band also holds the top of the pass band, where the report's
-      // reference is libsoxr's own filter, the command line's converter:
-      // libsamplerate's edge differs from it, which a noise-like drum at
-      // 0 dBFS counts as up to about half a dB of error.
-      assert.ok(Math.abs(native.snr_kept_band_db - pageFigures.snr_kept_band_db) <= 0.5,
-                `${key}: kept band, page ${pageFigures.snr_kept_band_db.toFixed(2)} dB, ` +
-                `native ${native.snr_kept_band_db.toFixed(2)} dB`);
-      assert.ok(Math.abs(native.snr_db - pageFigures.snr_db) <= 1,
-                `${key}: whole band, page ${pageFigures.snr_db.toFixed(2)} dB, native ${native.snr_db.toFixed(2)} dB`);
+      assert.ok(bytes.equals(fs.readFileSync(nativePcm)), `${key}: page and command line differ`);
+      const report = reportJson(source, nativePcm, 15625);
+      await assertReportFigures(page, `${base}.wav`, report, key);
+      const figures = modelFigures(report, model);
+      measured[key] = { snr: figures.snr_db, kept: figures.snr_kept_band_db };
       const room = 10 ** (-(settings.headroom || 0) / 20);
-      const range = [Math.ceil(pageFigures.lower_limit * room), Math.floor(pageFigures.upper_limit * room)];
-      for (const figures of [pageFigures, native]) {
-        assert.ok(figures.peak_accumulator <= Math.max(-range[0], range[1]),
-                  `${key}: the accumulator reaches ${figures.peak_accumulator}, outside ${range}`);
-      }
+      const range = [Math.ceil(figures.lower_limit * room), Math.floor(figures.upper_limit * room)];
+      assert.ok(figures.peak_accumulator <= Math.max(-range[0], range[1]),
+                `${key}: the accumulator reaches ${figures.peak_accumulator}, outside ${range}`);
     }
   }
   // The page at work, for the README: the drum loop of the last case in
@@ -395,6 +392,72 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   const shown = await page.$$eval('#file-list [data-state="failed"] .file-message', (els) => els.map((e) => e.textContent));
   assert.ok(shown.some((text) => text.startsWith('huge.wav: ')), shown.join(' | '));
   await page.screenshot({ path: path.join(SHOTS, 'failures.png'), fullPage: true });
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+// AIFF and AIFF-C as sox writes them, read by the page's own reader: the
+// bytes of voxkiln encode --mode seed on the same file.
+const AIFF_CASES = [
+  { name: 'voice.aiff', source: 'voice', sox: [], encoding: '16-bit integer (AIFF)' },
+  { name: 'stereo24.aif', source: 'stereo24', sox: [], encoding: '24-bit integer (AIFF)' },
+  { name: 'float32.aifc', source: 'float32', sox: ['-e', 'floating-point', '-b', '32'], encoding: '32-bit float (AIFF-C)' },
+];
+
+test('AIFF and AIFF-C are read at their own rate and give the command line\'s bytes', async () => {
+  const page = await openPage('aiff');
+  await setSettings(page, { mode: 'seed' });
+  const made = AIFF_CASES.map((c) => {
+    const file = path.join(WORK, 'fixtures', c.name);
+    execFileSync('sox', [fixtures[c.source], ...c.sox, file]);
+    return file;
+  });
+  // Damaged ones fail with the reader's reason: cut inside the common chunk,
+  // and a sound data chunk that is not there.
+  const aiff = fs.readFileSync(made[0]);
+  const comm = aiff.indexOf('COMM');
+  const cut = path.join(WORK, 'fixtures', 'cut.aiff');
+  fs.writeFileSync(cut, aiff.subarray(0, comm + 14));
+  const noData = path.join(WORK, 'fixtures', 'nodata.aiff');
+  const header = Buffer.from(aiff.subarray(0, comm + 8 + aiff.readUInt32BE(comm + 4)));
+  header.writeUInt32BE(header.length - 8, 4);
+  fs.writeFileSync(noData, header);
+  await addFiles(page, [...made, cut, noData]);
+  const rows = await waitSettled(page);
+  assert.deepEqual(rows.map((r) => r.state), [...AIFF_CASES.map(() => 'done'), 'failed', 'failed'], JSON.stringify(rows));
+  assert.match(rows[AIFF_CASES.length].message, /damaged AIFF file: the common chunk is cut short/);
+  assert.match(rows[AIFF_CASES.length + 1].message, /damaged AIFF file: no sound data chunk/);
+  for (const [i, c] of AIFF_CASES.entries()) {
+    const info = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.info, c.name);
+    assert.equal(info.encoding, c.encoding, c.name);
+    const pcm = c.name.replace(/\.\w+$/, '.pcm');
+    const bytes = await download(page, await rowButton(page, c.name, 'pcm'), pcm);
+    const expected = path.join(WORK, `cli-aiff-${pcm}`);
+    voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', expected, made[i]);
+    assert.ok(bytes.equals(fs.readFileSync(expected)), `${c.name}: page and command line differ`);
+  }
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('the view shows the file that finishes first, also when the files convert again', async () => {
+  const page = await openPage('first-done');
+  await setSettings(page, { mode: 'best' });
+  await addFiles(page, [fixtures.long, fixtures.voice]);
+  const voiceFirst = () => page.evaluate(() => {
+    const p = window.voxkilnPage;
+    return { selected: p.files.find((f) => f.id === p.selected)?.name, long: p.files[0].state };
+  });
+  await page.waitForFunction(() => window.voxkilnPage.files[1].state === 'done', { timeout: 120000, polling: 50 });
+  assert.deepEqual(await voiceFirst(), { selected: 'voice.wav', long: 'working' });
+  // The long file in view, then both again: the view goes to the file that
+  // finishes first, not to the one it showed.
+  await waitSettled(page);
+  await (await rowButton(page, 'long.wav', 'view')).click();
+  await page.click('#convert');
+  await page.waitForFunction(() => window.voxkilnPage.files[1].state === 'done', { timeout: 120000, polling: 50 });
+  assert.deepEqual(await voiceFirst(), { selected: 'voice.wav', long: 'working' });
+  await waitSettled(page);
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
 });
@@ -617,9 +680,40 @@ test('keyboard alone: every control is reached and labelled, and a file goes fro
   await page.close();
 });
 
+test('once opened, the page reloads and converts with the network gone, and a browser can install it', async () => {
+  const page = await openPage('offline');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const session = await page.createCDPSession();
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  // Offline for the page and for its service worker.
+  const offline = { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
+  const worker = await browser.waitForTarget((t) => t.type() === 'service_worker' && t.url().startsWith(server.url));
+  for (const target of [session, await worker.createCDPSession()]) {
+    await target.send('Network.enable');
+    await target.send('Network.emulateNetworkConditions', offline);
+  }
+  const served = server.requests.length;
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.voxkilnPage !== undefined);
+  // What the cache does not hold cannot be fetched.
+  const fetched = await page.evaluate(() => fetch('not-a-page-file.txt').then(() => 'fetched', () => 'failed'));
+  assert.equal(fetched, 'failed');
+  await setSettings(page, { mode: 'seed' });
+  await addFiles(page, [fixtures.voice]);
+  assert.deepEqual((await waitSettled(page)).map((r) => r.state), ['done']);
+  const bytes = await download(page, await rowButton(page, 'voice.wav', 'pcm'), 'voice.pcm');
+  const expected = path.join(WORK, 'cli-offline-voice.pcm');
+  voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', expected, fixtures.voice);
+  assert.ok(bytes.equals(fs.readFileSync(expected)), 'offline: page and command line differ');
+  assert.equal(server.requests.length, served, `requests while offline: ${server.requests.slice(served).join(' ')}`);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
 test('the page makes no request beyond its own files', () => {
   assert.ok(server.requests.length > 0);
   assert.deepEqual(outsideRequests, []);
-  const unknown = server.requests.filter((p) => !/^\/(index\.html)?$|^\/(style\.css|js\/[\w-]+\.js|wasm\/voxkiln_web\.(js|wasm)|vendor\/[\w.]+\.js)$/.test(p));
+  const unknown = server.requests.filter((p) => !/^\/(index\.html)?$|^\/(style\.css|sw\.js|manifest\.webmanifest|icon\.svg|js\/[\w-]+\.js|wasm\/voxkiln_web\.(js|wasm)|vendor\/([\w.]+\.js|LICENSES\.txt))$/.test(p));
   assert.deepEqual(unknown, []);
 });

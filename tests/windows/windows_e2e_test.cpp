@@ -371,7 +371,7 @@ TEST_P(ConversionTest, WritesTheNativeBuildsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ConversionTest, testing::ValuesIn(ConversionCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TwoBuildsTest, ExistingDestinationIsReplacedByTheNewBytes) {
   WriteBoth("voice.wav", ExampleWave());
@@ -512,7 +512,7 @@ TEST_P(FailureTest, ShowsTheNativeMessageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureTest, testing::ValuesIn(FailureCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TwoBuildsTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt) {
   const struct {
@@ -542,6 +542,20 @@ TEST_F(TwoBuildsTest, EngineThatCannotBeBoundIsReportedBeforeTheSourceIsLookedAt
     EXPECT_EQ(run.err, run.boxes[0].text + "\r\n");
     EXPECT_THAT(WindowsFiles(), ElementsAre());
   }
+}
+
+// The engine is loaded from beside the program by full path: one in the
+// working folder, which the system's own search would find, is not used.
+TEST_F(TwoBuildsTest, EngineInTheWorkingFolderIsNotLoaded) {
+  InstallWindowsEngine("");
+  fs::copy_file(VOXKILN_WIN32_BIN "/voxkiln.dll", windows_work_ / "voxkiln.dll");
+  const WindowsRun run = RunWindows({"none.wav", "out.pcm", "15625", "256"});
+  ASSERT_EQ(run.runner_failure, "");
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(FirstLine(run.boxes[0].text), "Can not load voxkiln.dll");
+  EXPECT_THAT(WindowsFiles(), ElementsAre("voxkiln.dll"));
 }
 
 TEST_F(TwoBuildsTest, DestinationThatCannotBeWrittenIsNamedAndNothingIsLeftBehind) {

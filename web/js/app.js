@@ -3,7 +3,7 @@
 // selected file, and the PDX bank.
 
 import { WorkerPool } from './worker-pool.js';
-import { isWave, sizeProblem, decodeWithBrowser } from './input.js';
+import { ownFormat, sizeProblem, decodeWithBrowser } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
@@ -36,7 +36,7 @@ const pool = new WorkerPool(cores, {
     entry.message = describeResult(result);
     renderRow(entry);
     updateButtons();
-    if (!selected || selected === entry.id) select(entry.id);
+    if (!selected) select(entry.id);
     announce();
   },
   error(id, message) {
@@ -180,11 +180,7 @@ function act(entry, what) {
     files.splice(files.indexOf(entry), 1);
     takenNames.delete(entry.pcmName.toLowerCase());
     entry.row.remove();
-    if (selected === entry.id) {
-      selected = null;
-      player.stop();
-      $('view').hidden = true;
-    }
+    if (selected === entry.id) unselect();
     $('empty').hidden = files.length > 0;
     updateButtons();
     announce();
@@ -203,8 +199,17 @@ function cancel(entry) {
 
 // ---- Conversion
 
+// The view shows a file's last result until it converts again; then the
+// file that finishes first takes the view.
+function unselect() {
+  selected = null;
+  player.stop();
+  $('view').hidden = true;
+}
+
 async function start(entry) {
   const settings = readSettings();
+  if (selected === entry.id) unselect();
   entry.settings = settings;
   entry.state = 'working';
   entry.progress = 0;
@@ -213,11 +218,11 @@ async function start(entry) {
   renderRow(entry);
   updateButtons();
   try {
-    const wave = await isWave(entry.file);
-    const problem = sizeProblem(entry.file, wave);
+    const format = await ownFormat(entry.file);
+    const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
-    if (wave) {
-      pool.submit({ type: 'convert', id: entry.id, kind: 'wave', file: entry.file, settings });
+    if (format) {
+      pool.submit({ type: 'convert', id: entry.id, kind: 'file', file: entry.file, settings });
     } else {
       const decoded = await decodeWithBrowser(entry.file);
       if (entry.state !== 'working') return;  // cancelled meanwhile
@@ -387,6 +392,6 @@ function wire() {
 }
 
 // The tests read the page's state through this.
-window.voxkilnPage = { files, pool, player, select, makeBank };
+window.voxkilnPage = { files, pool, player, select, makeBank, get selected() { return selected; } };
 
 wire();

@@ -1,11 +1,11 @@
-// One conversion worker: reads a file (WAVE through the module's own reader,
+// One conversion worker: reads a file (WAVE and AIFF through the module's own reader,
 // anything else as channels the page decoded), encodes it in best or seed
 // mode, decodes the result under the chosen decoder model, measures it and
 // prepares what the page draws. The page ends a conversion early by ending
 // the worker.
 'use strict';
 
-importScripts('../vendor/libsamplerate.js', '../wasm/voxkiln_web.js', 'resample.js');
+importScripts('../wasm/voxkiln_web.js');
 
 const STEP_SAMPLES = 32768;
 const DRAW_COLUMNS = 960;
@@ -22,7 +22,7 @@ function loadModule() {
 }
 
 // Progress of a conversion: stages with their share of the bar.
-const STAGES = { read: [0, 0.05], resample: [0.05, 0.35], encode: [0.35, 0.9], measure: [0.9, 1] };
+const STAGES = { read: [0, 0.05], resample: [0.05, 0.15], encode: [0.15, 0.9], measure: [0.9, 1] };
 function progress(id, stage, fraction) {
   const [from, to] = STAGES[stage];
   self.postMessage({ type: 'progress', id, stage, value: from + (to - from) * fraction });
@@ -60,23 +60,27 @@ function failure(m, what) {
   return new Error(what ? `${what}: ${reason}` : reason);
 }
 
-let mountCount = 0;
-function readWave(m, file) {
-  const dir = `/in${++mountCount}`;
+// The file's bytes in one read (a browser reads a File far faster whole than
+// in the pieces a file system would ask for), handed to the module's memory
+// file system without a copy, read there and dropped.
+let fileCount = 0;
+async function readFile(m, file) {
+  const data = new Uint8Array(await file.arrayBuffer());
+  const dir = `/in${++fileCount}`;
   m.FS.mkdir(dir);
-  m.FS.mount(m.WORKERFS, { files: [file] }, dir);
+  const path = `${dir}/${file.name}`;
+  m.FS.writeFile(path, data, { canOwn: true });
   try {
-    const path = `${dir}/${file.name}`;
     const heap = new Heap(m);
     try {
-      const sound = m._vkw_sound_read_wave(heap.str(path));
+      const sound = m._vkw_sound_read_file(heap.str(path));
       if (!sound) throw failure(m);
       return sound;
     } finally {
       heap.freeAll();
     }
   } finally {
-    m.FS.unmount(dir);
+    m.FS.unlink(path);
     m.FS.rmdir(dir);
   }
 }
@@ -93,16 +97,17 @@ function soundFromChannels(m, heap, channels, rate) {
   return sound;
 }
 
+// `signal`: { ptr, length } in the module's memory.
 function envelope(m, heap, signal, length) {
   const out = heap.alloc(DRAW_COLUMNS * 8);
-  const n = m._vkw_envelope(heap.floats(signal), signal.length, length, DRAW_COLUMNS, out);
+  const n = m._vkw_envelope(signal.ptr, signal.length, length, DRAW_COLUMNS, out);
   if (n < 0) throw failure(m);
   return m.HEAPF32.slice(out >> 2, (out >> 2) + 2 * DRAW_COLUMNS);
 }
 
 function spectrogram(m, heap, signal, rate) {
   const out = heap.alloc(DRAW_COLUMNS * SPECTRUM_ROWS * 4);
-  const n = m._vkw_spectrogram(heap.floats(signal), signal.length, rate, DRAW_COLUMNS, SPECTRUM_ROWS, out);
+  const n = m._vkw_spectrogram(signal.ptr, signal.length, rate, DRAW_COLUMNS, SPECTRUM_ROWS, out);
   if (n < 0) throw failure(m);
   return { columns: DRAW_COLUMNS, rows: SPECTRUM_ROWS, topHz: rate / 2,
            dbfs: m.HEAPF32.slice(out >> 2, (out >> 2) + n) };
@@ -116,9 +121,10 @@ function limitHits(m, heap, adpcmPtr, size, model, length) {
 }
 
 // The file as the module reads it: its facts, its samples cleaned for the
-// player and the resampler, and the down-mix's peak.
-function readSource(m, heap, msg) {
-  const sound = msg.kind === 'wave' ? readWave(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
+// player and the figures' reference (where they lie in the module's memory,
+// and a copy for the player).
+async function readSource(m, heap, msg) {
+  const sound = msg.kind === 'file' ? await readFile(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
   try {
     const info = {
       rate: m._vkw_sound_rate(sound),
@@ -133,22 +139,31 @@ function readSource(m, heap, msg) {
     const cleanedPtr = m._vkw_sound_cleaned(sound);
     if (!cleanedPtr) throw failure(m);
     const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
-    return { sound, info, original, peak: m._vkw_sound_peak(sound) };
+    return { sound, info, original, cleanedPtr };
   } catch (error) {
     m._vkw_sound_free(sound);
     throw error;
   }
 }
 
-// The encoding job for the settings: seed mode from the sound itself, best
-// mode from the source at the destination rate.
-function startJob(m, heap, settings, source, reference) {
+// The source at the destination rate, as the report converts it: the
+// figures' reference, { ptr, length } in the module's memory.
+function referenceOf(m, heap, source, rate) {
+  const { info, cleanedPtr } = source;
+  const ptr = heap.alloc(4 * (Math.ceil(info.frames * rate / info.rate) + 16));
+  const length = m._vkw_resample(cleanedPtr, info.frames, info.rate, rate, ptr);
+  if (length < 0) throw failure(m);
+  return { ptr, length };
+}
+
+// The encoding job for the settings, from the sound itself: best mode's
+// takes the sound's samples over.
+function startJob(m, heap, settings, source) {
   const normalize = settings.normalize ? 1 : 0;
   const job = settings.mode === 'seed'
     ? m._vkw_seed_new(source.sound, settings.rate, settings.volume, settings.gain, normalize)
-    : m._vkw_best_new(heap.floats(reference), reference.length, source.info.rate, source.peak, settings.rate,
-                      settings.volume, settings.gain, normalize, settings.effort, heap.str(settings.model),
-                      settings.shape, settings.headroom);
+    : m._vkw_best_new(source.sound, settings.rate, settings.volume, settings.gain, normalize, settings.effort,
+                      heap.str(settings.model), settings.shape, settings.headroom);
   if (!job) throw failure(m);
   return job;
 }
@@ -186,7 +201,7 @@ function decodeChip(m, heap, adpcmPtr, size, model) {
   const levelsPtr = heap.alloc(8 * size + 4);
   if (m._vkw_decode_levels(adpcmPtr, size, modelPtr, levelsPtr) < 0) throw failure(m);
   const chip = m.HEAPF32.slice(levelsPtr >> 2, (levelsPtr >> 2) + decodedCount);
-  return { preview, chip };
+  return { preview, chip, chipSignal: { ptr: levelsPtr, length: decodedCount } };
 }
 
 // The report's figures of every decoder model, by the names the module
@@ -195,7 +210,7 @@ function measure(m, heap, reference, adpcmPtr, size, rate) {
   const models = m.UTF8ToString(m._vkw_model_names()).split(',');
   const names = m.UTF8ToString(m._vkw_figure_names()).split(',');
   const out = heap.alloc(8 * names.length * models.length);
-  if (m._vkw_measure(heap.floats(reference), reference.length, adpcmPtr, size, rate, out) < 0) throw failure(m);
+  if (m._vkw_measure(reference.ptr, reference.length, adpcmPtr, size, rate, out) < 0) throw failure(m);
   const raw = m.HEAPF64.slice(out >> 3, (out >> 3) + names.length * models.length);
   const figures = {};
   models.forEach((model, k) => {
@@ -205,7 +220,8 @@ function measure(m, heap, reference, adpcmPtr, size, rate) {
   return figures;
 }
 
-// Both signals on the destination's time and frequency axes.
+// Both signals on the destination's time and frequency axes (each
+// { ptr, length } in the module's memory).
 function pictures(m, heap, reference, chip, adpcmPtr, size, settings) {
   const length = Math.max(reference.length, chip.length);
   return {
@@ -227,18 +243,18 @@ async function convert(msg) {
   let job = 0;
   try {
     progress(id, 'read', 0);
-    source = readSource(m, heap, msg);
+    source = await readSource(m, heap, msg);
     const { info, original } = source;
     progress(id, 'read', 1);
 
-    // The source at the destination rate: best mode's input and the
-    // figures' reference.
     if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
-    const reference = await resampleBest(original, info.rate, settings.rate, (f) => progress(id, 'resample', f));
+    progress(id, 'resample', 0);
+    const reference = referenceOf(m, heap, source, settings.rate);
+    progress(id, 'resample', 1);
 
-    job = startJob(m, heap, settings, source, reference);
+    job = startJob(m, heap, settings, source);
     m._vkw_sound_free(source.sound);
     source = null;
     runJob(m, job, id);
@@ -247,11 +263,11 @@ async function convert(msg) {
     job = 0;
 
     const adpcmPtr = heap.bytes(adpcm);
-    const { preview, chip } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
+    const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
     progress(id, 'measure', 0.1);
     const figures = measure(m, heap, reference, adpcmPtr, adpcm.length, settings.rate);
     progress(id, 'measure', 0.5);
-    const picture = pictures(m, heap, reference, chip, adpcmPtr, adpcm.length, settings);
+    const picture = pictures(m, heap, reference, chipSignal, adpcmPtr, adpcm.length, settings);
     progress(id, 'measure', 1);
     const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, picture };
     self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,

@@ -1,5 +1,5 @@
-// What the page takes in: WAVE files go to the module's own reader at their
-// own rate; anything else is decoded here by the browser (at 48 kHz) and
+// What the page takes in: WAVE and AIFF files go to the module's own reader
+// at their own rate; anything else is decoded here by the browser (at 48 kHz) and
 // handed over as channels. Files too large for a browser tab are refused
 // before anything is read.
 
@@ -10,20 +10,24 @@ const MAX_DECODED_FRAMES = 2 ** 26;
 
 const MB = (bytes) => `${Math.round(bytes / (1024 * 1024))} MB`;
 
-// The first bytes say whether a file is a RIFF WAVE, whatever its name.
-export async function isWave(file) {
-  if (file.size < 12) return false;
+// The first bytes say whether a file is a RIFF WAVE or an AIFF (or AIFF-C),
+// whatever its name: 'WAVE', 'AIFF' or null.
+export async function ownFormat(file) {
+  if (file.size < 12) return null;
   const head = new Uint8Array(await file.slice(0, 12).arrayBuffer());
   const text = String.fromCharCode(...head);
-  return text.startsWith('RIFF') && text.slice(8, 12) === 'WAVE';
+  if (text.startsWith('RIFF') && text.slice(8, 12) === 'WAVE') return 'WAVE';
+  if (text.startsWith('FORM') && ['AIFF', 'AIFC'].includes(text.slice(8, 12))) return 'AIFF';
+  return null;
 }
 
-// Why a file is refused before reading, or null.
-export function sizeProblem(file, wave) {
+// Why a file is refused before reading, or null. `format`: what ownFormat
+// said of it.
+export function sizeProblem(file, format) {
   if (file.size === 0) return 'the file is empty';
-  const limit = wave ? MAX_WAVE_BYTES : MAX_OTHER_BYTES;
+  const limit = format ? MAX_WAVE_BYTES : MAX_OTHER_BYTES;
   if (file.size > limit) {
-    return `the file is ${MB(file.size)}, more than the page takes (${MB(limit)} for ${wave ? 'WAVE' : 'this format'}); ` +
+    return `the file is ${MB(file.size)}, more than the page takes (${MB(limit)} for ${format || 'this format'}); ` +
            'cut it into parts or use the voxkiln command line';
   }
   return null;

@@ -32,7 +32,7 @@ bool SeedJob::step(int64_t samples) {
   if (finished_) return true;
   const int64_t count = std::min<int64_t>(samples, static_cast<int64_t>(samples_.size()) - next_);
   if (count > 0) {
-    room_.resize(static_cast<size_t>(std::ceil(count * ratio_ / 2.0)) + kRoomSlack);
+    room_.resize(static_cast<size_t>(std::ceil(static_cast<double>(count) * ratio_ / 2.0)) + kRoomSlack);
     const int32_t n = engine_cvpcm(*engine_, samples_.data() + next_, room_.data(), static_cast<int32_t>(count));
     bytes_.insert(bytes_.end(), room_.begin(), room_.begin() + std::max(0, n));
     next_ += count;

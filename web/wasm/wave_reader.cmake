@@ -1,7 +1,10 @@
 # The page's sound intake as a library of its own: its Sound record, the
-# down-mix and its WAVE reader over the compatible program's RIFF reader.
+# down-mix, its WAVE reader over the compatible program's RIFF reader and its
+# AIFF reader.
 # Needs the targets voxkilnwin_riff (frontend/) and vk_level (engine/).
 add_library(vkw_wave_reader STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/aiff_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aiff_reader.h
   ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound.h
   ${CMAKE_CURRENT_LIST_DIR}/wave_reader.cpp

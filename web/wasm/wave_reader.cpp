@@ -19,7 +19,8 @@ constexpr uint32_t fourcc(const char (&code)[5]) {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr int64_t kPieceFrames = 16384;
+// Bytes read per call, whole frames of them (at least one).
+constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -135,12 +136,13 @@ Sound read_wave(const std::string& path) {
   sound.channels = format.channels;
   sound.encoding = encoding_name(format);
 
-  std::vector<uint8_t> piece(static_cast<size_t>(kPieceFrames * frame_bytes));
+  const int64_t piece_frames = std::max<int64_t>(1, kPieceBytes / frame_bytes);
+  std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
   std::vector<float> values;
   sound.samples.reserve(static_cast<size_t>(declared_frames));
   int64_t frames = 0;
   while (frames < declared_frames) {
-    const int64_t want = std::min(kPieceFrames, declared_frames - frames);
+    const int64_t want = std::min(piece_frames, declared_frames - frames);
     const int64_t got = file.Read(piece.data(), want * frame_bytes) / frame_bytes;
     if (got <= 0) break;  // the file ends before the declared data does
     values.resize(static_cast<size_t>(got * format.channels));

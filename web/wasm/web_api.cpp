@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "best/hq_resampler.h"
 #include "best/sample_level.h"
 #include "level/level.h"
 #include "models/decoder_model.h"
@@ -29,7 +30,7 @@
 #include "settings/encode_settings.h"
 #include "wasm/best_job.h"
 #include "wasm/seed_job.h"
-#include "wasm/wave_reader.h"
+#include "wasm/aiff_reader.h"
 
 using namespace voxkiln;
 using namespace voxkiln::web;
@@ -124,8 +125,9 @@ EMSCRIPTEN_KEEPALIVE const char* vkw_error() { return g_error.c_str(); }
 
 // ---- Sounds
 
-EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_read_wave(const char* path) {
-  return guarded([&] { return new Sound(read_wave(path)); }, nullptr);
+// A WAVE or AIFF file, by its first bytes.
+EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_read_file(const char* path) {
+  return guarded([&] { return new Sound(read_sound_file(path)); }, nullptr);
 }
 
 // `interleaved` holds frames x channels samples from the browser's decoder.
@@ -153,8 +155,6 @@ EMSCRIPTEN_KEEPALIVE int vkw_sound_rate(const Sound* s) { return s->rate; }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_channels(const Sound* s) { return s->channels; }
 EMSCRIPTEN_KEEPALIVE const char* vkw_sound_encoding(const Sound* s) { return s->encoding.c_str(); }
 EMSCRIPTEN_KEEPALIVE int vkw_sound_frames(const Sound* s) { return static_cast<int>(s->samples.size()); }
-// The down-mix's peak, which --normalize brings to its level.
-EMSCRIPTEN_KEEPALIVE double vkw_sound_peak(const Sound* s) { return level::float_peak(s->samples); }
 // The down-mix as best mode's pipeline cleans its input (best/sample_level.h),
 // for the player and the resampler: the sound's own samples when they are
 // clean, else a cleaned copy the sound keeps. Seed mode takes the samples as
@@ -185,10 +185,8 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume,
       nullptr);
 }
 
-// `resampled` holds `count` samples of the source (at `source_rate`)
-// resampled to `rate`.
-EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int source_rate, double source_peak,
-                                       int rate, int volume, double gain_db, int normalize, int effort,
+// Takes the sound's samples over (the sound keeps its facts, to be freed).
+EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, double gain_db, int normalize, int effort,
                                        const char* model, double shape, double headroom_db) {
   return guarded(
       [&] {
@@ -197,8 +195,8 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(const float* resampled, int count, int so
         settings.best.model = model_of(model);
         settings.best.shape_strength = shape;
         settings.best.headroom_db = headroom_db;
-        return new Job{std::make_unique<BestJob>(std::span<const float>(resampled, static_cast<size_t>(count)),
-                                                 source_rate, source_peak, settings)};
+        const double peak = level::float_peak(sound->samples);
+        return new Job{std::make_unique<BestJob>(std::move(sound->samples), sound->rate, peak, settings)};
       },
       nullptr);
 }
@@ -214,6 +212,24 @@ EMSCRIPTEN_KEEPALIVE int vkw_job_size(Job* job) { return static_cast<int>(job->b
 EMSCRIPTEN_KEEPALIVE void vkw_job_free(Job* job) { delete job; }
 
 // ---- Decoding and measuring
+
+// `count` samples at `in_rate` converted to `out_rate` as the report converts
+// the source for its figures (libsoxr, best/hq_resampler.h), into `out`
+// (room for round(count * out_rate / in_rate) samples); their count.
+EMSCRIPTEN_KEEPALIVE int vkw_resample(const float* in, int count, int in_rate, int out_rate, float* out) {
+  return guarded(
+      [&] {
+        const std::span<const float> source(in, static_cast<size_t>(count));
+        if (in_rate == out_rate) {
+          std::copy(source.begin(), source.end(), out);
+          return count;
+        }
+        const std::vector<float> converted = best::resample_hq(source, in_rate, out_rate);
+        std::copy(converted.begin(), converted.end(), out);
+        return static_cast<int>(converted.size());
+      },
+      -1);
+}
 
 // The chip's output under `model` as 16-bit samples (the engine decoder's
 // scale), 2 * count of them into `out`.

@@ -24,7 +24,7 @@ using best::BestOptions;
 std::vector<float> tone(size_t n, double rate, double hz, double amplitude, double offset = 0) {
   std::vector<float> v(n);
   for (size_t i = 0; i < n; ++i) {
-    v[i] = static_cast<float>(offset + amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+    v[i] = static_cast<float>(offset + amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
   }
   return v;
 }
@@ -82,7 +82,7 @@ TEST(BestEncoder, AnySplitGivesTheSameBytes) {
 
 TEST(BestEncoder, HoldsHalfTheConvertedSamplesRoundedUp) {
   for (size_t n : {0u, 1u, 3u, 44100u, 44101u}) {
-    const size_t converted = static_cast<size_t>(std::llround(n * 15625.0 / 44100.0));
+    const size_t converted = static_cast<size_t>(std::llround(static_cast<double>(n) * 15625.0 / 44100.0));
     EXPECT_EQ(best::encode_best(tone(n, 44100, 100, 0.1), options_at(44100, 15625)).size(), (converted + 1) / 2)
         << n;
   }
@@ -96,7 +96,8 @@ TEST(BestEncoder, KeepsATone) {
   const std::vector<float> ideal = tone(decoded.size(), 15625, 440, 1024);
   double error = 0, power = 0;
   for (size_t i = 2000; i < 14000; ++i) {
-    error += (decoded[i] - ideal[i]) * (decoded[i] - ideal[i]);
+    const float difference = static_cast<float>(decoded[i]) - ideal[i];
+    error += difference * difference;
     power += ideal[i] * ideal[i];
   }
   EXPECT_GT(10 * std::log10(power / error), 25.0);

@@ -17,7 +17,7 @@ using voxkiln::best::ResamplerError;
 
 std::vector<float> tone(size_t n, double rate, double hz, double amplitude) {
   std::vector<float> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate));
   return v;
 }
 
@@ -26,8 +26,8 @@ double level_db(const std::vector<float>& x, double rate, double hz) {
   double re = 0, im = 0;
   const size_t first = x.size() / 4, last = 3 * x.size() / 4;
   for (size_t i = first; i < last; ++i) {
-    re += x[i] * std::cos(2 * std::numbers::pi * hz * i / rate);
-    im += x[i] * std::sin(2 * std::numbers::pi * hz * i / rate);
+    re += x[i] * std::cos(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+    im += x[i] * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
   }
   return 20 * std::log10(2 * std::hypot(re, im) / static_cast<double>(last - first));
 }

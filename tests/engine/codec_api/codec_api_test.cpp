@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SeedMode,
                                          SeedCase{"down_48000_to_3906_loud", 48000, 3906, 4.0},
                                          SeedCase{"equal_15625_quiet", 15625, 15625, 0.25},
                                          SeedCase{"most_ratio_1000_to_64000", 1000, 64000, 32.0}),
-                         [](const testing::TestParamInfo<SeedCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SeedCase>& test) { return std::string(test.param.name); });
 
 // Seed mode and the decoder allocate nothing after they are made, as the
 // header promises.
@@ -245,7 +245,7 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
     best.gain = 0.8;
     best.headroom_db = 1.0;
     const std::vector<uint8_t> expected = voxkiln::best::encode_best(floats, best);
-    EXPECT_EQ(expected.size(), (static_cast<size_t>(std::lround(samples.size() * 15625.0 / 22050)) + 1) / 2);
+    EXPECT_EQ(expected.size(), (static_cast<size_t>(std::lround(static_cast<double>(samples.size()) * 15625.0 / 22050)) + 1) / 2);
     EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 0, 0, 1), expected) << model;
     EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 3000, 700, 2), expected) << model;
     EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 100, 33, 3), expected) << model << " 16-bit";
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"headroom_seed_out_of_range", [](auto& o) { o.headroom_db = -1; }, VOXKILN_ERROR_BAD_OPTION},
         OptionCase{"bandwidth", [](auto& o) { best(o); o.bandwidth = NAN; }, VOXKILN_ERROR_BAD_OPTION},
         OptionCase{"shape", [](auto& o) { o.shape_strength = 2; }, VOXKILN_ERROR_BAD_OPTION}),
-    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OptionCase>& test) { return std::string(test.param.name); });
 
 // Null pointers, impossible counts and calls out of order are refused with a
 // status, leaving the encoder usable.

@@ -79,8 +79,8 @@ TEST_P(CorrectlyRounded, EqualsTheReferenceToTheBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CorrectlyRounded, ::testing::ValuesIn(kReferenceTables),
-                         [](const ::testing::TestParamInfo<ReferenceTable>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ReferenceTable>& test) {
+                           return std::string(test.param.name);
                          });
 
 struct PowTable {
@@ -109,8 +109,8 @@ TEST_P(PowCorrectlyRounded, EqualsTheReferenceToTheBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PowCorrectlyRounded, ::testing::ValuesIn(kPowTables),
-                         [](const ::testing::TestParamInfo<PowTable>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PowTable>& test) {
+                           return std::string(test.param.name);
                          });
 
 // The sign of a zero, infinities, NaN, the bounds of the domains and the

@@ -90,11 +90,11 @@ TEST(DecoderModels, StayWithinTheirLimitsOnAnyBytes) {
 // The chip model is the codec's decoder: the same samples bit for bit, for
 // random bytes decoded in pieces whose state carries over.
 TEST(ChipModel, EqualsTheCodecDecoder) {
-  std::mt19937 engine(11);
+  std::mt19937 engine(11);  // 32-bit values, in a wider result_type
   std::vector<uint8_t> bytes(30000);
   // Long runs of large codes reach both limits; random bytes wander.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const uint32_t r = engine();
+    const uint32_t r = static_cast<uint32_t>(engine());
     bytes[i] = (i / 500) % 3 == 0 ? static_cast<uint8_t>(0x77 | ((r & 1) ? 0x88 : 0)) : static_cast<uint8_t>(r);
   }
   std::vector<int16_t> expected(2 * bytes.size());

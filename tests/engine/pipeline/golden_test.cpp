@@ -295,9 +295,9 @@ TEST_P(Golden, ConversionsMatchTheirChecksums) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesSignalsVolumes, Golden, testing::ValuesIn(kGolden),
-                         [](const testing::TestParamInfo<GoldenRow>& info) {
-                           return std::string(signal_name(info.param.signal)) + "_" +
-                                  std::to_string(info.param.src) + "_" + std::to_string(info.param.dst);
+                         [](const testing::TestParamInfo<GoldenRow>& test) {
+                           return std::string(signal_name(test.param.signal)) + "_" +
+                                  std::to_string(test.param.src) + "_" + std::to_string(test.param.dst);
                          });
 
 // Pre-filter settings beyond the front end's, and volumes that saturate the

@@ -212,9 +212,9 @@ TEST_P(ThreadedPipeline, MatchesWhenCallsChangePaths) {
 
 INSTANTIATE_TEST_SUITE_P(PathsAndThreads, ThreadedPipeline,
                          testing::Combine(testing::ValuesIn(runnable_batched_paths()), testing::Values(2, 3, 4)),
-                         [](const testing::TestParamInfo<std::tuple<BatchPath, int32_t>>& info) {
-                           return batch_path_test_name({std::get<0>(info.param), info.index}) + "_" +
-                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         [](const testing::TestParamInfo<std::tuple<BatchPath, int32_t>>& test) {
+                           return batch_path_test_name({std::get<0>(test.param), test.index}) + "_" +
+                                  std::to_string(std::get<1>(test.param)) + "_threads";
                          });
 
 INSTANTIATE_TEST_SUITE_P(Paths, PipelinePaths, testing::ValuesIn(runnable_batched_paths()),

@@ -126,7 +126,7 @@ TEST(Pipeline, SplittingTheInputGivesTheSameBytes) {
     const auto input = test_signal(20000, r.src);
     const auto whole = encode_in_pieces(input, r.src, r.dst, {int32_t(input.size())});
     // About one byte per two output samples.
-    EXPECT_NEAR(double(whole.size()), input.size() / 2.0 * r.dst / r.src, 8.0);
+    EXPECT_NEAR(double(whole.size()), static_cast<double>(input.size()) / 2.0 * r.dst / r.src, 8.0);
     for (const auto& split : splits) {
       EXPECT_EQ(encode_in_pieces(input, r.src, r.dst, split), whole)
           << r.src << " -> " << r.dst << ", first piece " << split[0];

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoefficientCase{"ChebyshevHighpassOrder4", Kind::kHighpass, 4, 0.0625f,
                         {{1.90472, -0.907609, 0.952808, -1.90562, 0.952808},
                          {1.97049, -0.972558, 0.985478, -1.97096, 0.985478}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------
 // Their frequency responses, evaluated from the coefficients.
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"HighpassAtCutoff", Kind::kHighpass, 4, 0.0625f, 0.0625 * 7812, -0.005, 1e-6},
         ResponseCase{"HighpassAtHalfCutoff", Kind::kHighpass, 4, 0.0625f, 244.0, -10.7, 0.1},
         ResponseCase{"HighpassAtHalfRate", Kind::kHighpass, 4, 0.0625f, 22050.0, -0.005, 1e-6}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(PrefilterResponse, FrontEndLowpassRipplesBelow0dBAndCrosses3dBNear5680Hz) {
   const auto sections = sections_of(designed_cascade(Kind::kLowpass, 4, 0.48f));
@@ -246,8 +246,8 @@ std::vector<DesignCase> design_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(FamiliesSignsOrders, DesignFilter, testing::ValuesIn(design_cases()),
-                         [](const auto& info) {
-                           const DesignCase& c = info.param;
+                         [](const auto& test) {
+                           const DesignCase& c = test.param;
                            return std::string(c.family == FilterFamily::kButterworth ? "Butterworth"
                                                                              : "Chebyshev") +
                                   (c.sign < 0 ? "Highpass" : "Lowpass") + "Order" +
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"CutoffAboveHalfRate", 4, 44100.0, 30000.0},
                     RefusalCase{"UnknownFamily0", 4, 44100.0, 1000.0, FilterFamily{0}},
                     RefusalCase{"UnknownFamily3", 4, 44100.0, 1000.0, FilterFamily{3}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------
 // A cascade whose design was refused holds no design and passes its input on.
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         CascadeRefusalCase{"ZeroReference", Kind::kLowpass, 4, 0.48f, 44100.0, 0.0},
         CascadeRefusalCase{"ZeroSampleRate", Kind::kHighpass, 4, 0.0625f, 0.0, 7812.0},
         CascadeRefusalCase{"MoreSectionsThanHeld", Kind::kLowpass, 12, 0.48f, 44100.0, 7812.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(CascadeDesign, NewDesignContinuesFromTheRunningValues) {
   PreFilterCascade cascade = designed_cascade(Kind::kLowpass, 4, 0.48f);
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"HighpassOrder4", Kind::kHighpass, 4, 0.0625f},
                     StreamCase{"LowpassOrder10", Kind::kLowpass, 10, 0.1f},
                     StreamCase{"HighpassOrder10", Kind::kHighpass, 10, 0.9f}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // The front end's low-pass over twelve samples. The float outputs pin every
 // single-precision store of the section step: keeping the intermediate values

@@ -105,7 +105,7 @@ TEST_P(ResamplerTiming, CountsPerPushAndValuesAtInputPositions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ResamplerTiming, testing::ValuesIn(kTimingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // Values between input positions, against interpolations of the same samples
@@ -212,7 +212,7 @@ TEST_P(ResamplerValues, MatchIndependentInterpolation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ResamplerValues, testing::ValuesIn(kValueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // Constant and ramp inputs at the rates the engine sees.

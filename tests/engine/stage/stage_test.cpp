@@ -217,7 +217,7 @@ const SequenceCase kSequences[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(AllSlots, StageSequence, ::testing::ValuesIn(kSequences),
-                         [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SequenceCase>& test) { return std::string(test.param.name); });
 
 // --- Type 28: 65-tap FIR --------------------------------------------------------
 
@@ -525,9 +525,9 @@ TEST_P(StageWrites, RoutineTouchesOnlyItsOwnCells) {
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, StageWrites,
                          ::testing::Combine(::testing::Range(0, kStageTypeCount), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int32_t, bool>>& info) {
-                           return "type" + std::to_string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "_float" : "_int");
+                         [](const ::testing::TestParamInfo<std::tuple<int32_t, bool>>& test) {
+                           return "type" + std::to_string(std::get<0>(test.param)) +
+                                  (std::get<1>(test.param) ? "_float" : "_int");
                          });
 
 // Samples far outside the 16-bit range (and NaN or infinities for the float

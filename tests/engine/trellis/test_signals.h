@@ -28,8 +28,9 @@ inline float uniform(std::mt19937& engine) {
 inline std::vector<float> sweep(size_t n, float amplitude) {
   std::vector<float> v(n);
   for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n);
-    v[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * (20.0 * i / 15625.0 + 3000.0 * t * i / 15625.0)));
+    const double x = static_cast<double>(i);
+    const double t = x / static_cast<double>(n);
+    v[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * (20.0 * x / 15625.0 + 3000.0 * t * x / 15625.0)));
   }
   return v;
 }
