@@ -253,7 +253,7 @@ TEST_F(PdxCommandTest, ListAsJson) {
   WriteText("kit.pdl", "0=a.pcm\n1=b.pcm\n2=a.pcm\n");
   ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
   Bytes bank = Read("kit.pdx");
-  bank.resize(bank.size() - 50);  // note 1 now runs past the end
+  bank.erase(bank.end() - 50, bank.end());  // note 1 now runs past the end
   Write("cut.pdx", bank);
 
   const CommandRun run = Voxkiln({"pdx", "list", "--json", Path("kit.pdx"), Path("absent.pdx"), Path("cut.pdx")});
