@@ -135,3 +135,19 @@ be32() { printf '%02x %02x %02x %02x' $((($1 >> 24) & 255)) $((($1 >> 16) & 255)
   hex $(for ((i = 0; i < 16; i++)); do printf '%02x ' $((i * 17)); done); } > "$dir/names_4gib.pdx"
 # A table of zeros and nothing else, as a device of zeros begins.
 head -c 768 /dev/zero > "$dir/zeros.pdx"
+
+# --- wave_reader: files as the page's WAVE reader takes them ----------------
+# The widths and encodings it reads, plain and extensible headers, chunks in
+# either order, a data chunk declared beyond the file.
+dir=corpus/wave_reader
+rm -rf "$dir" && mkdir -p "$dir"
+{ chunk 'fmt ' $(fmt 1 1 44100 16); chunk data $(samples 300); } | riff > "$dir/mono16_44100.wav"
+{ chunk 'fmt ' $(fmt 1 1 8000 8); chunk data $(samples 40); } | riff > "$dir/mono8.wav"
+{ chunk 'fmt ' $(fmt 1 2 48000 24); chunk data $(samples 60); } | riff > "$dir/stereo24.wav"
+{ chunk 'fmt ' $(fmt 1 3 22050 32); chunk data $(samples 60); } | riff > "$dir/three_channels32.wav"
+{ chunk 'fmt ' $(fmt 3 1 96000 32); chunk data $(samples 40); } | riff > "$dir/float32.wav"
+{ chunk 'fmt ' $(fmt 3 2 44100 64); chunk data $(samples 64); } | riff > "$dir/float64_stereo.wav"
+{ chunk 'fmt ' $(fmt 65534 1 48000 16 16 00 10 00 04 00 00 00 01 00 00 00 00 00 10 00 80 00 00 aa 00 38 9b 71);
+  chunk data $(samples 64); } | riff > "$dir/fmt40_extensible.wav"
+{ chunk data $(samples 10); chunk 'fmt ' $(fmt 1 1 44100 16); } | riff > "$dir/data_before_fmt.wav"
+{ chunk 'fmt ' $(fmt 1 1 16000 16); chunk_declaring data 100000 $(samples 10); } | riff > "$dir/data_beyond_file.wav"

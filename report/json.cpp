@@ -5,12 +5,9 @@
 #include "sub_audio.h"
 
 namespace voxkiln::report {
+namespace {
 
-std::string format_json(const Report& report) {
-  JsonWriter json;
-  json.begin_object();
-
-  json.key("source");
+void write_source(JsonWriter& json, const Report& report) {
   json.begin_object();
   json.key("name");
   json.string_value(report.source_name);
@@ -23,8 +20,9 @@ std::string format_json(const Report& report) {
   json.key("peak_dbfs");
   json.number(to_dbfs(report.source_peak));
   json.end_object();
+}
 
-  json.key("adpcm");
+void write_adpcm(JsonWriter& json, const Report& report) {
   json.begin_object();
   json.key("name");
   json.string_value(report.adpcm_name);
@@ -43,65 +41,76 @@ std::string format_json(const Report& report) {
     json.null();
   }
   json.end_object();
+}
 
+// One decoder model's figures: the errors, the alignment, the levels and
+// the DC.
+void write_model(JsonWriter& json, const ModelFigures& f, double adpcm_rate) {
+  json.begin_object();
+  json.key("model");
+  json.string_value(models::model_name(f.model));
+  json.key("snr_db");
+  json.number(f.error.snr_db);
+  json.key("snr_kept_band_db");
+  json.number(f.error.snr_kept_band_db);
+  json.key("segmental_snr_db");
+  json.number(f.error.segmental_snr_db);
+  json.key("segments_used");
+  json.integer(f.error.segments_used);
+  json.key("segments_total");
+  json.integer(f.error.segments_total);
+  json.key("delay_samples");
+  json.integer(f.alignment.delay);
+  json.key("delay_ms");
+  json.number(delay_ms(f, adpcm_rate));
+  json.key("gain");
+  json.number(f.alignment.gain);
+  json.key("gain_db");
+  json.number(gain_db(f));
+  json.key("peak_dbfs");
+  json.number(peak_dbfs(f));
+  json.key("peak_accumulator");
+  json.integer(f.levels.peak);
+  json.key("at_lower_limit");
+  json.integer(f.levels.at_min);
+  json.key("at_upper_limit");
+  json.integer(f.levels.at_max);
+  json.key("lower_limit");
+  json.integer(f.limits.min);
+  json.key("upper_limit");
+  json.integer(f.limits.max);
+  json.key("dc_whole_percent_fs");
+  json.number(dc_whole_percent(f));
+  json.key("dc_worst_second_percent_fs");
+  json.number(dc_worst_percent(f));
+  json.key("dc_worst_second_start_s");
+  json.number(static_cast<double>(f.levels.worst_window_start) / adpcm_rate);
+  json.end_object();
+}
+
+}  // namespace
+
+std::string format_json(const Report& report) {
+  JsonWriter json;
+  json.begin_object();
+  json.key("source");
+  write_source(json, report);
+  json.key("adpcm");
+  write_adpcm(json, report);
   json.key("kept_band_hz");
   json.number(report.kept_band_hz);
   json.key("sub_audio_below_hz");
   json.number(kSubAudioHz);
   json.key("segment_ms");
   json.number(kSegmentSeconds * 1000.0);
-
   json.key("models");
   json.begin_array();
-  for (const ModelFigures& f : report.models) {
-    json.begin_object();
-    json.key("model");
-    json.string_value(models::model_name(f.model));
-    json.key("snr_db");
-    json.number(f.error.snr_db);
-    json.key("snr_kept_band_db");
-    json.number(f.error.snr_kept_band_db);
-    json.key("segmental_snr_db");
-    json.number(f.error.segmental_snr_db);
-    json.key("segments_used");
-    json.integer(f.error.segments_used);
-    json.key("segments_total");
-    json.integer(f.error.segments_total);
-    json.key("delay_samples");
-    json.integer(f.alignment.delay);
-    json.key("delay_ms");
-    json.number(delay_ms(f, report.adpcm_rate));
-    json.key("gain");
-    json.number(f.alignment.gain);
-    json.key("gain_db");
-    json.number(gain_db(f));
-    json.key("peak_dbfs");
-    json.number(peak_dbfs(f));
-    json.key("peak_accumulator");
-    json.integer(f.levels.peak);
-    json.key("at_lower_limit");
-    json.integer(f.levels.at_min);
-    json.key("at_upper_limit");
-    json.integer(f.levels.at_max);
-    json.key("lower_limit");
-    json.integer(f.limits.min);
-    json.key("upper_limit");
-    json.integer(f.limits.max);
-    json.key("dc_whole_percent_fs");
-    json.number(dc_whole_percent(f));
-    json.key("dc_worst_second_percent_fs");
-    json.number(dc_worst_percent(f));
-    json.key("dc_worst_second_start_s");
-    json.number(static_cast<double>(f.levels.worst_window_start) / report.adpcm_rate);
-    json.end_object();
-  }
+  for (const ModelFigures& f : report.models) write_model(json, f, report.adpcm_rate);
   json.end_array();
-
   json.key("notes");
   json.begin_array();
   for (const std::string& note : report.notes) json.string_value(note);
   json.end_array();
-
   json.end_object();
   return json.take();
 }

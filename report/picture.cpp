@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -28,11 +31,31 @@ constexpr double kWaveShare = 0.30;
 constexpr double kSpectrogramShare = 0.23;
 constexpr double kErrorShare = 0.24;
 
+// Appends what cairo writes to the vector at closure. Nothing may leave a
+// cairo callback as an exception: a failure is cairo's status.
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
-  bytes->insert(bytes->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
+  try {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
 }
+
+// Cairo's objects, each destroyed with its owner whatever leaves the scope.
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDestroy {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct FontOptionsDestroy {
+  void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+using Context = std::unique_ptr<cairo_t, ContextDestroy>;
+using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsDestroy>;
 
 // The source as the plots show it: gain * reference at the delay, over the
 // decoded signal's length (the reference's own when there is no ADPCM).
@@ -78,22 +101,24 @@ Rect snapped(double x, double y, double w, double h) {
   return {std::round(x), std::round(y), std::max(1.0, std::round(w)), std::max(1.0, std::round(h))};
 }
 
-}  // namespace
-
-std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& options) {
+void check_size(const PictureOptions& options) {
   if (options.width < kMinPictureWidth || options.height < kMinPictureHeight ||
       options.width > kMaxPictureSide || options.height > kMaxPictureSide) {
     throw ReportError("picture size must be from " + std::to_string(kMinPictureWidth) + "x" +
                       std::to_string(kMinPictureHeight) + " to " + std::to_string(kMaxPictureSide) +
                       "x" + std::to_string(kMaxPictureSide) + " pixels");
   }
+}
+
+// What the panels show: the report's shown model, its decoded signal and the
+// source aligned to it.
+PictureData picture_data(const Analysis& analysis) {
   const Report& report = analysis.report;
   const models::DecoderModel shown_model = report.shown_model();
   size_t shown = 0;
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
     if (models::kAllModels[m] == shown_model) shown = m;
   }
-
   PictureData data;
   data.report = &report;
   data.figures = &report.figures(shown_model);
@@ -105,83 +130,118 @@ std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& 
                                          : static_cast<int64_t>(analysis.reference.size());
   data.source = aligned_source(analysis, *data.figures, data.length);
   data.time = {0.0, data.length > 0 ? static_cast<double>(data.length) / data.rate : 1.0};
+  return data;
+}
 
-  release_font_caches_at_exit();
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height);
-  cairo_t* cr = cairo_create(surface);
-  // Grey-scale antialiasing and no hinting: the same pixels whatever the
-  // desktop's font settings say.
-  cairo_font_options_t* font_options = cairo_font_options_create();
-  cairo_font_options_set_antialias(font_options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, font_options);
-  cairo_font_options_destroy(font_options);
+// A drawing context on surface with grey-scale antialiasing and no hinting:
+// the same pixels whatever the desktop's font settings say.
+Context drawing_context(cairo_surface_t* surface) {
+  Context cr(cairo_create(surface));
+  const FontOptions font_options(cairo_font_options_create());
+  cairo_font_options_set_antialias(font_options.get(), CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(font_options.get(), CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(font_options.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr.get(), font_options.get());
+  return cr;
+}
 
-  const double unit = std::min(options.width / static_cast<double>(kDefaultPictureWidth),
-                               options.height / static_cast<double>(kDefaultPictureHeight));
-  Canvas canvas(cr, unit);
-  canvas.colour(palette::kWhite);
-  cairo_paint(cr);
+// Where everything goes: the plots' column with its four panels, the legend
+// to the right.
+struct Layout {
+  double plot_x = 0;
+  double legend_x = 0;
+  double plots_top = 0;
+  Rect wave, source_spectrum, decoded_spectrum, error;
+};
 
-  const double width = options.width;
-  const double height = options.height;
-  const double plot_x = canvas.u(kLeftMargin);
-  const double legend_x = width - canvas.u(kRightMargin + kLegendWidth);
-  const double plot_w = legend_x - canvas.u(kColourBarArea) - plot_x;
-  const double plots_top = canvas.u(kTitleHeight);
-  const double plots_h = height - plots_top - canvas.u(kBottomMargin) - 4 * canvas.u(kPanelTitle) -
+Layout layout_of(const Canvas& canvas, double width, double height) {
+  Layout layout;
+  layout.plot_x = canvas.u(kLeftMargin);
+  layout.legend_x = width - canvas.u(kRightMargin + kLegendWidth);
+  const double plot_w = layout.legend_x - canvas.u(kColourBarArea) - layout.plot_x;
+  layout.plots_top = canvas.u(kTitleHeight);
+  const double plots_h = height - layout.plots_top - canvas.u(kBottomMargin) - 4 * canvas.u(kPanelTitle) -
                          3 * canvas.u(kPanelGap);
+  double y = layout.plots_top;
+  auto next_panel = [&](double share) {
+    y += canvas.u(kPanelTitle);
+    const Rect r = snapped(layout.plot_x, y, plot_w, plots_h * share);
+    y = r.bottom() + canvas.u(kPanelGap);
+    return r;
+  };
+  layout.wave = next_panel(kWaveShare);
+  layout.source_spectrum = next_panel(kSpectrogramShare);
+  layout.decoded_spectrum = next_panel(kSpectrogramShare);
+  layout.error = next_panel(kErrorShare);
+  return layout;
+}
 
-  // Title: the files on the left, the rate and model on the right.
+// The title: the files on the left, the rate and model on the right.
+void draw_title(Canvas& canvas, const Report& report, const Layout& layout, double width) {
   canvas.font(17.0, true);
   const std::string right_title = rate_and_model(report);
   canvas.colour(palette::kInk);
   const double right_w = canvas.text_width(right_title);
   canvas.text(width - canvas.u(kRightMargin), canvas.u(22.0), right_title, Align::kEnd);
-  canvas.text(plot_x - canvas.u(60.0), canvas.u(22.0),
-              canvas.fit(title_text(report), width - canvas.u(kRightMargin) - right_w -
-                                                 canvas.u(24.0) - (plot_x - canvas.u(60.0))));
+  const double left = layout.plot_x - canvas.u(60.0);
+  canvas.text(left, canvas.u(22.0),
+              canvas.fit(title_text(report), width - canvas.u(kRightMargin) - right_w - canvas.u(24.0) - left));
+}
 
-  double y = plots_top;
-  auto next_panel = [&](double share) {
-    y += canvas.u(kPanelTitle);
-    const Rect r = snapped(plot_x, y, plot_w, plots_h * share);
-    y = r.bottom() + canvas.u(kPanelGap);
-    return r;
-  };
-  const Rect wave = next_panel(kWaveShare);
-  const Rect source_spectrum = next_panel(kSpectrogramShare);
-  const Rect decoded_spectrum = next_panel(kSpectrogramShare);
-  const Rect error = next_panel(kErrorShare);
+void draw_panels(Canvas& canvas, const Layout& layout, const PictureData& data) {
+  const Report& report = *data.report;
+  const std::string model(models::model_name(report.shown_model()));
+  draw_panel_title(canvas, layout.wave,
+                   "Waveforms: source (grey outline) and decoded under the " + model + " model (blue)");
+  draw_waveforms(canvas, layout.wave, data);
+  draw_panel_title(canvas, layout.source_spectrum,
+                   "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz");
+  draw_spectrogram(canvas, layout.source_spectrum, data.source, data);
+  draw_panel_title(canvas, layout.decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)");
+  draw_spectrogram(canvas, layout.decoded_spectrum, data.decoded, data);
+  draw_colour_bar(canvas, snapped(layout.source_spectrum.right() + canvas.u(14.0), layout.source_spectrum.y,
+                                  canvas.u(16.0), layout.decoded_spectrum.bottom() - layout.source_spectrum.y));
+  draw_panel_title(canvas, layout.error, "Error level over time: where the coding adds noise");
+  draw_error_levels(canvas, layout.error, data);
+}
 
-  const std::string model(models::model_name(shown_model));
-  draw_panel_title(canvas, wave, "Waveforms: source (grey outline) and decoded under the " + model + " model (blue)");
-  draw_waveforms(canvas, wave, data);
-  draw_panel_title(canvas, source_spectrum, "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz");
-  draw_spectrogram(canvas, source_spectrum, data.source, data);
-  draw_panel_title(canvas, decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)");
-  draw_spectrogram(canvas, decoded_spectrum, data.decoded, data);
-  draw_colour_bar(canvas, snapped(source_spectrum.right() + canvas.u(14.0), source_spectrum.y,
-                                  canvas.u(16.0), decoded_spectrum.bottom() - source_spectrum.y));
-  draw_panel_title(canvas, error, "Error level over time: where the coding adds noise");
-  draw_error_levels(canvas, error, data);
-
-  draw_legend(canvas, {legend_x, plots_top, canvas.u(kLegendWidth), height - plots_top - canvas.u(12.0)}, data);
-
+// The finished surface as PNG bytes; a failure of any drawing step before
+// shows in the context's status.
+std::vector<uint8_t> png_of(cairo_surface_t* surface, cairo_t* cr) {
   cairo_surface_flush(surface);
   std::vector<uint8_t> png;
   cairo_status_t status = cairo_status(cr);
-  if (status == CAIRO_STATUS_SUCCESS) {
-    status = cairo_surface_write_to_png_stream(surface, append_png, &png);
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, append_png, &png);
   if (status != CAIRO_STATUS_SUCCESS) {
     throw ReportError(std::string("cannot draw the picture: ") + cairo_status_to_string(status));
   }
   return png;
+}
+
+}  // namespace
+
+std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& options) {
+  check_size(options);
+  const PictureData data = picture_data(analysis);
+
+  release_font_caches_at_exit();
+  const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height));
+  const Context cr = drawing_context(surface.get());
+  const double unit = std::min(options.width / static_cast<double>(kDefaultPictureWidth),
+                               options.height / static_cast<double>(kDefaultPictureHeight));
+  Canvas canvas(cr.get(), unit);
+  canvas.colour(palette::kWhite);
+  cairo_paint(cr.get());
+
+  const double width = options.width;
+  const double height = options.height;
+  const Layout layout = layout_of(canvas, width, height);
+  draw_title(canvas, analysis.report, layout, width);
+  draw_panels(canvas, layout, data);
+  draw_legend(canvas,
+              {layout.legend_x, layout.plots_top, canvas.u(kLegendWidth), height - layout.plots_top - canvas.u(12.0)},
+              data);
+  return png_of(surface.get(), cr.get());
 }
 
 }  // namespace voxkiln::report

@@ -28,11 +28,15 @@ done
 # loader then allocates it zero-filled, as the file format's reader must: a
 # single allocation of that size is allowed, memory actually used stays
 # bounded by the RSS limit.
+# The page's WAVE reader sizes everything it allocates from the file, never
+# from the header alone: on inputs of a few KiB, 64 MiB at once is a finding.
 declare -A pids
 for target in "${targets[@]}"; do
   work="$dir/corpus/$target"
   mkdir -p "$work"
-  "$dir/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4096 \
+  malloc_limit=4096
+  [ "$target" = wave_reader ] && malloc_limit=64
+  "$dir/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" \
       -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
       "$work" "fuzz/corpus/$target" >"$dir/$target.log" 2>&1 &
   pids[$target]=$!

@@ -59,7 +59,7 @@ TemporaryRegistry& registry() {
 bool is_special(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
 
 [[noreturn]] void fail_exists(const std::string& destination) {
-  throw FileError(destination, "exists already; use -f to replace it");
+  throw DestinationExists(destination);
 }
 
 // Moves temporary to destination only if destination does not exist, in one

@@ -22,4 +22,11 @@ class FileError : public std::runtime_error {
   std::string file_;
 };
 
+// An output that exists and may not be replaced; a front end may add how its
+// user allows the replacement.
+class DestinationExists : public FileError {
+ public:
+  explicit DestinationExists(std::string file) : FileError(std::move(file), "exists already") {}
+};
+
 }  // namespace voxkiln::soundio

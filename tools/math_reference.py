@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reference values for the engine's portable transcendental functions.
 
-Writes tests/engine/math_reference_values.h: tables of arguments with the
+Writes tests/engine/math/math_reference_values.h: tables of arguments with the
 correctly rounded double result of each function, computed with mpmath at
 high precision and rounded to nearest (ties to even), subnormals included.
 The arguments include the ones the engine's filter designs form, computed
@@ -216,7 +216,7 @@ def general_angles(count, lo, hi):
 
 def main():
     out_path = Path(sys.argv[1]) if len(sys.argv) > 1 else (
-        Path(__file__).resolve().parent.parent / "tests/engine/math_reference_values.h")
+        Path(__file__).resolve().parent.parent / "tests/engine/math/math_reference_values.h")
 
     pow_design, log_design, hyperbolic_design = chebyshev_chain()
     theta = theta_arguments()

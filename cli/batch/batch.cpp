@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
@@ -46,7 +48,7 @@ JobRecord run_job(const BatchJob& job) {
     record.text = std::move(outcome.text);
     record.audio_seconds = outcome.audio_seconds;
   } catch (const soundio::FileError& error) {
-    record.message = file_message(error.file(), error.what());
+    record.message = file_message(error);
   } catch (const std::bad_alloc&) {
     record.message = file_message(job.name, "not enough memory");
   } catch (const std::exception& error) {
@@ -78,6 +80,110 @@ std::string seconds_text(double seconds) {
   std::_Exit(kExitSignalBase + interrupt_signal());
 }
 
+// One run of a batch: the jobs, and what the workers and the printing thread
+// share under `lock_`.
+class BatchRun {
+ public:
+  explicit BatchRun(std::vector<BatchJob> jobs) : jobs_(std::move(jobs)), records_(jobs_.size()) {
+    for (const BatchJob& job : jobs_) total_weight_ += std::max<int64_t>(1, job.weight);
+  }
+
+  // A worker: takes the next job not yet taken until none is left.
+  void work() {
+    for (size_t index = next_.fetch_add(1); index < jobs_.size(); index = next_.fetch_add(1)) {
+      JobRecord record = run_job(jobs_[index]);
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        audio_seconds_ += record.audio_seconds;
+        weight_done_ += std::max<int64_t>(1, jobs_[index].weight);
+        records_[index] = std::move(record);
+        ++finished_;
+      }
+      changed_.notify_one();
+    }
+  }
+
+  // Prints the finished jobs' lines in file order as they come, and the
+  // progress line between them, until every job has finished; counts them.
+  BatchResult print_in_order(bool show_progress) {
+    Console& console = Console::get();
+    BatchResult result;
+    result.total = static_cast<int64_t>(jobs_.size());
+    size_t printed = 0;
+    std::unique_lock<std::mutex> guard(lock_);
+    while (printed < jobs_.size()) {
+      changed_.wait_for(guard, kPollInterval, [&] {
+        return records_[printed].state != JobState::kPending || interrupt_flag().load();
+      });
+      if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished_), result.total);
+      const std::vector<JobRecord> ready = take_ready(printed);
+      const ProgressFigures figures = progress();
+      guard.unlock();
+      for (const JobRecord& record : ready) {
+        if (record.state == JobState::kSucceeded) ++result.succeeded;
+        if (record.state == JobState::kFailed) ++result.failed;
+        if (!record.text.empty()) console.out(record.text);
+        if (!record.message.empty()) console.error(record.message);
+      }
+      if (show_progress && printed < jobs_.size() && Clock::now() - start_ >= kProgressDelay) {
+        console.progress(progress_text(figures));
+      }
+      guard.lock();
+    }
+    return result;
+  }
+
+  // Once every worker has ended.
+  double audio_seconds() const { return audio_seconds_; }
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+ private:
+  // Under the lock: the finished records from `printed` on, in order, up to
+  // the first still running; `printed` moves past them.
+  std::vector<JobRecord> take_ready(size_t& printed) {
+    std::vector<JobRecord> ready;
+    while (printed < records_.size() && records_[printed].state != JobState::kPending) {
+      ready.push_back(std::move(records_[printed]));
+      records_[printed].state = ready.back().state;
+      ++printed;
+    }
+    return ready;
+  }
+
+  // Under the lock.
+  ProgressFigures progress() const {
+    return {static_cast<int64_t>(finished_), static_cast<int64_t>(jobs_.size()), audio_seconds_, elapsed(),
+            static_cast<double>(weight_done_) / static_cast<double>(total_weight_)};
+  }
+
+  const std::vector<BatchJob> jobs_;
+  const Clock::time_point start_ = Clock::now();
+  int64_t total_weight_ = 0;
+  std::vector<JobRecord> records_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  size_t finished_ = 0;
+  int64_t weight_done_ = 0;
+  double audio_seconds_ = 0.0;
+  std::atomic<size_t> next_{0};
+};
+
+// The closing line: how many of several failed, or, after a run long enough
+// to have shown progress, how much was done in how long.
+void print_summary(const BatchResult& result, const BatchSettings& settings, double audio_seconds,
+                   double elapsed, bool show_progress) {
+  Console& console = Console::get();
+  if (result.failed > 0 && result.total > 1) {
+    console.error(std::string(kProgramName) + ": " + std::to_string(result.failed) + " of " +
+                  plural(result.total, "file", "files") + " failed; " + std::to_string(result.succeeded) +
+                  " " + settings.done_verb);
+  } else if (result.failed == 0 && show_progress && elapsed >= 1.0) {
+    console.error(std::string(kProgramName) + ": " + plural(result.succeeded, "file", "files") + " " +
+                  settings.done_verb + " (" + seconds_text(audio_seconds) + " of audio in " +
+                  seconds_text(elapsed) + ")");
+  }
+}
+
 }  // namespace
 
 int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
@@ -88,85 +194,19 @@ int default_job_count() {
 }
 
 BatchResult run_batch(std::vector<BatchJob> jobs, const BatchSettings& settings) {
-  Console& console = Console::get();
   const size_t count = jobs.size();
-  int64_t total_weight = 0;
-  for (const BatchJob& job : jobs) total_weight += std::max<int64_t>(1, job.weight);
-
-  std::vector<JobRecord> records(count);
-  std::mutex lock;
-  std::condition_variable changed;
-  size_t finished = 0;
-  int64_t weight_done = 0;
-  double audio_seconds = 0.0;
-  std::atomic<size_t> next{0};
-
-  auto work = [&] {
-    for (size_t index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
-      JobRecord record = run_job(jobs[index]);
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        audio_seconds += record.audio_seconds;
-        weight_done += std::max<int64_t>(1, jobs[index].weight);
-        records[index] = std::move(record);
-        ++finished;
-      }
-      changed.notify_one();
-    }
-  };
-
-  const Clock::time_point start = Clock::now();
-  const bool show_progress = !settings.quiet && console.error_is_terminal();
+  BatchRun run(std::move(jobs));
+  const bool show_progress = !settings.quiet && Console::get().error_is_terminal();
   BatchResult result;
-  result.total = static_cast<int64_t>(count);
   {
     std::vector<std::jthread> workers;
     const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(1, settings.jobs)), count);
-    for (size_t i = 0; i < threads; ++i) workers.emplace_back(work);
-
-    // This thread prints: the finished jobs' lines in file order, and the
-    // progress line between them.
-    size_t printed = 0;
-    std::unique_lock<std::mutex> guard(lock);
-    while (printed < count) {
-      changed.wait_for(guard, kPollInterval, [&] {
-        return records[printed].state != JobState::kPending || interrupt_flag().load();
-      });
-      if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished), result.total);
-      std::vector<JobRecord> ready;
-      while (printed < count && records[printed].state != JobState::kPending) {
-        ready.push_back(std::move(records[printed]));
-        records[printed].state = ready.back().state;
-        ++printed;
-      }
-      ProgressFigures figures{static_cast<int64_t>(finished), static_cast<int64_t>(count), audio_seconds,
-                              std::chrono::duration<double>(Clock::now() - start).count(),
-                              static_cast<double>(weight_done) / static_cast<double>(total_weight)};
-      guard.unlock();
-      for (const JobRecord& record : ready) {
-        if (record.state == JobState::kSucceeded) ++result.succeeded;
-        if (record.state == JobState::kFailed) ++result.failed;
-        if (!record.text.empty()) console.out(record.text);
-        if (!record.message.empty()) console.error(record.message);
-      }
-      if (show_progress && printed < count && Clock::now() - start >= kProgressDelay) {
-        console.progress(progress_text(figures));
-      }
-      guard.lock();
-    }
+    for (size_t i = 0; i < threads; ++i) workers.emplace_back([&run] { run.work(); });
+    // This thread prints while they work.
+    result = run.print_in_order(show_progress);
   }
-  console.clear_progress();
-
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  if (result.failed > 0 && result.total > 1) {
-    console.error(std::string(kProgramName) + ": " + std::to_string(result.failed) + " of " +
-                  plural(result.total, "file", "files") + " failed; " + std::to_string(result.succeeded) +
-                  " " + settings.done_verb);
-  } else if (result.failed == 0 && show_progress && elapsed >= 1.0) {
-    console.error(std::string(kProgramName) + ": " + plural(result.succeeded, "file", "files") + " " +
-                  settings.done_verb + " (" + seconds_text(audio_seconds) + " of audio in " +
-                  seconds_text(elapsed) + ")");
-  }
+  Console::get().clear_progress();
+  print_summary(result, settings, run.audio_seconds(), run.elapsed(), show_progress);
   return result;
 }
 

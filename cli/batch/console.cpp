@@ -33,6 +33,12 @@ std::string file_message(std::string_view file, std::string_view reason) {
   return line;
 }
 
+std::string file_message(const soundio::FileError& error) {
+  std::string reason = error.reason();
+  if (dynamic_cast<const soundio::DestinationExists*>(&error) != nullptr) reason += "; use -f to replace it";
+  return file_message(error.file(), reason);
+}
+
 Console& Console::get() {
   static Console console;
   return console;

@@ -7,12 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "soundio/soundio_error.h"
+
 namespace voxkiln::cli {
 
 inline constexpr std::string_view kProgramName = "voxkiln";
 
 // "voxkiln: FILE: reason".
 std::string file_message(std::string_view file, std::string_view reason);
+// "voxkiln: FILE: reason" of a file's error; for an output that exists
+// already, with the option that replaces it.
+std::string file_message(const soundio::FileError& error);
 
 class Console {
  public:

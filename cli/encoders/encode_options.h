@@ -28,6 +28,10 @@ struct EncoderOptions {
   bool keep_truncated = false;             // --keep-truncated
   // The options that only best mode takes, to refuse them in another.
   std::vector<const CLI::Option*> best_only;
+
+  // Every field: options that compare equal encode a file alike, whatever
+  // field is added later.
+  bool operator==(const EncoderOptions&) const = default;
 };
 
 // The mode best mode's options belong to.

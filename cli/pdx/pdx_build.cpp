@@ -3,11 +3,11 @@
 // in parallel, with the command line's encoder options and each line's own.
 // Any problem of the list or of a sample leaves no bank written.
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/batch/batch.h"
@@ -61,24 +61,6 @@ bool is_regular_file(const std::string& path) {
 
 std::string where(const std::string& list, int line) { return list + ":" + std::to_string(line); }
 
-// What makes two encodings of one file the same: every setting that changes
-// the bytes.
-// Best mode's settings in a key: every field, exactly.
-std::string best_key(const best::BestSettings& best) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%d/%d/%a/%a/%a/%d", best.effort, static_cast<int>(best.model),
-                best.shape_strength, best.headroom_db, best.bandwidth, best.dc_filter ? 1 : 0);
-  return text;
-}
-
-std::string settings_key(const EncoderOptions& options) {
-  char gain[64];
-  std::snprintf(gain, sizeof gain, "%a", options.settings.level.gain_db);
-  return options.mode + "/" + std::to_string(options.settings.rate) + "/" + std::to_string(options.settings.volume) +
-         "/" + gain + "/" + (options.settings.level.normalize ? "n" : "-") + "/" + std::to_string(options.channel) +
-         "/" + best_key(options.settings.best);
-}
-
 std::string file_key(const std::string& path) {
   if (const std::optional<soundio::FileId> id = soundio::file_id(path)) {
     return std::to_string(id->device) + ":" + std::to_string(id->inode);
@@ -98,7 +80,9 @@ struct Plan {
 Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output) {
   Plan plan;
   plan.problems = list.problems;
-  std::map<std::string, size_t> piece_of_key;
+  // The pieces made of each file (by file_key): a note shares the one whose
+  // options compare equal to its own.
+  std::map<std::string, std::vector<size_t>> pieces_of_file;
   for (const pdx::ListDefinition& definition : list.definitions) {
     Piece piece;
     piece.path = definition.path;
@@ -118,10 +102,18 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
       plan.problems.push_back({definition.line, problem});
       continue;
     }
-    const std::string key = file_key(piece.path) + (piece.adpcm ? "" : "@" + settings_key(piece.encoder));
-    const auto [found, added] = piece_of_key.try_emplace(key, plan.pieces.size());
-    if (added) plan.pieces.push_back(std::move(piece));
-    plan.notes.push_back({definition.index, found->second});
+    std::vector<size_t>& same_file = pieces_of_file[file_key(piece.path)];
+    const auto shared = std::find_if(same_file.begin(), same_file.end(),
+                                     [&](size_t other) { return plan.pieces[other].encoder == piece.encoder; });
+    size_t index = 0;
+    if (shared != same_file.end()) {
+      index = *shared;
+    } else {
+      index = plan.pieces.size();
+      same_file.push_back(index);
+      plan.pieces.push_back(std::move(piece));
+    }
+    plan.notes.push_back({definition.index, index});
     plan.line_of_note[definition.index] = definition.line;
   }
   std::stable_sort(plan.problems.begin(), plan.problems.end(),
@@ -129,16 +121,20 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
   return plan;
 }
 
-// The encoders the pieces need, one per mode and settings: each encodes on
-// any number of threads at once.
-std::map<std::string, std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
-  std::map<std::string, std::shared_ptr<const Encoder>> encoders;
+// The encoder of each piece (none for ADPCM pieces), one made per mode and
+// settings and shared by the pieces that use them: each encodes on any
+// number of threads at once.
+std::vector<std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
+  std::map<std::pair<std::string, EncodeSettings>, std::shared_ptr<const Encoder>> made;
+  std::vector<std::shared_ptr<const Encoder>> encoders;
   for (const Piece& piece : pieces) {
-    if (piece.adpcm) continue;
-    const std::string key = settings_key(piece.encoder);
-    if (encoders.count(key) == 0) {
-      encoders[key] = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
+    if (piece.adpcm) {
+      encoders.push_back(nullptr);
+      continue;
     }
+    std::shared_ptr<const Encoder>& encoder = made[{piece.encoder.mode, piece.encoder.settings}];
+    if (!encoder) encoder = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
+    encoders.push_back(encoder);
   }
   return encoders;
 }
@@ -187,7 +183,7 @@ int run_build(BuildOptions& options) {
     // existing file without -f.
     soundio::check_destination(output, {options.force, list_name});
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return kExitInputFailed;
   }
   Plan plan = plan_pieces(list, options, output);
@@ -205,10 +201,7 @@ int run_build(BuildOptions& options) {
 
   const auto encoders = make_encoders(plan.pieces);
   std::vector<BatchJob> jobs;
-  for (Piece& piece : plan.pieces) {
-    const auto encoder = piece.adpcm ? nullptr : encoders.at(settings_key(piece.encoder));
-    jobs.push_back(piece_job(piece, list_name, encoder));
-  }
+  for (size_t i = 0; i < plan.pieces.size(); ++i) jobs.push_back(piece_job(plan.pieces[i], list_name, encoders[i]));
   // An interrupt ends the program inside run_batch.
   const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
   if (result.exit_status() != kExitOk) {
@@ -235,7 +228,7 @@ int run_build(BuildOptions& options) {
     }
     out.commit();
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return kExitInputFailed;
   }
   if (!options.quiet) {

@@ -100,7 +100,7 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
     if (interrupt_flag().load()) return false;
     out.commit();
   } catch (const soundio::FileError& failure) {
-    console.error(file_message(failure.file(), failure.what()));
+    console.error(file_message(failure));
     return false;
   }
   return true;
@@ -116,7 +116,7 @@ int run_extract(const ExtractOptions& options) {
   try {
     bank = read_pdx_bank(options.bank, true);
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return kExitInputFailed;
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);

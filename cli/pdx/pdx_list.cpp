@@ -125,7 +125,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
   try {
     bank = read_pdx_bank(path, false);
   } catch (const soundio::FileError& error) {
-    console.error(file_message(error.file(), error.what()));
+    console.error(file_message(error));
     return false;
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);

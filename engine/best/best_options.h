@@ -3,6 +3,7 @@
 // gain), with the rules they must keep.
 #pragma once
 
+#include <compare>
 #include <string>
 
 #include "best/passband.h"
@@ -35,6 +36,8 @@ struct BestSettings {
   double headroom_db = 0;
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
+
+  auto operator<=>(const BestSettings&) const = default;
 };
 
 // One stream of best mode: the settings, its rates and its gain.

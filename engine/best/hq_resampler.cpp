@@ -86,9 +86,6 @@ HqResampler::~HqResampler() = default;
 HqResampler::HqResampler(HqResampler&&) noexcept = default;
 HqResampler& HqResampler::operator=(HqResampler&&) noexcept = default;
 
-double HqResampler::in_rate() const { return impl_->in_rate; }
-double HqResampler::out_rate() const { return impl_->out_rate; }
-
 void HqResampler::push(std::span<const float> in, std::vector<float>& out) {
   Impl& s = *impl_;
   if (s.flushed) throw ResamplerError("input pushed after the end of the stream");

@@ -53,9 +53,6 @@ class HqResampler final : public RateConverter {
   // is an error (ResamplerError).
   void flush(std::vector<float>& out) override;
 
-  double in_rate() const;
-  double out_rate() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -4,6 +4,7 @@
 // rounding to 16 bits itself, which seed mode's float input shares.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,6 +18,8 @@ inline constexpr double kNormalizePeakDb = -1.0;
 struct LevelSettings {
   double gain_db = 0.0;
   bool normalize = false;
+
+  auto operator<=>(const LevelSettings&) const = default;
 };
 
 // The factor source samples are multiplied by: 10^(gain/20), and with

@@ -3,6 +3,7 @@
 // and the rules that turn it into best mode's options.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,9 @@ struct EncodeSettings {
   int32_t volume = kVolumeUnity;
   level::LevelSettings level;
   best::BestSettings best;  // best mode's; other modes ignore them
+
+  // Field by field, every field: two records that compare equal encode alike.
+  auto operator<=>(const EncodeSettings&) const = default;
 };
 
 // Best mode's options for the settings, a source at src_rate Hz and the

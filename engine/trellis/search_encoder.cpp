@@ -19,7 +19,7 @@ float clean_target(float target) {
 
 }  // namespace
 
-SearchEncoder::SearchEncoder(const SearchOptions& options) : options_(options) {
+SearchEncoder::SearchEncoder(const SearchOptions& options) {
   const std::string problem = validate(options);
   if (!problem.empty()) throw std::invalid_argument(problem);
   searcher_ = make_searcher(options);

@@ -47,17 +47,12 @@ class SearchEncoder {
   // under the options' model gives exactly these values.
   void set_reconstruction(std::vector<int32_t>* accumulators);
 
-  const SearchOptions& options() const { return options_; }
-  // Targets taken so far.
-  uint64_t samples_in() const { return samples_in_; }
-
  private:
-  SearchOptions options_;
   std::unique_ptr<Searcher> searcher_;
   CodeSink sink_;
   std::vector<int32_t>* reconstruction_ = nullptr;
   std::vector<float> clean_;
-  uint64_t samples_in_ = 0;
+  uint64_t samples_in_ = 0;  // targets taken so far
   float last_target_ = 0;
   bool finished_ = false;
 };

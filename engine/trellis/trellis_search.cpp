@@ -46,6 +46,14 @@ constexpr int kRingRows = 2 * kCommitBlock;
 // (18 bits), then the slot (12 bits: up to 4096 paths).
 constexpr uint32_t kSlotBits = 12;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
+
+// The paths a search of `width` keeps at most: some room above the width, so
+// that the cost limit need not be exact.
+constexpr int capacity_for(int width) { return width + width / 4; }
+// Every slot of the widest search, 0..capacity - 1, goes in the entries'
+// slot field.
+static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
+              "the state table's slot field cannot hold every path of the widest trellis");
 constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
 // The cost of an extension that leaves the search's range: never kept.
@@ -78,7 +86,7 @@ class TrellisSearch final : public Searcher {
       : shape_(kShaped ? options.shape_strength : 1.0),
         range_(search_range(options)),
         width_(plan.width),
-        capacity_(plan.width + plan.width / 4),
+        capacity_(capacity_for(plan.width)),
         codes_(plan.codes) {
     const models::ModelLimits model = models::model_limits(M);
     narrowed_ = range_.min != model.min || range_.max != model.max;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -187,6 +188,28 @@ TEST_F(PdxCommandTest, LineOptionsEncodeTheirSampleAsTheCommandLineWould) {
   EXPECT_EQ(NoteData(bank, 2), Read("low.pcm"));
   EXPECT_EQ(NoteData(bank, 3), Read("low.pcm"));
 }
+
+class PdxLineOptionTest : public PdxCommandTest, public testing::WithParamInterface<const char*> {};
+
+// Any one option that changes the bytes keeps a note's sample apart from the
+// same file at the list's settings.
+TEST_P(PdxLineOptionTest, AnOptionThatChangesTheBytesIsAPieceOfItsOwn) {
+  WriteTone(Path("tone.wav"), 440.0, 22050, 0.2);
+  WriteText("kit.pdl", std::string("1=tone.wav\n2=tone.wav ") + GetParam() + "\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("2 notes (2 pieces of data)"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_NE(NoteData(bank, 1), NoteData(bank, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PdxLineOptionTest,
+                         testing::Values("rate=10417", "volume=128", "gain=-3", "normalize", "mode=seed"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 struct Refusal {
   const char* name;

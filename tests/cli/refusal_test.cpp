@@ -138,7 +138,13 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
   const std::vector<std::string> before = folder.entries();
 
   const run_voxkiln::Run run = run_voxkiln::run(VOXKILN_PROGRAM, r.arguments, folder.path(), r.unprivileged);
-  if (run.exit_code == 125 && r.unprivileged) GTEST_SKIP() << "cannot run as another user here";
+  if (r.unprivileged && run.exit_code == run_program::kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot run as another user here";
+  }
+  if (r.unprivileged && run.exit_code == run_program::kProgramOutOfReach) {
+    GTEST_SKIP() << "the user nobody cannot reach " << VOXKILN_PROGRAM
+                 << ": a folder on its path is closed to other users";
+  }
   EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
   EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
   EXPECT_EQ(folder.entries(), before);

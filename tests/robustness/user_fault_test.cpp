@@ -404,6 +404,9 @@ TEST_P(PlaceTest, RefusedWithItsMessageAndNothingChanged) {
   const run_program::ProgramRun run = Run(source, destination, c.unprivileged);
 
   if (run.exit_code == run_program::kCannotDropPrivileges) GTEST_SKIP() << "cannot run as another user";
+  if (c.unprivileged && run.exit_code == run_program::kProgramOutOfReach) {
+    GTEST_SKIP() << "the user nobody cannot reach the program: a folder on its path is closed to other users";
+  }
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, WithDestination(c.message, destination));

@@ -74,7 +74,9 @@ TEST(OutputFile, ReplacesOnlyWhenAllowed) {
   const std::string destination = folder / "out.pcm";
   test_files::WriteBytes(destination, kOld);
   chmod(destination.c_str(), 0640);
-  EXPECT_TRUE(has(refusal([&] { soundio::OutputFile out(destination, {}); }), "exists already; use -f"));
+  // The library says the file exists; how to allow replacing it is the
+  // front end's to tell.
+  EXPECT_THROW(soundio::OutputFile out(destination, {}), soundio::DestinationExists);
 
   soundio::OutputFile out(destination, {.replace = true, .source = {}});
   out.write(kNew);
@@ -92,7 +94,7 @@ TEST(OutputFile, AFileThatAppearsMeanwhileIsNotReplaced) {
   soundio::OutputFile out(destination, {});
   out.write(kNew);
   test_files::WriteBytes(destination, kOld);  // another program was faster
-  EXPECT_TRUE(has(refusal([&] { out.commit(); }), "exists already"));
+  EXPECT_THROW(out.commit(), soundio::DestinationExists);
   EXPECT_EQ(test_files::ReadBytes(destination), kOld);
 }
 

@@ -25,6 +25,10 @@ namespace run_program {
 // The exit status a child gives when it could not give up root's rights:
 // the test that asked for it cannot run here.
 constexpr int kCannotDropPrivileges = 125;
+// The exit status of an unprivileged child that cannot reach the program: a
+// folder on the program's path is closed to other users (a checkout in a
+// home folder of mode 0700), so the test cannot run here.
+constexpr int kProgramOutOfReach = 124;
 
 struct ProgramRun {
   int exit_code = -1;  // the exit status, or 128 + the signal that ended it
@@ -77,6 +81,7 @@ class Child {
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
           _exit(kCannotDropPrivileges);
         }
+        if (access(program.c_str(), X_OK) != 0) _exit(kProgramOutOfReach);
       }
       execve(program.c_str(), argv.data(), environment != nullptr ? envp.data() : environ);
       _exit(127);

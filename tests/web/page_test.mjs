@@ -546,10 +546,9 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
     assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
   }
-  // Options the command line has gained since: the page names them too, with
-  // the same default.
+  // Best mode's options: both have them, with the same default.
   for (const option of ['--effort', '--model', '--shape', '--headroom']) {
-    if (!help.includes(option)) continue;
+    assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
     const value = cliDefault(option);
     if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
@@ -706,7 +705,12 @@ test('once opened, the page reloads and converts with the network gone, and a br
   const expected = path.join(WORK, 'cli-offline-voice.pcm');
   voxkiln('encode', '--mode', 'seed', '-q', '-f', '-o', expected, fixtures.voice);
   assert.ok(bytes.equals(fs.readFileSync(expected)), 'offline: page and command line differ');
-  assert.equal(server.requests.length, served, `requests while offline: ${server.requests.slice(served).join(' ')}`);
+  // The browser itself may look for a new version of the service worker on
+  // the reload (a request for /sw.js that the emulated conditions of the page
+  // and of the worker do not always cover); anything else reaching the
+  // server would be the page fetching past its cache.
+  const whileOffline = server.requests.slice(served).filter((r) => !/(^|\/)sw\.js$/.test(r));
+  assert.deepEqual(whileOffline, [], 'requests while offline');
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
 });

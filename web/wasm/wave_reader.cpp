@@ -19,6 +19,9 @@ constexpr uint32_t fourcc(const char (&code)[5]) {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+// The channels a WAVE header may declare: more is taken for a damaged header
+// (libsndfile's limit too). Frames are then at most 8 KiB.
+constexpr int32_t kMaxChannels = 1024;
 // Bytes read per call, whole frames of them (at least one).
 constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
@@ -51,6 +54,10 @@ Format parse_format(const std::vector<uint8_t>& fmt) {
                      " is not read here (integer PCM and float only); convert it to PCM first");
   }
   if (format.channels < 1) throw InputError("damaged WAVE header: 0 channels");
+  if (format.channels > kMaxChannels) {
+    throw InputError("damaged WAVE header: " + std::to_string(format.channels) + " channels, more than " +
+                     std::to_string(kMaxChannels));
+  }
   if (rate < 1 || rate > 1536000) {
     throw InputError("damaged WAVE header: a rate of " + std::to_string(rate) + " Hz");
   }
@@ -136,7 +143,8 @@ Sound read_wave(const std::string& path) {
   sound.channels = format.channels;
   sound.encoding = encoding_name(format);
 
-  const int64_t piece_frames = std::max<int64_t>(1, kPieceBytes / frame_bytes);
+  // No larger than the data the file holds either.
+  const int64_t piece_frames = std::min(std::max<int64_t>(1, kPieceBytes / frame_bytes), declared_frames);
   std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
   std::vector<float> values;
   sound.samples.reserve(static_cast<size_t>(declared_frames));

@@ -1,6 +1,6 @@
 // WAVE files read with the compatible program's RIFF reader, at their own
 // rate: integer PCM of 8, 16, 24 and 32 bits, 32- and 64-bit float, plain or
-// extensible headers, any channel count, down-mixed to one channel.
+// extensible headers, up to 1024 channels, down-mixed to one channel.
 #pragma once
 
 #include <string>

@@ -1,10 +1,11 @@
 // The best-mode pipeline: any split gives the same bytes, the length, a tone
-// kept, DC removed, headroom kept, loud sources without wrap-around, and the
-// option checks.
+// kept, DC removed, headroom kept, loud sources without wrap-around, noise
+// shaping's gain in the kept band, and the option checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -151,11 +152,19 @@ TEST(BestEncoder, RemovesDcUnlessAskedNotTo) {
 TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
   std::vector<float> square(44100);
   for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 441) % 2 ? 2.0f : -2.0f;
-  for (double headroom : {0.0, 12.0}) {
+  struct Limit {
+    double headroom;
+    models::ModelLimits range;
+  };
+  // The chip's accumulator, -2048..2047; 12 dB down is a factor 10^(-12/20)
+  // = 0.2512: -2048 x 0.2512 = -514.4 and 2047 x 0.2512 = 514.2, each taken
+  // inward to a whole value.
+  for (const Limit& limit : {Limit{0.0, {-2048, 2047}}, Limit{12.0, {-514, 514}}}) {
+    const double headroom = limit.headroom;
     BestOptions options = options_at(44100, 15625);
     options.headroom_db = headroom;
     const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(square, options));
-    const models::ModelLimits range = best::headroom_range(options);
+    const models::ModelLimits range = limit.range;
     const int32_t low = *std::min_element(decoded.begin(), decoded.end());
     const int32_t high = *std::max_element(decoded.begin(), decoded.end());
     EXPECT_GE(low, range.min);
@@ -178,6 +187,54 @@ TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
   options.model = models::DecoderModel::kClamp10;
   options.headroom_db = 12;
   EXPECT_NE(best::validate(options).find("at most 8.3 dB"), std::string::npos) << best::validate(options);
+}
+
+// Energy of `x` below `fraction` of half the rate, by a discrete Fourier
+// transform under a Hann window.
+double energy_below(const std::vector<double>& x, double fraction) {
+  const size_t n = x.size();
+  const double length = static_cast<double>(n);
+  std::vector<double> windowed(n);
+  for (size_t i = 0; i < n; ++i) {
+    windowed[i] = x[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / length));
+  }
+  double energy = 0;
+  for (size_t k = 1; k < static_cast<size_t>(fraction * length / 2); ++k) {
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / length);
+    std::complex<double> phase = 1.0, sum = 0.0;
+    for (size_t i = 0; i < n; ++i, phase *= turn) sum += windowed[i] * phase;
+    energy += std::norm(sum);
+  }
+  return energy;
+}
+
+// Three tones well inside the band the shaped error weighs (below 0.48 of
+// half the rate): with shaping the coding noise moves above it, so the kept
+// band's SNR rises at the price of the whole band's.
+TEST(BestEncoder, NoiseShapingRaisesTheKeptBandSnr) {
+  const double hz[] = {250, 610, 1330};
+  std::vector<float> input(2 * 44100, 0.0f);
+  std::vector<double> ideal(4096, 0.0);
+  for (double f : hz) {
+    const std::vector<float> t = tone(input.size(), 44100, f, 0.25);
+    for (size_t i = 0; i < input.size(); ++i) input[i] += t[i];
+  }
+  const size_t start = 8000;  // well past the DC filter's settling
+  for (size_t i = 0; i < ideal.size(); ++i) {
+    for (double f : hz) ideal[i] += 512.0 * std::sin(2 * std::numbers::pi * f * static_cast<double>(start + i) / 15625);
+  }
+  const double band = 0.48;
+  std::vector<double> snr;
+  for (double shape : {0.0, trellis::kDefaultShapeStrength}) {
+    BestOptions options = options_at(44100, 15625);
+    options.shape_strength = shape;
+    const std::vector<int32_t> decoded = decode(models::DecoderModel::kChip, best::encode_best(input, options));
+    std::vector<double> error(ideal.size());
+    for (size_t i = 0; i < error.size(); ++i) error[i] = decoded[start + i] - ideal[i];
+    snr.push_back(10 * std::log10(energy_below(ideal, band) / energy_below(error, band)));
+  }
+  // Measured: 34.3 dB plain, 36.9 dB shaped.
+  EXPECT_GT(snr[1], snr[0] + 1.5) << "kept-band SNR " << snr[0] << " dB plain, " << snr[1] << " dB shaped";
 }
 
 TEST(BestEncoder, RefusesBadOptions) {

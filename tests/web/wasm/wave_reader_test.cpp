@@ -1,0 +1,119 @@
+// The page's WAVE reader: each width and encoding to the values the page
+// encodes from, and every header it cannot use refused with what is wrong,
+// before anything is allocated from the header's word alone.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/riff_builder.h"
+#include "support/test_files.h"
+#include "wasm/wave_reader.h"
+
+namespace {
+
+using riff_builder::Bytes;
+using riff_builder::FormatData;
+using riff_builder::RiffBuilder;
+using testing::HasSubstr;
+
+voxkiln::web::Sound Read(const Bytes& file) {
+  test_files::TempFolder folder;
+  const std::string path = folder / "in.wav";
+  test_files::WriteBytes(path, file);
+  return voxkiln::web::read_wave(path);
+}
+
+std::string Refusal(const Bytes& file) {
+  try {
+    Read(file);
+  } catch (const voxkiln::web::InputError& error) {
+    return error.what();
+  }
+  return "(read)";
+}
+
+// Full scale, zero and the most negative value of each width, in frames of
+// two channels that are down-mixed to their mean.
+TEST(WaveReader, ReadsEachWidthAsThePageEncodesIt) {
+  struct Case {
+    uint16_t tag;
+    uint16_t bits;
+    Bytes frames;  // two frames of two channels
+    std::vector<float> mono;
+  };
+  const Case cases[] = {
+      {riff_builder::kTagPcm, 8, {0x80, 0x00, 0xFF, 0xFF}, {-0.5f, 127.0f / 128}},
+      {riff_builder::kTagPcm, 16, {0x00, 0x80, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40}, {-0.5f, 0.5f}},
+      {riff_builder::kTagPcm, 24, {0, 0, 0x80, 0, 0, 0, 0, 0, 0x40, 0, 0, 0x40}, {-0.5f, 0.5f}},
+      {riff_builder::kTagFloat, 32, {0, 0, 0x80, 0xBF, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0x3F}, {-0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const auto sound = Read(RiffBuilder()
+                                .Chunk("fmt ", FormatData(c.tag, 2, 32000, c.bits))
+                                .Chunk("data", c.frames)
+                                .Wave());
+    EXPECT_EQ(sound.rate, 32000) << c.bits;
+    EXPECT_EQ(sound.channels, 2) << c.bits;
+    EXPECT_EQ(sound.samples, c.mono) << c.bits;
+  }
+}
+
+// Data declared beyond the file: what is there, and no more.
+TEST(WaveReader, ReadsADataChunkDeclaredLongerThanTheFileToItsEnd) {
+  const auto sound = Read(RiffBuilder()
+                              .Chunk("fmt ", FormatData(riff_builder::kTagPcm, 1, 8000, 16))
+                              .Declaring("data", 1u << 30, riff_builder::Pcm16({16384, -16384, 8192}))
+                              .Wave());
+  EXPECT_EQ(sound.samples, (std::vector<float>{0.5f, -0.5f, 0.25f}));
+}
+
+struct Refused {
+  const char* name;
+  Bytes file;
+  std::string says;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+
+class WaveReaderRefusalTest : public testing::TestWithParam<Refused> {};
+
+TEST_P(WaveReaderRefusalTest, SaysWhatIsWrong) { EXPECT_THAT(Refusal(GetParam().file), HasSubstr(GetParam().says)); }
+
+Bytes WithFormat(const Bytes& format, const Bytes& data = {1, 2, 3, 4}) {
+  return RiffBuilder().Chunk("fmt ", format).Chunk("data", data).Wave();
+}
+
+// A format chunk whose frame width (bytes 12-13) says `block_align`.
+Bytes FormatWithBlockAlign(uint16_t channels, uint16_t bits, uint16_t block_align) {
+  Bytes format = FormatData(riff_builder::kTagPcm, channels, 44100, bits);
+  format[12] = static_cast<uint8_t>(block_align);
+  format[13] = static_cast<uint8_t>(block_align >> 8);
+  return format;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, WaveReaderRefusalTest,
+    testing::Values(
+        // 65535 channels of 8 bits: frames of 64 KiB, once a 1 GiB buffer
+        // for a file of 60 bytes.
+        Refused{"channels_beyond_any_file", WithFormat(FormatData(riff_builder::kTagPcm, 65535, 44100, 8)),
+                "damaged WAVE header: 65535 channels, more than 1024"},
+        Refused{"no_channels", WithFormat(FormatData(riff_builder::kTagPcm, 0, 44100, 16)),
+                "damaged WAVE header: 0 channels"},
+        Refused{"frame_width_not_the_channels", WithFormat(FormatWithBlockAlign(2, 16, 60000)),
+                "damaged WAVE header: 60000 bytes per frame for 2 channels of 16 bits"},
+        Refused{"rate_zero", WithFormat(FormatData(riff_builder::kTagPcm, 1, 0, 16)),
+                "damaged WAVE header: a rate of 0 Hz"},
+        Refused{"format_chunk_short", WithFormat(Bytes(12, 1)), "damaged WAVE header: the format chunk is too short"},
+        Refused{"ima_adpcm", WithFormat(FormatData(riff_builder::kTagImaAdpcm, 1, 8000, 4)), "WAVE encoding 17"},
+        Refused{"no_data", RiffBuilder().Chunk("fmt ", FormatData(riff_builder::kTagPcm, 1, 8000, 16)).Wave(),
+                "no data chunk"},
+        Refused{"less_than_a_frame", WithFormat(FormatData(riff_builder::kTagFloat, 1024, 8000, 64)),
+                "holds no samples"},
+        Refused{"not_riff", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0}, "is not a WAVE file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
