@@ -1,6 +1,5 @@
 // voxkiln: the everyday command line. Parses the command line, runs the one
 // command it names, and maps every outcome to the documented exit status.
-#include <cctype>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -9,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
 #include "cli/batch/interrupt.h"
@@ -58,19 +58,17 @@ int run(int argc, char** argv) {
     if (error.get_exit_code() == 0) return program.exit(error);
     const Command* command = chosen(commands);
     // The message names the command as typed, down to the subcommand that
-    // failed ("pdx build: ..."), and starts in lower case after it as every
-    // other message of the program does.
+    // failed ("pdx build: ..."), and says what is wrong in the program's
+    // words (option_checks.h).
     std::string where;
-    for (const CLI::App* app = command != nullptr ? command->app : nullptr; app != nullptr;) {
-      where += app->get_name() + " ";
-      const std::vector<CLI::App*> parsed = app->get_subcommands();
-      app = parsed.empty() ? nullptr : parsed.front();
+    const CLI::App* failed = &program;
+    for (std::vector<CLI::App*> parsed = program.get_subcommands(); !parsed.empty();
+         parsed = failed->get_subcommands()) {
+      failed = parsed.front();
+      where += failed->get_name() + " ";
     }
     if (!where.empty()) where.back() = ':', where += ' ';
-    std::string message = error.what();
-    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        !std::isupper(static_cast<unsigned char>(message[1])))
-      message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    const std::string message = usage_text(error, failed);
     Console::get().error(std::string(kProgramName) + ": " + where + message);
     Console::get().error("Run '" + std::string(kProgramName) + " help" +
                          (command != nullptr ? " " + command->app->get_name() : std::string()) +

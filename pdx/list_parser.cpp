@@ -49,9 +49,12 @@ struct Cursor {
 std::optional<long long> number(Cursor& cursor) {
   const size_t start = cursor.at;
   if (!cursor.done() && (cursor.peek() == '-' || cursor.peek() == '+')) ++cursor.at;
+  const size_t first_digit = cursor.at;
+  // Leading zeros say nothing about the value: "0005" is 5.
+  while (!cursor.done() && cursor.peek() == '0') ++cursor.at;
   const size_t digits = cursor.at;
   while (!cursor.done() && std::isdigit(static_cast<unsigned char>(cursor.peek()))) ++cursor.at;
-  if (cursor.at == digits) {
+  if (cursor.at == first_digit) {
     cursor.at = start;
     return std::nullopt;
   }
@@ -98,6 +101,12 @@ class ListParser {
 
   void line(int number, std::string_view text) {
     line_ = number;
+    // No file name can hold a NUL byte, and one would cut the name short
+    // both where the file is looked up and where it is shown.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+      problem("a NUL byte at column " + std::to_string(nul + 1) + " (a list is text; no name can hold one)");
+      return;
+    }
     Cursor cursor{text};
     cursor.skip_spaces();
     if (cursor.done()) return;

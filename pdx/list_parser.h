@@ -12,7 +12,12 @@
 // '*' or '#'). Further words before a comment are the definition's options,
 // passed on to the caller as they are. A FILE without an extension is looked
 // up as FILE.pcm, FILE.PCM, then FILE itself. '\' separates folders as '/'
-// does, and relative names are taken from the list's folder.
+// does, and relative names are taken from the list's folder. Note and bank
+// numbers may have leading zeros. A line holding a NUL byte is refused.
+//
+// The text is UTF-8 (or any encoding whose characters of several bytes hold
+// no ASCII byte): a Shift-JIS list, whose second bytes may be '\', must be
+// converted first.
 //
 // The parser touches no file system: whether a file exists is asked through
 // a callback, so that lists can be read from memory.

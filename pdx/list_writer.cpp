@@ -19,7 +19,7 @@ std::string check(const std::vector<ListEntry>& sorted) {
       return "note index " + std::to_string(entry.index) + " is outside 0.." + std::to_string(kMaxNotes - 1);
     }
     if (i > 0 && sorted[i - 1].index == entry.index) return entry_name(entry.index) + " is given twice";
-    if (entry.file.empty() || entry.file.find_first_of("\"\r\n\x1A") != std::string::npos) {
+    if (entry.file.empty() || entry.file.find_first_of(std::string_view("\"\r\n\x1A\0", 5)) != std::string::npos) {
       return entry_name(entry.index) + ": a list cannot name the file '" + entry.file + "'";
     }
   }

@@ -39,9 +39,15 @@ struct JobRecord {
   double audio_seconds = 0.0;
 };
 
-JobRecord run_job(const BatchJob& job) {
+thread_local JobProgress* running_job_progress = nullptr;
+
+JobRecord run_job(const BatchJob& job, JobProgress& progress) {
   JobRecord record;
   record.state = JobState::kFailed;
+  running_job_progress = &progress;
+  struct Clear {
+    ~Clear() { running_job_progress = nullptr; }
+  } clear;
   try {
     JobOutcome outcome = job.run();
     record.state = JobState::kSucceeded;
@@ -84,18 +90,19 @@ std::string seconds_text(double seconds) {
 // share under `lock_`.
 class BatchRun {
  public:
-  explicit BatchRun(std::vector<BatchJob> jobs) : jobs_(std::move(jobs)), records_(jobs_.size()) {
-    for (const BatchJob& job : jobs_) total_weight_ += std::max<int64_t>(1, job.weight);
+  explicit BatchRun(std::vector<BatchJob> jobs)
+      : jobs_(std::move(jobs)), records_(jobs_.size()), progress_(jobs_.size()), shares_(jobs_.size()) {
+    for (size_t i = 0; i < jobs_.size(); ++i) shares_[i].weight = std::max<int64_t>(1, jobs_[i].weight);
   }
 
   // A worker: takes the next job not yet taken until none is left.
   void work() {
     for (size_t index = next_.fetch_add(1); index < jobs_.size(); index = next_.fetch_add(1)) {
-      JobRecord record = run_job(jobs_[index]);
+      JobRecord record = run_job(jobs_[index], progress_[index]);
       {
         std::lock_guard<std::mutex> guard(lock_);
         audio_seconds_ += record.audio_seconds;
-        weight_done_ += std::max<int64_t>(1, jobs_[index].weight);
+        shares_[index].finished = true;
         records_[index] = std::move(record);
         ++finished_;
       }
@@ -117,7 +124,8 @@ class BatchRun {
       });
       if (interrupt_flag().load()) end_on_interrupt(static_cast<int64_t>(finished_), result.total);
       const std::vector<JobRecord> ready = take_ready(printed);
-      const ProgressFigures figures = progress();
+      const bool show = show_progress && printed < jobs_.size() && Clock::now() - start_ >= kProgressDelay;
+      const ProgressFigures figures = show ? progress() : ProgressFigures{};
       guard.unlock();
       for (const JobRecord& record : ready) {
         if (record.state == JobState::kSucceeded) ++result.succeeded;
@@ -125,9 +133,7 @@ class BatchRun {
         if (!record.text.empty()) console.out(record.text);
         if (!record.message.empty()) console.error(record.message);
       }
-      if (show_progress && printed < jobs_.size() && Clock::now() - start_ >= kProgressDelay) {
-        console.progress(progress_text(figures));
-      }
+      if (show) console.progress(progress_text(figures));
       guard.lock();
     }
     return result;
@@ -150,21 +156,30 @@ class BatchRun {
     return ready;
   }
 
-  // Under the lock.
-  ProgressFigures progress() const {
-    return {static_cast<int64_t>(finished_), static_cast<int64_t>(jobs_.size()), audio_seconds_, elapsed(),
-            static_cast<double>(weight_done_) / static_cast<double>(total_weight_)};
+  // Under the lock: the progress line's figures, from what the finished
+  // jobs did and what the running ones have read so far.
+  ProgressFigures progress() {
+    double seconds = audio_seconds_;
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+      if (shares_[i].finished) continue;
+      shares_[i].frames_read = progress_[i].frames_read();
+      shares_[i].frames_declared = progress_[i].frames_declared();
+      const int32_t rate = progress_[i].rate();
+      if (rate > 0) seconds += static_cast<double>(shares_[i].frames_read) / rate;
+    }
+    return {static_cast<int64_t>(finished_), static_cast<int64_t>(jobs_.size()), seconds, elapsed(),
+            share_done(shares_)};
   }
 
   const std::vector<BatchJob> jobs_;
   const Clock::time_point start_ = Clock::now();
-  int64_t total_weight_ = 0;
   std::vector<JobRecord> records_;
+  std::vector<JobProgress> progress_;  // written by the running jobs
+  std::vector<JobShare> shares_;
   std::mutex lock_;
   std::condition_variable changed_;
   size_t finished_ = 0;
-  int64_t weight_done_ = 0;
-  double audio_seconds_ = 0.0;
+  double audio_seconds_ = 0.0;  // of the finished jobs
   std::atomic<size_t> next_{0};
 };
 
@@ -185,6 +200,8 @@ void print_summary(const BatchResult& result, const BatchSettings& settings, dou
 }
 
 }  // namespace
+
+JobProgress* current_job_progress() { return running_job_progress; }
 
 int BatchResult::exit_status() const { return failed > 0 ? kExitInputFailed : kExitOk; }
 

@@ -7,6 +7,7 @@
 // job may be blocked reading a pipe), and no output is committed after it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,9 +21,34 @@ struct JobOutcome {
   std::string text;            // printed on standard output, in file order
 };
 
+// What a running job has read of its source, for the progress line. Any
+// thread of the job may update it.
+class JobProgress {
+ public:
+  // frames_read of frames_declared (-1 when the source does not say), at
+  // rate Hz.
+  void update(int64_t frames_read, int64_t frames_declared, int32_t rate) {
+    rate_.store(rate, std::memory_order_relaxed);
+    declared_.store(frames_declared, std::memory_order_relaxed);
+    read_.store(frames_read, std::memory_order_relaxed);
+  }
+  int64_t frames_read() const { return read_.load(std::memory_order_relaxed); }
+  int64_t frames_declared() const { return declared_.load(std::memory_order_relaxed); }
+  int32_t rate() const { return rate_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int64_t> read_{0};
+  std::atomic<int64_t> declared_{-1};
+  std::atomic<int32_t> rate_{0};
+};
+
+// The progress of the job running on the calling thread (run_batch's worker);
+// nullptr outside a job. A job that reads on other threads hands it on.
+JobProgress* current_job_progress();
+
 struct BatchJob {
   std::string name;    // the file, for a failure that names no other
-  int64_t weight = 1;  // the job's share of the work (its input's bytes)
+  int64_t weight = 1;  // the job's share of the work (its input's bytes) until it reports its frames
   // Throws soundio::FileError for a failure (printed as "voxkiln: FILE:
   // reason"); any other exception is printed naming `name`.
   std::function<JobOutcome()> run;

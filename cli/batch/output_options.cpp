@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/option_checks.h"
 
 namespace voxkiln::cli {
 
@@ -15,13 +18,13 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
   CLI::Option* output =
       command.add_option("-o,--output", options.output, "The " + output_kind + " to write (one input only; - for standard output)")
           ->type_name("FILE");
-  command.add_option("-d,--folder", options.folder, "Write every output into this folder (it must exist)")
+  command.add_option("-d,--folder", options.folder, "Write every output into this folder (made if it does not exist)")
       ->type_name("DIR")
       ->excludes(output);
   command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
   command.add_option("-j,--jobs", options.jobs, "Files converted in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command.add_flag("-q,--quiet", options.quiet, "No progress line and no closing line; failures are still shown");
 }
 
@@ -44,10 +47,16 @@ int check_output_options(const std::string& command, const OutputOptions& option
   if (!options.folder.empty()) {
     struct stat status {};
     if (stat(options.folder.c_str(), &status) != 0) {
-      Console::get().error(file_message(options.folder, "no such folder; create it first"));
-      return kExitInputFailed;
-    }
-    if (!S_ISDIR(status.st_mode)) {
+      // A folder that is not there yet is made, with its parents, as
+      // `mkdir -p` would.
+      std::error_code error;
+      std::filesystem::create_directories(options.folder, error);
+      if (error) {
+        Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
+        return kExitInputFailed;
+      }
+      if (!options.quiet) Console::get().error(file_message(options.folder, "folder created"));
+    } else if (!S_ISDIR(status.st_mode)) {
       Console::get().error(file_message(options.folder, "is not a folder"));
       return kExitInputFailed;
     }

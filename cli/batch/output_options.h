@@ -26,7 +26,10 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
 int usage_error(const std::string& command, const std::string& text);
 
 // Checks -o against the number of inputs and -d against the file system,
-// printing the problem. 0 when fine, else the exit status to end with.
+// printing the problem, and makes the -d folder when it does not exist
+// (saying so unless quiet). 0 when fine, else the exit status to end with.
+// Called once every other check has passed, so that a refused command line
+// makes no folder.
 int check_output_options(const std::string& command, const OutputOptions& options,
                          const std::vector<std::string>& inputs);
 

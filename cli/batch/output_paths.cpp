@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "soundio/file_identity.h"
 
@@ -17,6 +18,19 @@ std::string default_output(const std::string& input, const std::string& folder, 
 }
 
 }  // namespace
+
+std::vector<std::string> distinct_inputs(const std::vector<std::string>& inputs) {
+  std::vector<std::string> distinct;
+  std::set<soundio::FileId> ids;
+  std::set<std::string> spellings;  // of names no file answers to (yet)
+  for (const std::string& input : inputs) {
+    const std::optional<soundio::FileId> id = soundio::file_id(input);
+    const bool fresh = id ? ids.insert(*id).second
+                          : spellings.insert(std::filesystem::path(input).lexically_normal().string()).second;
+    if (fresh) distinct.push_back(input);
+  }
+  return distinct;
+}
 
 std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, const std::string& output,
                                        const std::string& folder, std::string_view extension,

@@ -1,4 +1,4 @@
-// Where each input's output goes: -o for a single input, -d into a folder,
+// Which inputs a run converts, and where each input's output goes: -o for a single input, -d into a folder,
 // else beside the input with its extension replaced. Also finds the outputs
 // a run must not write: one that another input of the run also produces, or
 // one that is another input of the run; a second output an input brings
@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace voxkiln::cli {
+
+// The inputs with each file once, in the order first named: a file named
+// twice (by the same or another spelling, or a link to it) is converted once.
+std::vector<std::string> distinct_inputs(const std::vector<std::string>& inputs);
 
 struct OutputTarget {
   std::string output;

@@ -1,5 +1,6 @@
 #include "cli/batch/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,6 +20,28 @@ std::string duration(double seconds) {
 }
 
 }  // namespace
+
+double share_done(std::span<const JobShare> jobs) {
+  double known_frames = 0.0;
+  double known_bytes = 0.0;
+  for (const JobShare& job : jobs) {
+    if (job.frames_declared > 0) known_frames += static_cast<double>(job.frames_declared), known_bytes += static_cast<double>(job.weight);
+  }
+  const double frames_per_byte = known_bytes > 0.0 ? known_frames / known_bytes : 1.0;
+  double total = 0.0;
+  double done = 0.0;
+  for (const JobShare& job : jobs) {
+    const double size = job.frames_declared > 0 ? static_cast<double>(job.frames_declared)
+                                                : static_cast<double>(job.weight) * frames_per_byte;
+    total += size;
+    if (job.finished) {
+      done += size;
+    } else if (job.frames_declared > 0) {
+      done += size * std::min(1.0, static_cast<double>(job.frames_read) / static_cast<double>(job.frames_declared));
+    }
+  }
+  return total > 0.0 ? done / total : 0.0;
+}
 
 std::string progress_text(const ProgressFigures& figures) {
   std::string text = std::to_string(figures.files_done) + "/" + std::to_string(figures.files_total) +

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "best/hq_resampler.h"
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
@@ -48,16 +49,17 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
   }
 }
 
-int run_decode(const DecodeCommandOptions& options) {
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
-    return status;
-  }
+int run_decode(DecodeCommandOptions& options) {
+  options.inputs = distinct_inputs(options.inputs);
   std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
   if (!options.output.output.empty() && options.output.output != "-") {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
-      return usage_error(kName, options.output.output + ": name it .wav, .flac or .aiff to say its format");
+      return usage_error(kName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
     }
+  }
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
   }
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder,
@@ -99,19 +101,19 @@ Command add_decode_command(CLI::App& program) {
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command
       ->add_option("--resample", options->resample,
                    "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
                    "rates), converted with libsoxr at its very-high-quality setting")
       ->type_name("HZ")
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command
       ->add_option("--format", options->format,
                    "Format of outputs named by their input or written to standard output: wav, flac or aiff (-o FILE: its extension decides)")
       ->type_name("FORMAT")
       ->capture_default_str()
-      ->check(CLI::IsMember({"wav", "flac", "aiff"}));
+      ->check(one_of({"wav", "flac", "aiff"}, "a format"));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
       "The output holds the chip's 12-bit accumulator scaled to 16 bits, one channel.\n\n"

@@ -29,9 +29,7 @@ struct EncodeCommandOptions {
 };
 
 int run_encode(EncodeCommandOptions& options) {
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
-    return status;
-  }
+  options.inputs = distinct_inputs(options.inputs);
   if (options.report && options.output.output == "-") {
     return usage_error(kName, "--report draws NAME.report.png beside a named output; standard output has none");
   }
@@ -40,7 +38,13 @@ int run_encode(EncodeCommandOptions& options) {
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error(kName, problem);
   }
+  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+    return status;
+  }
   const EncodeSettings& settings = options.encoder.settings;
+  // Threads one encode may use besides the files running beside it: the
+  // batch's share of -j per file.
+  const int32_t threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
   const std::shared_ptr<const Encoder> encoder = mode->make(settings);
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm",
@@ -53,13 +57,18 @@ int run_encode(EncodeCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, encoder] {
+    jobs.push_back({input, input_weight(input), [&, encoder, threads] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       // Opened first: a destination that cannot be written is
                       // refused before the work is done.
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
-                                                         options.encoder.keep_truncated};
+                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
+                                                   options.encoder.keep_truncated, {}, threads};
+                      if (JobProgress* progress = current_job_progress()) {
+                        source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
+                          progress->update(read, declared, rate);
+                        };
+                      }
                       if (!options.report) {
                         // A mode that streams writes as it goes; the source is never held whole.
                         const std::optional<double> seconds = encoder->encode_streaming(
@@ -107,7 +116,8 @@ Command add_encode_command(CLI::App& program) {
       "runs at tens of times real time on one core, 0 to 2 at hundreds. Sound files\n"
       "stream through it, so a long file needs little memory (with --report it is read\n"
       "whole). Files convert in parallel (-j); each file is one job and is not split.\n"
-      "--mode seed gives voxkilnwin's bytes instead.\n\n"
+      "--mode seed gives voxkilnwin's bytes instead; it streams too, and a file uses\n"
+      "the engine's threads (up to 4) when -j leaves it more than one.\n\n"
       "Examples:\n"
       "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
       "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"

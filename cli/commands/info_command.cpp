@@ -10,6 +10,7 @@
 #include "cli/batch/console.h"
 #include "cli/batch/input_weight.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
@@ -202,7 +203,7 @@ Command add_info_command(CLI::App& program) {
   command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
   command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_flag("--json", options->json,
                     "Print the facts as one JSON array, an object per file read, instead of the text");
   command->footer(

@@ -11,6 +11,7 @@
 #include "cli/batch/batch.h"
 #include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
+#include "cli/option_checks.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
 #include "pipeline/pipeline.h"
@@ -153,7 +154,7 @@ void write_picture(soundio::OutputFile& out, const report::Analysis& analysis,
 int run_report(const ReportCommandOptions& options) {
   const std::optional<report::PictureOptions> size = parse_size(options.size);
   if (!size) {
-    return usage_error(kName, "--size " + options.size + ": give WIDTHxHEIGHT from " +
+    return usage_error(kName, "--size: " + options.size + " is not a picture size: give WIDTHxHEIGHT from " +
                                   std::to_string(report::kMinPictureWidth) + "x" +
                                   std::to_string(report::kMinPictureHeight) + " to " +
                                   std::to_string(report::kMaxPictureSide) + "x" +
@@ -186,7 +187,7 @@ int run_report(const ReportCommandOptions& options) {
                  check_source_header(options);
                  Source source;
                  try {
-                   source = load_source(options.source, {options.channel, options.input_rate});
+                   source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
                  } catch (const std::bad_alloc&) {
                    throw soundio::FileError(options.source, "not enough memory to read it");
                  }
@@ -235,7 +236,7 @@ Command add_report_command(CLI::App& program) {
       ->type_name("HZ")
       ->each([options](const std::string&) { options->rate_given = true; })
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
       ->type_name("REPORT.png");
   command->add_option("--size", options->size, "The picture's size in pixels")
@@ -246,14 +247,14 @@ Command add_report_command(CLI::App& program) {
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: chip, clamp10 or leaky")
       ->type_name("MODEL")
-      ->check(CLI::IsMember(decoder_model_names()));
+      ->check(one_of(decoder_model_names(), "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp/.adpcm SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"

@@ -67,6 +67,7 @@ class BestModeEncoder final : public Encoder {
     std::vector<uint8_t> bytes;
     try {
       while (stream.read(piece)) {
+        if (options.progress) options.progress(stream.info().frames, stream.declared_frames(), stream.info().rate);
         encoder->write(std::span<const float>(piece), bytes);
         if (bytes.size() >= kSinkBytes) {
           sink(bytes);

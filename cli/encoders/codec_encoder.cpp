@@ -19,6 +19,11 @@ CodecEncoder::CodecEncoder(const voxkiln_encoder_options& options) : room_(kRoom
 
 CodecEncoder::~CodecEncoder() { voxkiln_encoder_destroy(encoder_); }
 
+void CodecEncoder::set_threads(int32_t threads) {
+  const voxkiln_status status = voxkiln_encoder_set_threads(encoder_, threads);
+  if (status != VOXKILN_OK) throw CodecError(status);
+}
+
 template <typename Sample>
 void CodecEncoder::write_samples(std::span<const Sample> samples, std::vector<uint8_t>& bytes) {
   while (!samples.empty()) {

@@ -31,6 +31,9 @@ class CodecEncoder {
   CodecEncoder(const CodecEncoder&) = delete;
   CodecEncoder& operator=(const CodecEncoder&) = delete;
 
+  // The threads each write may use (voxkiln_encoder_set_threads). Throws
+  // CodecError.
+  void set_threads(int32_t threads);
   // Encodes the samples and appends the bytes decided so far. Throws
   // CodecError.
   void write(std::span<const int16_t> samples, std::vector<uint8_t>& bytes);

@@ -5,6 +5,7 @@
 
 #include "best/best_options.h"
 #include "cli/encoders/encoder_modes.h"
+#include "cli/option_checks.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -50,7 +51,7 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                           "paths of a trellis (each step about half the speed of the one before)")
           ->type_name("N")
           ->capture_default_str()
-          ->check(CLI::Range(trellis::kMinEffort, trellis::kMaxEffort))
+          ->check(whole_number(trellis::kMinEffort, trellis::kMaxEffort))
           ->group(group));
   options.best_only.push_back(
       command
@@ -61,7 +62,7 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "leaky drifts on the others: the search makes up for a leak they do not have")
           ->type_name(models_text())
           ->capture_default_str()
-          ->check(CLI::IsMember(decoder_model_names()))
+          ->check(one_of(decoder_model_names(), "a decoder model"))
           ->group(group));
   options.best_only.push_back(
       command
@@ -81,7 +82,7 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "whose accumulator is narrower")
           ->type_name("DB")
           ->capture_default_str()
-          ->check(finite_range(0.0, best::kMaxHeadroomDb))
+          ->check(finite_range(0.0, best::kMaxHeadroomDb, "dB"))
           ->group(group));
   options.best_only.push_back(
       command
@@ -137,19 +138,6 @@ std::string finish_encoder_options(EncoderOptions& options) {
   return problem.empty() ? problem : "best mode: " + problem;
 }
 
-CLI::Validator finite_range(double min, double max) {
-  const std::string range = "between " + CLI::detail::to_string(min) + " and " + CLI::detail::to_string(max);
-  return CLI::Validator(
-      [min, max, range](std::string& text) -> std::string {
-        double value = 0.0;
-        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < min || value > max) {
-          return "must be a number " + range + ", not " + text;
-        }
-        return {};
-      },
-      "NUMBER " + range);
-}
-
 void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   options.mode = std::string(default_encoder_mode().name);
   options.model = std::string(models::model_name(options.settings.best.model));
@@ -158,20 +146,20 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
                   "Destination rate in Hz. The chip's rates: " + chip_rates_text())
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command
       .add_option("--gain", options.settings.level.gain_db,
                   "Gain in dB applied to the source before it is rounded to 16 bits")
       ->type_name("DB")
       ->capture_default_str()
-      ->check(finite_range(kMinGainDb, kMaxGainDb));
+      ->check(finite_range(kMinGainDb, kMaxGainDb, "dB"));
   command
       .add_option("--volume", options.settings.volume,
                   "Volume on voxkilnwin's scale: 256 = 100 %. Full-scale 16-bit input at 256 "
                   "reaches the chip's 12-bit range")
       ->type_name("N")
       ->capture_default_str()
-      ->check(CLI::Range(kMinVolume, kMaxVolume));
+      ->check(whole_number(kMinVolume, kMaxVolume));
   command.add_flag("--normalize", options.settings.level.normalize,
                    "Scale the source so that its peak is at -1 dBFS (then --gain and --volume apply)");
   std::vector<std::string> names;
@@ -179,18 +167,18 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   command.add_option("--mode", options.mode, "Encoder:" + modes_text())
       ->type_name("MODE")
       ->capture_default_str()
-      ->check(CLI::IsMember(names));
+      ->check(one_of(names, "a mode"));
   command
       .add_option("--channel", options.channel,
                   "Use channel N alone (1 = first, left) instead of the mean of all channels")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command
       .add_option("--input-rate", options.input_rate,
                   "Rate in Hz of .pcm, .adp and .adpcm sources, which do not say their rate")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kMinRate, kMaxRate));
+      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command.add_flag("--keep-truncated", options.keep_truncated,
                    "Convert what a truncated source holds instead of refusing it (a WAVE, AIFF, FLAC "
                    "or MP3 file that ends before the length its header states)");

@@ -52,8 +52,4 @@ std::string finish_encoder_options(EncoderOptions& options);
 // takes them.
 std::vector<std::string> decoder_model_names();
 
-// A check for a floating-point option: a number within min..max (not a
-// number is refused, which CLI::Range lets through).
-CLI::Validator finite_range(double min, double max);
-
 }  // namespace voxkiln::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,22 @@ struct Source {
   double seconds() const;
 };
 
+// Told, as a streamed source is read, the frames read so far, the frames
+// its header declares (-1 when it does not say) and its rate; for a
+// progress line. May be called from any thread of the encode.
+using ReadProgress = std::function<void(int64_t frames_read, int64_t frames_declared, int32_t rate)>;
+
+// How one source is read, and run through an encoder that streams it.
 struct SourceOptions {
   int32_t channel = 0;                       // 0: mean of all channels; else that channel (from 1)
   int32_t adpcm_rate = kDefaultChipRate;     // the rate an ADPCM file is taken to have
   bool keep_truncated = false;               // read what a truncated sound file holds
+  ReadProgress progress;                     // may be empty
+  // Threads the encode may use besides the files running beside it (all of
+  // -j for a single file, one in a batch of at least as many files as
+  // jobs): seed mode gives them to the engine's threaded pipeline; best mode
+  // works on one thread.
+  int32_t threads = 1;
 };
 
 // Reads path, by its name's kind. Throws soundio::FileError naming path for

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/encoders/encode_options.h"
@@ -37,6 +38,7 @@ namespace {
 struct BuildOptions {
   std::string list;
   std::string output;
+  ListEncodingOption encoding;
   EncoderOptions encoder;
   bool force = false;
   int jobs = 1;
@@ -150,7 +152,7 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
                 const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate,
-                                                                   piece.encoder.keep_truncated});
+                                                               piece.encoder.keep_truncated, {}, 1});
                 piece.bytes = encoder->encode(source);
                 seconds = source.seconds();
               }
@@ -177,7 +179,7 @@ int run_build(BuildOptions& options) {
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {
-    const std::string text = read_pdx_list(list_name);
+    const std::string text = read_pdx_list(list_name, options.encoding.encoding());
     list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
     // Refused before any work: the bank may not replace the list, nor an
     // existing file without -f.
@@ -252,11 +254,12 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->required();
   command->add_option("-o,--output", options->output, "The bank to write (default: the list's name with .pdx)")
       ->type_name("BANK.pdx");
+  add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
   command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(whole_number(1, 1024));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"
@@ -264,7 +267,9 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "where '@B' selects bank B (0-85) and notes are 0-95 within it; '#ex-pdx 0' (or '#d')\n"
       "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
       "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
-      "from the list's folder; quote names with spaces (\"my kick.wav\").\n\n"
+      "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
+      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
+      "are looked up in UTF-8.\n\n"
       ".pcm, .adp and .adpcm files are packed byte for byte (--input-rate does not apply to them);\n"
       "any other sound file is encoded with the options above, which a line may change for\n"
       "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"

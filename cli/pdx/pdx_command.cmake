@@ -7,5 +7,6 @@ target_sources(vk_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pdx_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_line_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_list.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pdx_problems.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_problems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_text.cpp)
 target_link_libraries(vk_cli PRIVATE vk_pdx)

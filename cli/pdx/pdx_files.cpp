@@ -97,9 +97,9 @@ BankFile read_pdx_bank(const std::string& path, bool with_data) {
   return file;
 }
 
-std::string read_pdx_list(const std::string& path) {
+std::string read_pdx_list(const std::string& path, ListEncoding encoding) {
   const std::vector<uint8_t> bytes = soundio::read_bytes(path, kMaxPdxListBytes, "a PDX list");
-  return std::string(bytes.begin(), bytes.end());
+  return list_text_as_utf8(std::string(bytes.begin(), bytes.end()), encoding, path);
 }
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }

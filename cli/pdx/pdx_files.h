@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pdx/list_text.h"
+
 namespace voxkiln::cli {
 
 // A list is text a person writes: far below this.
@@ -26,8 +28,9 @@ struct BankFile {
 // file, or one that cannot be read, throws soundio::FileError naming path.
 BankFile read_pdx_bank(const std::string& path, bool with_data);
 
-// The text of a PDX list. Throws soundio::FileError naming path.
-std::string read_pdx_list(const std::string& path);
+// The text of a PDX list, as UTF-8 (list_text.h). Throws soundio::FileError
+// naming path.
+std::string read_pdx_list(const std::string& path, ListEncoding encoding);
 
 // The folder of path ("" when it names none), its name without folder and
 // extension, its name without folder, and path with its extension replaced

@@ -69,7 +69,7 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
     for (;;) {
       hand_out(*encoder, out, capacity, put);
       if (!encoder->staged.empty() || taken == count || put == capacity) break;
-      const size_t n = std::min(kPieceSamples, count - taken);
+      const size_t n = std::min(encoder->stream->piece_samples(), count - taken);
       encoder->staged = encoder->stream->encode(std::span<const Sample>(samples + taken, n));
       taken += n;
     }
@@ -148,6 +148,14 @@ voxkiln_status voxkiln_encoder_create(const voxkiln_encoder_options* options, vo
 }
 
 void voxkiln_encoder_destroy(voxkiln_encoder* encoder) { delete encoder; }
+
+voxkiln_status voxkiln_encoder_set_threads(voxkiln_encoder* encoder, int32_t threads) {
+  if (!encoder) return VOXKILN_ERROR_NULL_POINTER;
+  if (encoder->broken) return VOXKILN_ERROR_BROKEN;
+  if (encoder->finishing) return VOXKILN_ERROR_FINISHED;
+  if (threads < 0) return VOXKILN_ERROR_BAD_OPTION;
+  return voxkiln::codec_api::guarded(*encoder, [&] { encoder->stream->set_threads(threads); });
+}
 
 voxkiln_status voxkiln_encoder_write_s16(voxkiln_encoder* encoder, const int16_t* samples, size_t count,
                                          size_t* used, uint8_t* out, size_t capacity, size_t* written) {

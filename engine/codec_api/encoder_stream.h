@@ -20,8 +20,14 @@ inline constexpr size_t kPieceSamples = 1024;
 class EncoderStream {
  public:
   virtual ~EncoderStream() = default;
-  // The bytes of up to kPieceSamples more samples; they stay valid until the
-  // next call. May throw (std::bad_alloc in best mode).
+  // The most samples one encode call takes: kPieceSamples, or more once
+  // set_threads has allowed a seed stream longer pieces.
+  virtual size_t piece_samples() const { return kPieceSamples; }
+  // The threads one piece may run on (voxkiln_encoder_set_threads); a
+  // stream that works on one thread ignores it. May throw std::bad_alloc.
+  virtual void set_threads(int32_t threads) { (void)threads; }
+  // The bytes of up to piece_samples() more samples; they stay valid until
+  // the next call. May throw (std::bad_alloc in best mode).
   virtual std::span<const uint8_t> encode(std::span<const int16_t> samples) = 0;
   virtual std::span<const uint8_t> encode(std::span<const float> samples) = 0;
   // The stream's last bytes. Nothing is encoded after it.

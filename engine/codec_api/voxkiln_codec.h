@@ -27,7 +27,9 @@
  * object can only be destroyed).
  *
  * Memory: a seed-mode encoder and a decoder allocate everything when they are
- * created. A best-mode encoder also allocates inside write and finish calls
+ * created (a seed-mode encoder also in voxkiln_encoder_set_threads, the room
+ * for its longer pieces). A best-mode encoder also allocates inside write and
+ * finish calls
  * (the rate converter's and the search's working memory, bounded whatever the
  * stream's length).
  *
@@ -154,6 +156,15 @@ VOXKILN_CODEC_API voxkiln_status voxkiln_encoder_create(const voxkiln_encoder_op
                                                          voxkiln_encoder **encoder);
 /* Releases an encoder; NULL is allowed. */
 VOXKILN_CODEC_API void voxkiln_encoder_destroy(voxkiln_encoder *encoder);
+
+/* Seed mode: lets each write call run the engine's pipeline on up to
+ * `threads` threads, the caller's included (the threads are started and
+ * joined inside the call): 1, the default, for the caller's thread alone; 0
+ * for as many as the processors this process may use allow. At most 4 are
+ * used, and only for long writes (tens of thousands of samples at once). The
+ * bytes do not depend on it. Best mode ignores it. VOXKILN_ERROR_BAD_OPTION
+ * for a negative count; allowed until finish is called. */
+VOXKILN_CODEC_API voxkiln_status voxkiln_encoder_set_threads(voxkiln_encoder *encoder, int32_t threads);
 
 /* Takes up to `count` samples (mono, at src_rate) and writes up to
  * `capacity` bytes to `out`: *used tells how many samples were taken,

@@ -64,4 +64,27 @@ TEST(Batch, EightWorkersGiveWhatOneGivesAndABadFileFailsAlone) {
   }
 }
 
+// A file named twice (as written, through "./" and by a hard link) is
+// converted once, and a -d folder that is not there is made, said once.
+TEST(Batch, AFileNamedTwiceIsConvertedOnceIntoAFolderMadeForIt) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(2205, 22050, 440, 0.5));
+  std::filesystem::create_hard_link(folder / "tone.wav", folder / "same.wav");
+  sound_fixtures::write_sound(folder / "other.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(2205, 22050, 300, 0.5));
+  const run_voxkiln::Run run = run_voxkiln::voxkiln(
+      {"encode", "tone.wav", "./tone.wav", "same.wav", "other.wav", "tone.wav", "-d", "out/pcm", "-j", "4"},
+      folder.path());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "voxkiln: out/pcm: folder created\n");
+  EXPECT_EQ(test_files::FolderEntries(folder / "out/pcm"), (std::vector<std::string>{"other.pcm", "tone.pcm"}));
+
+  // Named twice with -o: one input, one output.
+  const run_voxkiln::Run single = run_voxkiln::voxkiln({"decode", "out/pcm/tone.pcm", "out//pcm/tone.pcm", "-o", "t.wav"},
+                                                       folder.path());
+  EXPECT_EQ(single.exit_code, 0) << single.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "t.wav"));
+}
+
 }  // namespace

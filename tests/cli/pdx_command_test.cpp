@@ -345,9 +345,69 @@ TEST_F(PdxCommandTest, ExtractWritesWhatItMayAndRefusesTheRest) {
   EXPECT_EQ(Read("kit_001.pcm"), Bytes{7});
   // No list naming a file that was not written.
   EXPECT_FALSE(Exists("kit_extract.pdl"));
-  EXPECT_EQ(Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("missing")}).status,
-            voxkiln::cli::kExitInputFailed);
+  // A folder that is not there is made.
+  const CommandRun made = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("new/kit"), "--format", "pcm"});
+  EXPECT_EQ(made.status, voxkiln::cli::kExitOk) << made.err;
+  EXPECT_THAT(made.err, HasSubstr("new/kit: folder created"));
+  EXPECT_EQ(Read("new/kit/kit_001.pcm"), Adpcm(20, 10));
   EXPECT_EQ(Voxkiln({"pdx", "list", Path("nothing.pdx")}).status, voxkiln::cli::kExitInputFailed);
+}
+
+// A list written on the X68000, in Shift-JIS: the folder ド and the file ソ
+// (second byte 0x5C) are found under their UTF-8 names, and a name that is
+// missing is shown readably.
+TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
+  std::filesystem::create_directory(Path("\xE3\x83\x89"));
+  Write("\xE3\x83\x89/\xE3\x82\xBD.pcm", Adpcm(40, 4));
+  Write("\xE8\xA1\xA8.pcm", Adpcm(30, 5));
+  WriteText("sjis.pdl", "0=\x83\x68\\\x83\x5C\n1=\x95\x5C.pcm\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("sjis.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  const Bytes bank = Read("sjis.pdx");
+  EXPECT_EQ(NoteData(bank, 0), Adpcm(40, 4));
+  EXPECT_EQ(NoteData(bank, 1), Adpcm(30, 5));
+
+  WriteText("gone.pdl", "0=\x83\x5C\x83\x5C.pcm\n");
+  const CommandRun missing = Voxkiln({"pdx", "build", Path("gone.pdl")});
+  EXPECT_EQ(missing.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(missing.err, HasSubstr("gone.pdl:1: sample file '\xE3\x82\xBD\xE3\x82\xBD.pcm' not found"));
+  // Told it is UTF-8, it is refused where it is not.
+  const CommandRun forced = Voxkiln({"pdx", "build", Path("sjis.pdl"), "--encoding", "utf-8", "-f"});
+  EXPECT_EQ(forced.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(forced.err, HasSubstr("sjis.pdl:1:3: not UTF-8 text"));
+}
+
+// Each note's .wav at the rate its line gave it: from the list beside the
+// bank, or one named by --list; -r for the notes no list rates.
+TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
+  WriteTone(Path("tom.wav"), 220.0, 22050, 0.1);
+  Write("raw.pcm", Adpcm(20, 6));
+  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, voxkiln::cli::kExitOk);
+  std::filesystem::copy_file(Path("kit.pdl"), Path("elsewhere.pdl"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<int> rates;  // of notes 0, 1, 2
+  };
+  const Case cases[] = {
+      {{"-d", Path("beside")}, {7813, 15625, 15625}},
+      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"pdx", "extract", Path("kit.pdx"), "--format", "wav"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun run = Voxkiln(arguments);
+    ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("rates from "));
+    for (int note = 0; note < 3; ++note) {
+      const auto sound = soundio::read_sound(c.arguments[1] + "/kit_00" + std::to_string(note) + ".wav");
+      EXPECT_EQ(sound.info.rate, c.rates[note]) << c.arguments[1] << " note " << note;
+    }
+  }
+  std::filesystem::remove(Path("kit.pdl"));
+  const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
+  ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
+  EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
 }
 
 // A bank read from a pipe is listed and taken apart as from its file, its

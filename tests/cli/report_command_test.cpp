@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ArgumentsSwapped", {"tone.pcm", "tone.wav"}, 1, "tone.wav: is a sound file, not ADPCM"},
         RefusalCase{"PictureExists", {"tone.wav", "tone.pcm", "-o", "old.png"}, 1, "old.png: exists"},
         RefusalCase{"PictureIsTheAdpcm", {"tone.wav", "tone.pcm", "-o", "tone.pcm", "-f"}, 1, "tone.pcm: is the ADPCM file"},
-        RefusalCase{"BadSize", {"tone.wav", "tone.pcm", "--size", "20x20"}, 2, "--size 20x20"},
+        RefusalCase{"BadSize", {"tone.wav", "tone.pcm", "--size", "20x20"}, 2, "--size: 20x20 is not a picture size"},
         RefusalCase{"BadModel", {"tone.wav", "tone.pcm", "--model", "mame"}, 2, "mame"},
         RefusalCase{"SourceMuchShorter", {"short.wav", "tone.pcm"}, 0, "note: the source lasts 0.20 s"},
         // Made at 7813 Hz: measured there without -r, refused at a rate

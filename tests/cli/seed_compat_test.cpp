@@ -200,4 +200,33 @@ TEST(SeedCompatibilityOtherInputs, DownMixRoundedToEvenAndSaturatedThenTheSamePa
   }
 }
 
+// A source longer than the blocks seed mode streams in (2^21 samples), on
+// one thread and on four: voxkilnwin's bytes, and with --normalize the bytes
+// of the whole-file path (--report reads the source whole).
+TEST(SeedCompatibilityLongSource, StreamedOnAnyNumberOfThreadsGivesTheSameBytes) {
+  TempFolder folder;
+  Noise noise{5};
+  std::vector<int16_t> samples((1 << 21) + 100003);
+  double phase = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    phase += 2 * 3.141592653589793 * (200.0 + 0.01 * double(i % 300000)) / 44100.0;
+    samples[i] = int16_t(std::lround(14000 * std::sin(phase)) + noise.next(4001) - 2000);
+  }
+  sound_fixtures::write_wave16(folder / "long.wav", 44100, samples);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const BothOutputs outputs = convert_with_both(folder, "long.wav", "long.wav", 15625, 256, {"-j", jobs});
+    ASSERT_FALSE(outputs.voxkilnwin.empty());
+    EXPECT_TRUE(outputs.voxkiln == outputs.voxkilnwin);
+  }
+  const std::vector<std::string> normalized{"encode", "long.wav", "--mode", "seed", "--normalize", "--gain", "-2", "-f"};
+  std::vector<std::string> streamed = normalized;
+  streamed.insert(streamed.end(), {"-o", "streamed.pcm"});
+  std::vector<std::string> whole = normalized;
+  whole.insert(whole.end(), {"-o", "whole.pcm", "--report"});
+  ASSERT_EQ(run_voxkiln::voxkiln(streamed, folder.path()).exit_code, 0);
+  ASSERT_EQ(run_voxkiln::voxkiln(whole, folder.path()).exit_code, 0);
+  EXPECT_TRUE(test_files::ReadBytes(folder / "streamed.pcm") == test_files::ReadBytes(folder / "whole.pcm"));
+}
+
 }  // namespace

@@ -98,6 +98,14 @@ std::vector<ListCase> Cases() {
         {6, "empty"},
         {7, "right after the quoted"}}},
       {"huge_note", "99999999999999999999=kick.pcm\n", {}, {{1, "note 99999999999999999999 is out of range"}}},
+      {"leading_zeros", "0005=kick.pcm\n00000000000036=snare.pcm\n0=hat.pcm\n#b\n@007\n00095=hat.pcm\n",
+       {{1, 5, "lists/kick.pcm"}, {2, 36, "lists/snare.pcm"}, {3, 0, "lists/hat.pcm"}, {6, 767, "lists/hat.pcm"}},
+       {}},
+      // The name would be cut at the NUL: the line is refused whole, the
+      // others still count.
+      {"nul_in_name", std::string("1=kick.pcm\0.wav\n2=snare.pcm\n3=\"hat.pcm\0\"\n", 41),
+       {{2, 2, "lists/snare.pcm"}},
+       {{1, "a NUL byte at column 11"}, {3, "a NUL byte at column 11"}}},
   };
 }
 
@@ -161,7 +169,7 @@ TEST(ListWriterTest, WrittenListsParseBackToTheSameNotes) {
 
 TEST(ListWriterTest, RefusesWhatAListCannotHold) {
   for (const auto& entries : std::vector<std::vector<voxkiln::pdx::ListEntry>>{
-           {{1, "a\"b.pcm"}}, {{1, "a\nb.pcm"}}, {{1, ""}}, {{8256, "a.pcm"}}, {{2, "a.pcm"}, {2, "b.pcm"}}}) {
+           {{1, "a\"b.pcm"}}, {{1, "a\nb.pcm"}}, {{1, std::string("a\0b.pcm", 7)}}, {{1, ""}}, {{8256, "a.pcm"}}, {{2, "a.pcm"}, {2, "b.pcm"}}}) {
     std::string error;
     EXPECT_EQ(voxkiln::pdx::write_list(entries, "", error), "");
     EXPECT_NE(error, "") << entries[0].file;

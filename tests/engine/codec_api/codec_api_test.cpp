@@ -169,6 +169,15 @@ TEST_P(SeedMode, WritesTheEnginePipelinesBytes) {
   EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 1000, 300, 2), expected) << "pieces";
   EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 7, 1, 3), expected) << "tiny pieces, tiny room";
   EXPECT_EQ(api_bytes(make_encoder(options).get(), to_float(samples), 777, 5000, 4), expected) << "float";
+  // On the engine's threads: pieces long enough for its threaded pipeline.
+  for (const int32_t threads : {0, 3}) {
+    const EncoderPtr encoder = make_encoder(options);
+    ASSERT_EQ(voxkiln_encoder_set_threads(encoder.get(), threads), VOXKILN_OK);
+    EXPECT_EQ(api_bytes(encoder.get(), samples, 0, 0, 5), expected) << threads << " threads, at once";
+    const EncoderPtr floats = make_encoder(options);
+    ASSERT_EQ(voxkiln_encoder_set_threads(floats.get(), threads), VOXKILN_OK);
+    EXPECT_EQ(api_bytes(floats.get(), to_float(samples), 70000, 3000, 6), expected) << threads << " threads, float";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SeedMode,
@@ -400,11 +409,18 @@ TEST(EncoderCalls, RefuseBadArgumentsAndCallsOutOfOrder) {
   EXPECT_EQ(voxkiln_encoder_write_s16(encoder.get(), samples, 64, &used, out, 64, &written), VOXKILN_OK);
   EXPECT_EQ(used, 64u);
 
+  EXPECT_EQ(voxkiln_encoder_set_threads(nullptr, 2), VOXKILN_ERROR_NULL_POINTER);
+  EXPECT_EQ(voxkiln_encoder_set_threads(encoder.get(), -1), VOXKILN_ERROR_BAD_OPTION);
+  // Between writes: the pieces grow, the stream goes on.
+  EXPECT_EQ(voxkiln_encoder_set_threads(encoder.get(), 2), VOXKILN_OK);
+  EXPECT_EQ(voxkiln_encoder_write_s16(encoder.get(), samples, 64, &used, out, 64, &written), VOXKILN_OK);
+
   EXPECT_EQ(voxkiln_encoder_finish(nullptr, out, 64, &written), VOXKILN_ERROR_NULL_POINTER);
   EXPECT_EQ(voxkiln_encoder_finish(encoder.get(), out, 64, nullptr), VOXKILN_ERROR_NULL_POINTER);
   EXPECT_EQ(voxkiln_encoder_finish(encoder.get(), nullptr, 64, &written), VOXKILN_ERROR_NULL_POINTER);
   EXPECT_EQ(voxkiln_encoder_finish(encoder.get(), out, 64, &written), VOXKILN_OK);
   EXPECT_EQ(voxkiln_encoder_write_s16(encoder.get(), samples, 64, &used, out, 64, &written), VOXKILN_ERROR_FINISHED);
+  EXPECT_EQ(voxkiln_encoder_set_threads(encoder.get(), 2), VOXKILN_ERROR_FINISHED);
   EXPECT_EQ(voxkiln_encoder_finish(encoder.get(), out, 64, &written), VOXKILN_OK);
   EXPECT_EQ(written, 0u);
 }

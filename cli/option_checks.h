@@ -1,0 +1,30 @@
+// The checks of the options' values, saying what is wrong in the program's
+// own words ("16000x is not a number of Hz"), and the usage error a failed
+// parse of the command line becomes. CLI11's own checks and messages are
+// not used: they speak of types and ranges in the library's terms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace voxkiln::cli {
+
+// A whole number within min..max; unit ("Hz", or "" for a count) names what
+// it counts in the message.
+CLI::Validator whole_number(int64_t min, int64_t max, const std::string& unit = "");
+
+// A finite number within min..max (not a number is refused, which
+// CLI::Range lets through), with its unit as above.
+CLI::Validator finite_range(double min, double max, const std::string& unit = "");
+
+// One of names; what ("mode") names the kind in the message.
+CLI::Validator one_of(const std::vector<std::string>& names, const std::string& what);
+
+// What a failed parse of the command line says, after "voxkiln: COMMAND: ":
+// every error of the parser in the program's words.
+std::string usage_text(const CLI::ParseError& error, const CLI::App* failed);
+
+}  // namespace voxkiln::cli
