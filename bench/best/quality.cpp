@@ -9,7 +9,9 @@
 // to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
 // and compared with the reference after the best gain and delay (within
 // +-64 samples): the SNR over the whole band, and below 0.48 of half the rate
-// (both signals through a 511-tap windowed-sinc low-pass there).
+// (both signals through a 511-tap windowed-sinc low-pass there); both leave
+// out sub-audio below 20 Hz (the report's zero-phase high-pass on both
+// signals), so that a DC offset best mode removes on purpose is no error.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
@@ -43,6 +45,7 @@
 #include "models/decoder_model.h"
 #include "pipeline/engine_state.h"
 #include "pipeline/pipeline.h"
+#include "report/sub_audio.h"
 #include "trellis/search_encoder.h"
 
 namespace {
@@ -131,8 +134,12 @@ double snr_db(const std::vector<double>& reference, const std::vector<double>& t
 
 constexpr int kMaxDelay = 64;
 
-// The decoded stream against the reference after the best delay and gain.
-Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded) {
+// The decoded stream against the reference after the best delay and gain,
+// both without their sub-audio.
+Score score(const std::vector<float>& full_reference, const std::vector<int32_t>& full_decoded, double rate) {
+  const std::vector<float> reference = report::without_sub_audio(full_reference, rate);
+  const std::vector<float> decoded =
+      report::without_sub_audio(std::vector<float>(full_decoded.begin(), full_decoded.end()), rate);
   const size_t n = reference.size();
   const size_t first = kMaxDelay, last = n > 2 * kMaxDelay ? n - kMaxDelay : first;
   std::vector<double> ref(reference.begin(), reference.end());
@@ -332,7 +339,7 @@ int main(int argc, char** argv) {
         const double start = cpu_seconds();
         const std::vector<uint8_t> bytes = modes[m].second(Inputs{source, reference, static_cast<double>(rate)});
         seconds[m] += cpu_seconds() - start;
-        const Score s = score(reference, decode_chip(bytes));
+        const Score s = score(reference, decode_chip(bytes), rate);
         mean[m].whole_db += s.whole_db / static_cast<double>(sources.size());
         mean[m].in_band_db += s.in_band_db / static_cast<double>(sources.size());
         std::printf(" %.2f / %.2f |", s.whole_db, s.in_band_db);
