@@ -24,4 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # voxkilnwin loads libvoxkiln at run time, by path: dpkg-shlibdeps cannot
 # see that, and the library is in this package anyway.
+# What Debian's policy asks and lintian checks: stripped programs and
+# libraries, an ldconfig trigger for the libraries in /usr/lib, and the
+# compressed manual pages, copyright, changelog and lintian overrides that
+# VoxkilnDebianFiles.cmake writes into the staging folder.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_VOXKILN_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/VoxkilnDebianFiles.cmake)
 include(CPack)

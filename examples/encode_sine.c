@@ -4,7 +4,7 @@
  * output comes to the sine.
  *
  *   cc -std=c99 encode_sine.c $(pkg-config --cflags --libs voxkiln-codec) -lm
- *   ./a.out sine.adpcm */
+ *   ./a.out sine.pcm    (then: voxkiln info sine.pcm) */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -46,17 +46,44 @@ double overlap_energy(const std::vector<double>& prefix, int64_t decoded_size, i
   return prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(begin)];
 }
 
-// Exact correlation sum(decoded[n] * reference[n - lag]) in double.
-double exact_correlation(std::span<const float> reference, std::span<const float> decoded,
-                         int64_t lag) {
-  const int64_t begin = std::max<int64_t>(0, lag);
-  const int64_t end = std::min(signed_size(decoded), signed_size(reference) + lag);
-  double sum = 0.0;
-  for (int64_t n = begin; n < end; ++n) {
-    sum += double{decoded[static_cast<size_t>(n)]} *
-           double{reference[static_cast<size_t>(n - lag)]};
+// Exact correlations sum(decoded[n] * reference[n - lag]) in double for the
+// lags low..high (at most kRefineLags of them), into sums[lag - low]. Each
+// lag's terms are added in ascending n, as a loop of its own would add
+// them, but the stretch where every lag lies within the reference is
+// walked once for all of them.
+constexpr int64_t kRefineLags = 2 * kRefineRadius + 1;
+void exact_correlations(std::span<const float> reference, std::span<const float> decoded, int64_t low,
+                        int64_t high, double* sums) {
+  const int64_t count = high - low + 1;
+  const int64_t decoded_size = signed_size(decoded);
+  const int64_t reference_size = signed_size(reference);
+  const auto add = [&](int64_t lag, int64_t from, int64_t to) {
+    double sum = sums[lag - low];
+    for (int64_t n = from; n < to; ++n) {
+      sum += double{decoded[static_cast<size_t>(n)]} * double{reference[static_cast<size_t>(n - lag)]};
+    }
+    sums[lag - low] = sum;
+  };
+  const auto begin_of = [](int64_t lag) { return std::max<int64_t>(0, lag); };
+  const auto end_of = [&](int64_t lag) { return std::min(decoded_size, reference_size + lag); };
+  std::fill(sums, sums + count, 0.0);
+  // Every lag's range holds [common_begin, common_end).
+  const int64_t common_begin = begin_of(high);
+  const int64_t common_end = end_of(low);
+  if (common_end <= common_begin) {
+    for (int64_t lag = low; lag <= high; ++lag) add(lag, begin_of(lag), end_of(lag));
+    return;
   }
-  return sum;
+  for (int64_t lag = low; lag <= high; ++lag) add(lag, begin_of(lag), common_begin);
+  double together[kRefineLags] = {};
+  for (int64_t k = 0; k < count; ++k) together[k] = sums[k];
+  for (int64_t n = common_begin; n < common_end; ++n) {
+    const double d = decoded[static_cast<size_t>(n)];
+    const float* r = reference.data() + (n - low);
+    for (int64_t k = 0; k < count; ++k) together[k] += d * double{*(r - k)};
+  }
+  for (int64_t k = 0; k < count; ++k) sums[k] = together[k];
+  for (int64_t lag = low; lag <= high; ++lag) add(lag, common_end, end_of(lag));
 }
 
 // Correlation and overlapping reference energy per lag, summed over the
@@ -201,8 +228,10 @@ Alignment find_alignment(std::span<const float> reference, std::span<const float
   double best = 0.0;
   const int64_t low = std::max(-max_lag, coarse - kRefineRadius);
   const int64_t high = std::min(max_lag, coarse + kRefineRadius);
+  double correlations[kRefineLags];
+  exact_correlations(reference, decoded, low, high, correlations);
   for (int64_t lag = low; lag <= high; ++lag) {
-    const double correlation = exact_correlation(reference, decoded, lag);
+    const double correlation = correlations[lag - low];
     const double energy = overlap_energy(prefix, decoded_size, lag);
     const double removed = removed_energy(correlation, energy);
     if (removed > best) {

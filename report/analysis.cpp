@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "best/hq_resampler.h"
+#include "sub_audio.h"
 
 namespace voxkiln::report {
 namespace {
@@ -53,10 +54,7 @@ void add_notes(Report& report) {
 
   const double source_seconds = report.source_seconds();
   const double adpcm_seconds = report.adpcm_seconds();
-  const double difference = std::abs(source_seconds - adpcm_seconds);
-  if (report.adpcm_bytes > 0 && report.source_samples > 0 &&
-      difference > kLengthToleranceSeconds &&
-      difference > kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds)) {
+  if (report.adpcm_bytes > 0 && report.source_samples > 0 && !lengths_agree(source_seconds, adpcm_seconds)) {
     if (source_seconds < adpcm_seconds) {
       report.notes.push_back("the source lasts " + format_seconds(source_seconds) +
                              " but the ADPCM " + format_seconds(adpcm_seconds) +
@@ -84,6 +82,12 @@ void add_notes(Report& report) {
 }
 
 }  // namespace
+
+bool lengths_agree(double source_seconds, double adpcm_seconds) {
+  const double difference = std::abs(source_seconds - adpcm_seconds);
+  return difference <= kLengthToleranceSeconds ||
+         difference <= kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds);
+}
 
 const ModelFigures& Report::figures(models::DecoderModel model) const {
   for (const ModelFigures& figures : models) {
@@ -146,6 +150,9 @@ Analysis analyse(const ReportInput& input) {
     }
   }
 
+  // The reference and each model's decoded signal (in measure_model) lose
+  // their sub-audio before they are compared; the picture shows them so.
+  remove_sub_audio(analysis.reference, report.adpcm_rate);
   std::array<ModelSignals, models::kAllModels.size()> signals;
   std::array<std::exception_ptr, models::kAllModels.size()> failures;
   std::vector<std::thread> threads;

@@ -29,6 +29,10 @@ struct ReportInput {
   std::string adpcm_name;
 };
 
+// Whether a source and an ADPCM file of these lengths belong to each other:
+// lengths within an encoder's padding or a resampler's rounding.
+bool lengths_agree(double source_seconds, double adpcm_seconds);
+
 struct Report {
   std::string source_name;
   std::string adpcm_name;
@@ -61,9 +65,11 @@ struct Report {
 // The signals behind a report, for the picture.
 struct Analysis {
   Report report;
-  std::vector<float> reference;  // the source at the ADPCM's rate
+  // The source at the ADPCM's rate and, below, each model's decoded signal,
+  // both without their sub-audio (sub_audio.h), as they were compared.
+  std::vector<float> reference;
   // Per model, in kAllModels order: accumulator values, and the same on the
-  // source's scale (divided by the model's full scale).
+  // source's scale (divided by the model's full scale) without sub-audio.
   std::array<std::vector<int32_t>, models::kAllModels.size()> accumulators;
   std::array<std::vector<float>, models::kAllModels.size()> decoded;
   // Segment energies of the shown model.

@@ -7,6 +7,7 @@
 
 #include "derived_figures.h"
 #include "picture_parts.h"
+#include "sub_audio.h"
 
 namespace voxkiln::report {
 namespace {
@@ -216,8 +217,10 @@ void write_legend(LegendWriter& out, const PictureData& data) {
                 "loud as the sound itself; listen there first.",
                 palette::kMuted);
   out.paragraph("SNR figures compare the decoded ADPCM with the source resampled to the ADPCM's rate, "
-                "after the best delay and gain; segments quieter than -50 dBFS are left out of the "
-                "segmental SNR.",
+                "after the best delay and gain, both without their sub-audio below " +
+                    format_figure(kSubAudioHz, 0) +
+                    " Hz, as the waveforms show them (the DC offset has rows of its own); segments "
+                    "quieter than -50 dBFS are left out of the segmental SNR.",
                 palette::kMuted);
 }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sub_audio.h"
+
 namespace voxkiln::report {
 
 MeasureLengths measure_lengths(double rate) {
   return {std::max<int64_t>(1, std::llround(kSegmentSeconds * rate)), std::max<int64_t>(1, std::llround(rate)),
-          std::llround(kMaxDelaySeconds * rate)};
+          std::llround(kMaxDelaySeconds * rate), rate};
 }
 
 void accumulator_levels(models::DecoderModel model, std::span<const int32_t> accumulators, float* out) {
@@ -37,6 +39,7 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
   models::decode_to_accumulators(model, adpcm, state, signals.accumulators);
   signals.decoded.resize(signals.accumulators.size());
   accumulator_levels(model, signals.accumulators, signals.decoded.data());
+  remove_sub_audio(signals.decoded, lengths.rate);
   figures.alignment = find_alignment(reference, signals.decoded, lengths.max_lag);
   signals.segments = segment_energies(reference, signals.decoded, figures.alignment, lengths.segment);
   figures.error = measure_error(reference, signals.decoded, figures.alignment, signals.segments, lengths.segment);

@@ -40,18 +40,19 @@ struct UnclampedDifference {
 };
 
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
-// the delay searched kMaxDelaySeconds either way.
+// the delay searched kMaxDelaySeconds either way; and the rate itself.
 struct MeasureLengths {
   int64_t segment = 1;
   int64_t dc_window = 1;
   int64_t max_lag = 0;
+  double rate = 0.0;
 };
 MeasureLengths measure_lengths(double rate);
 
 // The signals behind one model's figures, which the picture draws.
 struct ModelSignals {
   std::vector<int32_t> accumulators;  // the decoder's, in its own units
-  std::vector<float> decoded;         // the same on the source's scale
+  std::vector<float> decoded;         // the same on the source's scale, without sub-audio
   std::vector<SegmentEnergy> segments;
 };
 
@@ -62,8 +63,11 @@ void accumulator_levels(models::DecoderModel model, std::span<const int32_t> acc
 // `adpcm` decoded under `model` from the reset state, on the source's scale.
 std::vector<float> decoded_levels(models::DecoderModel model, std::span<const uint8_t> adpcm);
 
-// `adpcm` decoded under `model` and measured against `reference`; the
-// signals are left in `signals`.
+// `adpcm` decoded under `model` and measured against `reference`, which
+// must be without its sub-audio (remove_sub_audio): the decoded signal loses
+// its own before they are compared, so that a DC offset or drift an encoder
+// removes on purpose is no error. The levels (DC included) are the
+// accumulator's own. The signals are left in `signals`.
 ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "derived_figures.h"
+#include "sub_audio.h"
 
 namespace voxkiln::report {
 namespace {
@@ -102,9 +103,9 @@ std::string format_table(const Report& report) {
                report.encoded_for ? std::string(models::model_name(*report.encoded_for)).c_str()
                                   : "an unknown model");
   text += clamp_line(report);
-  text += line("compared at %s Hz after the best delay and gain; kept band below %s Hz; "
-               "segments of %s ms\n\n",
-               format_number(report.adpcm_rate, 0).c_str(),
+  text += line("compared at %s Hz after the best delay and gain, without sub-audio below %s Hz; "
+               "kept band below %s Hz; segments of %s ms\n\n",
+               format_number(report.adpcm_rate, 0).c_str(), format_number(kSubAudioHz, 0).c_str(),
                format_number(report.kept_band_hz, 0).c_str(),
                format_number(kSegmentSeconds * 1000.0, 0).c_str());
 

@@ -5,14 +5,16 @@
 # (tests/package/), then runs what was built and the installed programs.
 # Then makes the Debian package (cpack -G DEB), checks its contents and
 # dependencies, unpacks it into a throwaway root and runs and builds from
-# there, and has apt resolve its dependencies (simulated: nothing is
-# installed on this machine).
+# there, runs lintian on it (no error and no warning; the overrides say why
+# the archive's rules for split library packages do not apply), and has apt
+# resolve its dependencies (simulated: nothing is installed on this machine).
 # Usage: scripts/test-package.sh [build-folder]   (default build, made by
 # the default preset; it must be built already)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# cpack's Debian generator needs dpkg-shlibdeps (dpkg-dev) and file.
-scripts/setup.sh dpkg-dev file
+# cpack's Debian generator needs dpkg-shlibdeps (dpkg-dev) and file; the
+# package is checked with lintian.
+scripts/setup.sh dpkg-dev file lintian
 build="${1:-build}"
 [ -f "$build/CMakeCache.txt" ] || { echo "test-package: no build in $build (cmake --preset default && cmake --build build)" >&2; exit 1; }
 
@@ -55,6 +57,13 @@ cc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o "$work/both_pc" tests/pack
 LD_LIBRARY_PATH="$prefix/$libdir" "$work/encode_sine_pc" "$work/sine_pc.pcm" | grep -q "wrote 781[23] bytes" \
   || fail "the example built with pkg-config does not run"
 LD_LIBRARY_PATH="$prefix/$libdir" "$work/both_pc" >/dev/null || fail "the libraries built with pkg-config disagree"
+# README's way without LD_LIBRARY_PATH: a run path from pkg-config's libdir.
+cc -std=c99 -o "$work/encode_sine_rpath" examples/encode_sine.c $(pkg-config --cflags --libs voxkiln-codec) -lm \
+  -Wl,-rpath,"$(pkg-config --variable=libdir voxkiln-codec)"
+"$work/encode_sine_rpath" "$work/sine_rpath.pcm" | grep -q "wrote 781[23] bytes" \
+  || fail "the example linked with a run path from pkg-config does not run"
+"$prefix/bin/voxkiln" info "$work/sine_rpath.pcm" | grep -q "MSM6258 ADPCM, 781[23] bytes" \
+  || fail "voxkiln info does not read the example's sine.pcm"
 
 # find_package(voxkiln CONFIG), from a fresh CMake project.
 cmake -S tests/package -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
@@ -75,8 +84,10 @@ contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 for file in ./usr/bin/voxkiln ./usr/bin/voxkilnwin ./usr/lib/libvoxkiln.so ./usr/lib/libvoxkiln-codec.so.0 \
             ./usr/lib/libvoxkiln-codec.so ./usr/include/voxkiln.h ./usr/include/voxkiln_codec.h \
             ./usr/lib/pkgconfig/voxkiln.pc ./usr/lib/pkgconfig/voxkiln-codec.pc \
-            ./usr/lib/cmake/voxkiln/voxkilnConfig.cmake ./usr/share/man/man1/voxkiln.1 \
-            ./usr/share/man/man1/voxkilnwin.1 ./usr/share/doc/voxkiln/LICENSE; do
+            ./usr/lib/cmake/voxkiln/voxkilnConfig.cmake ./usr/share/man/man1/voxkiln.1.gz \
+            ./usr/share/man/man1/voxkilnwin.1.gz ./usr/share/doc/voxkiln/LICENSE \
+            ./usr/share/doc/voxkiln/copyright ./usr/share/doc/voxkiln/changelog.gz \
+            ./usr/share/lintian/overrides/voxkiln; do
   grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
 if grep -E 'test|gtest|gmock|bench|/build' <<<"$contents"; then fail "the package holds files of the build or the tests"; fi
@@ -87,8 +98,15 @@ for package in libc6 libstdc++6 libsndfile1 libsoxr0 libcairo2; do
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$(pkg-config --modversion voxkiln-codec)" ] || fail "the package's version is not the libraries'"
 
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in the package"; }
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+for page in voxkiln voxkilnwin; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -Tutf8 -P-cbou 2>/dev/null | grep -q "^NAME" \
+    || fail "the packaged man $page does not render"
+done
 "$root/usr/bin/voxkiln" --version >/dev/null || fail "voxkiln does not run from the unpacked package"
 "$root/usr/bin/voxkilnwin" examples/voice.wav "$work/voice_deb.pcm" 15625 256 \
   || fail "voxkilnwin does not convert from the unpacked package"

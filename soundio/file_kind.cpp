@@ -19,7 +19,7 @@ std::string lower_extension(std::string_view path) {
 
 InputKind input_kind(std::string_view path) {
   const std::string extension = lower_extension(path);
-  if (extension == ".pcm" || extension == ".adp") return InputKind::kAdpcm;
+  if (extension == ".pcm" || extension == ".adp" || extension == ".adpcm") return InputKind::kAdpcm;
   return InputKind::kSound;
 }
 

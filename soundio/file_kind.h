@@ -1,5 +1,5 @@
 // What a file is taken to be from its name: headerless MSM6258 ADPCM
-// (".pcm", ".adp") or a sound file for libsndfile; and which sound-file
+// (".pcm", ".adp", ".adpcm") or a sound file for libsndfile; and which sound-file
 // container a name asks for when writing.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace voxkiln::soundio {
 
 enum class InputKind {
   kSound,  // anything libsndfile may read; it decides from the contents
-  kAdpcm,  // ".pcm" or ".adp" in any mix of case: bytes of 4-bit codes
+  kAdpcm,  // ".pcm", ".adp" or ".adpcm" in any mix of case: bytes of 4-bit codes
 };
 
 InputKind input_kind(std::string_view path);

@@ -7,11 +7,11 @@
 // accumulator's full scale, 2048). The reference is the source converted to
 // the destination rate with the high-quality converter (libsoxr, pass band
 // to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
-// and compared with the reference above 20 Hz (both through a zero-phase
-// 20 Hz high-pass: best mode's DC filter takes out what lies below) after the
-// best gain and delay (within +-64 samples): the SNR over the whole band,
-// and below 0.48 of half the rate (both signals through a 511-tap
-// windowed-sinc low-pass there).
+// and compared with the reference after the best gain and delay (within
+// +-64 samples): the SNR over the whole band, and below 0.48 of half the rate
+// (both signals through a 511-tap windowed-sinc low-pass there); both leave
+// out sub-audio below 20 Hz (the report's zero-phase high-pass on both
+// signals), so that a DC offset best mode removes on purpose is no error.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
@@ -48,6 +48,7 @@
 #include "models/decoder_model.h"
 #include "pipeline/engine_state.h"
 #include "pipeline/pipeline.h"
+#include "report/sub_audio.h"
 #include "trellis/search_encoder.h"
 
 namespace {
@@ -134,41 +135,18 @@ double snr_db(const std::vector<double>& reference, const std::vector<double>& t
   return 10 * std::log10(power / std::max(error, 1e-30));
 }
 
-// `x` through a second-order Butterworth high-pass at `hz`, forward and
-// backward (zero phase, fourth order in all).
-std::vector<double> above(const std::vector<double>& x, double hz, double rate) {
-  const double k = std::tan(std::numbers::pi * hz / rate);
-  const double q = std::numbers::sqrt2 / 2;
-  const double norm = 1 / (1 + k / q + k * k);
-  const double b0 = norm, b1 = -2 * norm, b2 = norm;
-  const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
-  std::vector<double> y = x;
-  for (int pass = 0; pass < 2; ++pass) {
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (double& v : y) {
-      const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-      x2 = x1;
-      x1 = v;
-      y2 = y1;
-      y1 = out;
-      v = out;
-    }
-    std::reverse(y.begin(), y.end());
-  }
-  return y;
-}
-
 constexpr int kMaxDelay = 64;
 
-// The decoded stream against the reference above 20 Hz after the best delay
-// and gain.
-Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded_accumulators, double rate) {
+// The decoded stream against the reference after the best delay and gain,
+// both without their sub-audio.
+Score score(const std::vector<float>& full_reference, const std::vector<int32_t>& full_decoded, double rate) {
+  const std::vector<float> reference = report::without_sub_audio(full_reference, rate);
+  const std::vector<float> decoded =
+      report::without_sub_audio(std::vector<float>(full_decoded.begin(), full_decoded.end()), rate);
   const size_t n = reference.size();
   const size_t first = kMaxDelay, last = n > 2 * kMaxDelay ? n - kMaxDelay : first;
-  const std::vector<double> ref = above(std::vector<double>(reference.begin(), reference.end()), 20, rate);
-  const std::vector<double> decoded =
-      above(std::vector<double>(decoded_accumulators.begin(), decoded_accumulators.end()), 20, rate);
-  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? decoded[i] : 0.0; };
+  std::vector<double> ref(reference.begin(), reference.end());
+  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? double(decoded[i]) : 0.0; };
   double power = 0;
   for (size_t i = first; i < last; ++i) power += ref[i] * ref[i];
   int best_delay = 0;

@@ -8,8 +8,11 @@
 //             (the browser pinned to four cores and told it has four)
 //             against `voxkiln encode -j 4` pinned to the same four cores.
 //
-// The page's time runs from handing it the file to the row's "done"; the
-// command line's is its wall time. Each page row also gives the time at
+// The page's time runs from handing it the files until every row has its
+// bytes (the .pcm can be downloaded: what the command line makes), and,
+// separately, until every row is "done" (figures and pictures too, which
+// the command line does not make); the ratios are given for both. The
+// command line's time is its wall time. Each page row also gives the time at
 // which each stage of its conversion began (read, resample, encode,
 // measure, from the page's progress) and the longest gap between the
 // page's animation frames (whether it stayed responsive).
@@ -72,8 +75,8 @@ async function launch(cores, workers) {
   return { browser, workers };
 }
 
-// Converts `files` on a fresh page in `mode`; the seconds until every row is
-// done, with what the first row's progress showed.
+// Converts `files` on a fresh page in `mode`; when every row had its bytes
+// and when every row was done, with what the first row's progress showed.
 async function pageRun({ browser, workers }, server, mode, files) {
   const page = await browser.newPage();
   if (workers) {
@@ -93,6 +96,17 @@ async function pageRun({ browser, workers }, server, mode, files) {
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
+    // When each row first had its bytes and when it was done, in ms from
+    // the files' hand-over.
+    window.benchStart = performance.now();
+    window.benchTimes = {};
+    window.benchWatch = setInterval(() => {
+      for (const f of window.voxkilnPage.files) {
+        const t = (window.benchTimes[f.id] ||= {});
+        if (t.bytes === undefined && f.result) t.bytes = performance.now() - window.benchStart;
+        if (t.done === undefined && f.state === 'done') t.done = performance.now() - window.benchStart;
+      }
+    }, 5);
   }, mode);
   const started = Date.now();
   const stages = {};
@@ -109,11 +123,18 @@ async function pageRun({ browser, workers }, server, mode, files) {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  const seconds = (Date.now() - started) / 1000;
-  const gap = await page.evaluate(() => window.frameGap);
+  await new Promise((r) => setTimeout(r, 20));
+  const { gap, times } = await page.evaluate(() => ({ gap: window.frameGap, times: Object.values(window.benchTimes) }));
   await page.close();
-  return { seconds, first_file_stage_start_seconds: stages, longest_frame_gap_ms: Math.round(gap) };
+  const last = (key) => +(Math.max(...times.map((t) => t[key])) / 1000).toFixed(2);
+  const first = +(Math.min(...times.map((t) => t.bytes)) / 1000).toFixed(2);
+  return { bytes_seconds: last('bytes'), done_seconds: last('done'), first_bytes_seconds: first,
+           first_file_stage_start_seconds: stages,
+           longest_frame_gap_ms: Math.round(gap) };
 }
+
+const ratios = (onPage, line) => ({ ratio_bytes: +(onPage.bytes_seconds / line).toFixed(2),
+                                    ratio_done: +(onPage.done_seconds / line).toFixed(2) });
 
 const server = await serve(WEB);
 const results = { machine: { cpus: os.cpus().length, model: os.cpus()[0].model } };
@@ -127,7 +148,7 @@ try {
         const line = cli(oneCore, ['--mode', mode, '-j', '1', '-o', out, file]);
         const onPage = await pageRun(browser, server, mode, [file]);
         results[`${minutes}_min_${mode}`] = { cli_one_core_seconds: +line.toFixed(2), page: onPage,
-                                               ratio: +(onPage.seconds / line).toFixed(2) };
+                                               ...ratios(onPage, line) };
         console.error(JSON.stringify({ [mode]: results[`${minutes}_min_${mode}`] }));
       }
     } finally {
@@ -147,7 +168,7 @@ try {
     try {
       const onPage = await pageRun(browser, server, 'best', files);
       results[`batch_${batchCount}x1_min_best_${workers}_cores`] = { cli_seconds: +line.toFixed(2), page: onPage,
-                                                                     ratio: +(onPage.seconds / line).toFixed(2) };
+                                                                     ...ratios(onPage, line) };
     } finally {
       await browser.browser.close();
     }

@@ -17,6 +17,7 @@
 #include "cli/batch/output_paths.h"
 #include "models/decoder_model.h"
 #include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
 #include "soundio/sound_writer.h"
@@ -79,10 +80,10 @@ int run_decode(DecodeCommandOptions& options) {
     jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
-                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm and .adp files");
+                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
                       }
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const std::vector<uint8_t> bytes = soundio::read_bytes(input);
+                      const std::vector<uint8_t> bytes = soundio::read_adpcm(input);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
                       std::vector<int16_t> samples = chip_output(bytes, *model);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
@@ -101,7 +102,9 @@ Command add_decode_command(CLI::App& program) {
   auto options = std::make_shared<DecodeCommandOptions>();
   CLI::App* command =
       program.add_subcommand(kName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
-  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp; - for standard input)")->type_name("IN")->required();
+  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
+      ->type_name("IN")
+      ->required();
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()

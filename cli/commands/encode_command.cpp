@@ -99,7 +99,7 @@ Command add_encode_command(CLI::App& program) {
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp ADPCM files; - for a sound file on standard input")
+                   ".pcm/.adp/.adpcm ADPCM files; - for a sound file on standard input")
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);

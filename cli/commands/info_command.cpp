@@ -2,16 +2,20 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/encoders/adpcm_stats.h"
 #include "cli/batch/batch.h"
-#include "codec/chip_rates.h"
-#include "cli/commands.h"
+#include "cli/batch/console.h"
 #include "cli/batch/input_weight.h"
+#include "cli/commands.h"
+#include "cli/option_checks.h"
+#include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
-#include "soundio/byte_reader.h"
+#include "codec/chip_rates.h"
+#include "report/json_writer.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 
@@ -25,7 +29,37 @@ constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 struct InfoCommandOptions {
   std::vector<std::string> inputs;
   int jobs = 0;
+  bool json = false;
 };
+
+// What one file holds. Both kinds are read in pieces: a file of any length
+// needs only a piece's memory.
+struct FileFacts {
+  std::string path;
+  std::optional<soundio::SoundFileInfo> sound;  // a sound file
+  float sound_peak = 0.0f;                      // its largest magnitude, full scale 1.0
+  std::optional<AdpcmStats> adpcm;              // an ADPCM file
+};
+
+FileFacts read_facts(const std::string& path) {
+  FileFacts facts;
+  facts.path = path;
+  if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
+    soundio::AdpcmStream stream(path);
+    AdpcmStatsCounter counter;
+    std::vector<uint8_t> piece;
+    while (stream.read(piece)) counter.add(piece);
+    facts.adpcm = counter.stats();
+  } else {
+    soundio::SoundStream stream(path);
+    std::vector<float> piece;
+    while (stream.read(piece)) {
+    }
+    facts.sound = stream.info();
+    facts.sound_peak = stream.peak();
+  }
+  return facts;
+}
 
 std::string printf_text(const char* pattern, double value) {
   char text[64];
@@ -33,9 +67,11 @@ std::string printf_text(const char* pattern, double value) {
   return text;
 }
 
+double to_dbfs(double level) { return level > 0 ? 20 * std::log10(level) : -INFINITY; }
+
 std::string dbfs(double level) {
   if (!(level > 0)) return "silent";
-  return printf_text("%.1f dBFS", 20 * std::log10(level));
+  return printf_text("%.1f dBFS", to_dbfs(level));
 }
 
 std::string line(const char* label, const std::string& value) {
@@ -44,48 +80,118 @@ std::string line(const char* label, const std::string& value) {
   return head + value + "\n";
 }
 
-std::string sound_info(const std::string& path) {
-  const soundio::MonoSound sound = soundio::read_sound(path);
-  const soundio::SoundFileInfo& info = sound.info;
-  std::string text = path + "\n";
-  text += line("format", info.container + ", " + info.encoding);
-  text += line("rate", std::to_string(info.rate) + " Hz");
-  text += line("channels", std::to_string(info.channels));
-  text += line("length", printf_text("%.3f s", static_cast<double>(info.frames) / info.rate) + " (" +
-                             std::to_string(info.frames) + " frames)");
-  text += line("peak", dbfs(sound.peak));
-  return text;
+double percent_at_limits(const AdpcmStats& stats) {
+  return stats.samples > 0 ? 100.0 * static_cast<double>(stats.limit_hits) / static_cast<double>(stats.samples) : 0.0;
 }
 
-std::string adpcm_info(const std::string& path) {
-  const std::vector<uint8_t> bytes = soundio::read_bytes(path);
-  const AdpcmStats stats = adpcm_stats(bytes);
-  std::string text = path + "\n";
-  text += line("format", "MSM6258 ADPCM, " + std::to_string(bytes.size()) + " bytes (" +
+std::string facts_text(const FileFacts& facts) {
+  std::string text = facts.path + "\n";
+  if (facts.sound) {
+    const soundio::SoundFileInfo& info = *facts.sound;
+    text += line("format", info.container + ", " + info.encoding);
+    text += line("rate", std::to_string(info.rate) + " Hz");
+    text += line("channels", std::to_string(info.channels));
+    text += line("length", printf_text("%.3f s", static_cast<double>(info.frames) / info.rate) + " (" +
+                               std::to_string(info.frames) + " frames)");
+    text += line("peak", dbfs(facts.sound_peak));
+    return text;
+  }
+  const AdpcmStats& stats = *facts.adpcm;
+  text += line("format", "MSM6258 ADPCM, " + std::to_string(stats.samples / 2) + " bytes (" +
                              std::to_string(stats.samples) + " samples)");
   for (size_t i = 0; i < kChipRates.size(); ++i) {
     const double seconds = static_cast<double>(stats.samples) / kChipRates[i];
     text += line(i == 0 ? "length" : "", printf_text("%.3f s", seconds) + " at " + std::to_string(kChipRates[i]) + " Hz");
   }
   text += line("peak", std::to_string(stats.peak) + " of 2048 (" + dbfs(stats.peak / kAccumulatorFullScale) + ")");
-  const double share =
-      stats.samples > 0 ? 100.0 * static_cast<double>(stats.limit_hits) / static_cast<double>(stats.samples) : 0.0;
   text += line("at limits", std::to_string(stats.limit_hits) + " samples at -2048 or 2047 (" +
-                                printf_text("%.2f %%", share) + ")");
+                                printf_text("%.2f %%", percent_at_limits(stats)) + ")");
   text += line("DC offset", printf_text("%+.1f", stats.dc_offset) + " (" +
                                 printf_text("%+.2f %% of full scale", 100.0 * stats.dc_offset / kAccumulatorFullScale) + ")");
   return text;
 }
 
+// The same facts as the text, at full precision, in the report's JSON form.
+void write_facts(report::JsonWriter& json, const FileFacts& facts) {
+  json.begin_object();
+  json.key("name");
+  json.string_value(facts.path);
+  json.key("kind");
+  json.string_value(facts.sound ? "sound" : "adpcm");
+  if (facts.sound) {
+    const soundio::SoundFileInfo& info = *facts.sound;
+    json.key("container");
+    json.string_value(info.container);
+    json.key("encoding");
+    json.string_value(info.encoding);
+    json.key("rate_hz");
+    json.integer(info.rate);
+    json.key("channels");
+    json.integer(info.channels);
+    json.key("frames");
+    json.integer(info.frames);
+    json.key("seconds");
+    json.number(static_cast<double>(info.frames) / info.rate);
+    json.key("peak_dbfs");
+    json.number(to_dbfs(facts.sound_peak));
+  } else {
+    const AdpcmStats& stats = *facts.adpcm;
+    json.key("bytes");
+    json.integer(stats.samples / 2);
+    json.key("samples");
+    json.integer(stats.samples);
+    json.key("lengths");
+    json.begin_array();
+    for (const int32_t rate : kChipRates) {
+      json.begin_object();
+      json.key("rate_hz");
+      json.integer(rate);
+      json.key("seconds");
+      json.number(static_cast<double>(stats.samples) / rate);
+      json.end_object();
+    }
+    json.end_array();
+    json.key("peak_accumulator");
+    json.integer(stats.peak);
+    json.key("peak_dbfs");
+    json.number(to_dbfs(stats.peak / kAccumulatorFullScale));
+    json.key("at_limits");
+    json.integer(stats.limit_hits);
+    json.key("at_limits_percent");
+    json.number(percent_at_limits(stats));
+    json.key("dc_offset_accumulator");
+    json.number(stats.dc_offset);
+    json.key("dc_offset_percent_fs");
+    json.number(100.0 * stats.dc_offset / kAccumulatorFullScale);
+  }
+  json.end_object();
+}
+
 int run_info(const InfoCommandOptions& options) {
+  // With --json the facts are kept and written as one array once every file
+  // is read (a failed file is left out of it, and named on standard error).
+  std::vector<std::optional<FileFacts>> kept(options.inputs.size());
   std::vector<BatchJob> jobs;
-  for (const std::string& input : options.inputs) {
-    jobs.push_back({input, input_weight(input), [&input] {
-                      const bool adpcm = soundio::input_kind(input) == soundio::InputKind::kAdpcm;
-                      return JobOutcome{0.0, adpcm ? adpcm_info(input) : sound_info(input)};
+  for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string& input = options.inputs[i];
+    jobs.push_back({input, input_weight(input), [&, i] {
+                      FileFacts facts = read_facts(input);
+                      if (!options.json) return JobOutcome{0.0, facts_text(facts)};
+                      kept[i] = std::move(facts);
+                      return JobOutcome{};
                     }});
   }
-  return run_batch(std::move(jobs), {options.jobs, true, "read"}).exit_status();
+  const BatchResult result = run_batch(std::move(jobs), {options.jobs, true, "read"});
+  if (options.json) {
+    report::JsonWriter json;
+    json.begin_array();
+    for (const std::optional<FileFacts>& facts : kept) {
+      if (facts) write_facts(json, *facts);
+    }
+    json.end_array();
+    Console::get().out(json.take());
+  }
+  return result.exit_status();
 }
 
 }  // namespace
@@ -94,11 +200,17 @@ Command add_info_command(CLI::App& program) {
   auto options = std::make_shared<InfoCommandOptions>();
   options->jobs = default_job_count();
   CLI::App* command = program.add_subcommand(kName, "Show what sound files and ADPCM files hold");
-  command->add_option("files", options->inputs, "Sound files, or .pcm/.adp ADPCM files")->type_name("FILE")->required();
+  command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
+  command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
+      ->type_name("N")
+      ->check(whole_number(1, 1024));
+  command->add_flag("--json", options->json,
+                    "Print the facts as one JSON array, an object per file read, instead of the text");
   command->footer(
       "For a sound file: its format, rate, channels, length and peak level.\n"
       "For an ADPCM file: its length at each of the chip's rates, the peak the chip's\n"
-      "accumulator reaches, how often it sits at its limits, and its DC offset.");
+      "accumulator reaches, how often it sits at its limits, and its DC offset.\n"
+      "Files are read in pieces, so a file of any length needs little memory.");
   return {command, [options] { return run_info(*options); }};
 }
 

@@ -1,8 +1,10 @@
 // voxkiln report SOURCE ADPCM [-r HZ] [-o REPORT.png] [--json]
 #include "cli/commands/report_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,15 @@
 #include "cli/option_checks.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
+#include "pipeline/pipeline.h"
 #include "report/analysis.h"
 #include "report/json.h"
 #include "report/picture.h"
 #include "report/table.h"
-#include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
+#include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -30,14 +34,72 @@ struct ReportCommandOptions {
   std::string source;
   std::string adpcm;
   int32_t rate = kDefaultChipRate;
-  int32_t input_rate = kDefaultChipRate;  // of a .pcm/.adp source
+  int32_t input_rate = kDefaultChipRate;  // of a .pcm/.adp/.adpcm source
   int32_t channel = 0;
   std::string picture;                    // -o
   std::string size = "1600x1000";
   std::string model;                      // the model the file was encoded for, if known
   bool json = false;
   bool force = false;
+  bool rate_given = false;                // -r on the command line
 };
+
+// The rate the ADPCM is measured at. An ADPCM file whose length does not fit
+// the source at the rate given, but fits at one of the chip's other rates,
+// was most likely made at that one: without -r it is measured there, with a
+// note; with -r it is refused, naming the rate that fits (-26 dB at the
+// wrong rate helps nobody).
+struct ChosenRate {
+  int32_t rate = kDefaultChipRate;
+  std::string note;
+};
+
+ChosenRate choose_rate(const ReportCommandOptions& options, double source_seconds, int64_t adpcm_bytes) {
+  ChosenRate chosen{options.rate, {}};
+  const auto adpcm_seconds = [adpcm_bytes](int32_t rate) { return 2.0 * static_cast<double>(adpcm_bytes) / rate; };
+  if (adpcm_bytes == 0 || report::lengths_agree(source_seconds, adpcm_seconds(options.rate))) return chosen;
+  for (const int32_t rate : kChipRates) {
+    if (rate == options.rate || !report::lengths_agree(source_seconds, adpcm_seconds(rate))) continue;
+    char text[256];
+    if (options.rate_given) {
+      std::snprintf(text, sizeof text,
+                    "lasts %.2f s at %d Hz but the source %.2f s; at %d Hz it lasts as long as the source: "
+                    "give -r %d",
+                    adpcm_seconds(options.rate), options.rate, source_seconds, rate, rate);
+      throw soundio::FileError(options.adpcm, text);
+    }
+    std::snprintf(text, sizeof text,
+                  "measured at %d Hz, where the ADPCM lasts as long as the source (at %d Hz it would last "
+                  "%.2f s against %.2f s); give -r to choose the rate",
+                  rate, options.rate, adpcm_seconds(options.rate), source_seconds);
+    chosen = {rate, text};
+    break;
+  }
+  return chosen;
+}
+
+// The source's rate may be raised at most kMaxRateRatio times, as encode
+// allows: beyond that the copy at the ADPCM's rate grows without a bound.
+void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate) {
+  if (int64_t{rate} > kMaxRateRatio * int64_t{source_rate}) {
+    throw soundio::FileError(path, "cannot compare " + std::to_string(source_rate) + " Hz with " +
+                                       std::to_string(rate) + " Hz: at most " +
+                                       std::to_string(kMaxRateRatio) + " times the source's rate");
+  }
+}
+
+// The check above from a sound file's header, before its samples are read:
+// a small file that claims 1 Hz may hold hundreds of millions of frames. The
+// rate measured at is not known yet; the slowest chip rate is the least
+// that will be asked of the source.
+void check_source_header(const ReportCommandOptions& options) {
+  if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
+  const soundio::SoundStream header(options.source);
+  const int32_t least = options.rate_given ? options.rate : std::min(options.rate, kChipRates.back());
+  if (int64_t{least} > kMaxRateRatio * int64_t{header.info().rate}) {
+    check_rate_ratio(options.source, header.info().rate, options.rate);
+  }
+}
 
 report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
                               std::optional<models::DecoderModel> encoded_for,
@@ -54,10 +116,13 @@ report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adp
   input.encoded_for = encoded_for;
   input.source_name = source.path;
   input.adpcm_name = adpcm_name;
+  check_rate_ratio(source.path, source.rate, rate);
   try {
     return report::analyse(input);
   } catch (const report::ReportError& error) {
     throw soundio::FileError(adpcm_name, error.what());
+  } catch (const std::bad_alloc&) {
+    throw soundio::FileError(adpcm_name, "not enough memory to measure it against " + source.path);
   }
 }
 
@@ -117,11 +182,18 @@ int run_report(const ReportCommandOptions& options) {
                    }
                    picture.emplace(options.picture, soundio::OutputRules{options.force, options.source});
                  }
-                 const std::vector<uint8_t> adpcm = soundio::read_bytes(options.adpcm);
+                 const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
-                 const Source source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
-                 const report::Analysis analysis =
-                     analyse_pair(source, adpcm, options.rate, encoded_for, options.adpcm);
+                 check_source_header(options);
+                 Source source;
+                 try {
+                   source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
+                 } catch (const std::bad_alloc&) {
+                   throw soundio::FileError(options.source, "not enough memory to read it");
+                 }
+                 const ChosenRate rate = choose_rate(options, source.seconds(), static_cast<int64_t>(adpcm.size()));
+                 report::Analysis analysis = analyse_pair(source, adpcm, rate.rate, encoded_for, options.adpcm);
+                 if (!rate.note.empty()) analysis.report.notes.insert(analysis.report.notes.begin(), rate.note);
                  if (picture) write_picture(*picture, analysis, *size);
                  return JobOutcome{analysis.report.adpcm_seconds(),
                                    options.json ? report::format_json(analysis.report)
@@ -157,9 +229,12 @@ Command add_report_command(CLI::App& program) {
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();
-  command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp)")->type_name("ADPCM")->required();
-  command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
+  command->add_option("adpcm", options->adpcm, "The ADPCM file (.pcm, .adp, .adpcm)")->type_name("ADPCM")->required();
+  command->add_option("-r,--rate", options->rate,
+                      "The ADPCM's rate in Hz; when it is not given and the ADPCM's length does not fit "
+                      "the source's at 15625 Hz, the chip's rate where it fits")
       ->type_name("HZ")
+      ->each([options](const std::string&) { options->rate_given = true; })
       ->capture_default_str()
       ->check(whole_number(kMinRate, kMaxRate, "Hz"));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
@@ -176,7 +251,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
       ->type_name("N")
       ->check(whole_number(1, 1024));
-  command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp SOURCE in Hz")
+  command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp/.adpcm SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
       ->check(whole_number(kMinRate, kMaxRate, "Hz"));
@@ -188,7 +263,9 @@ Command add_report_command(CLI::App& program) {
       "leaky accumulator (leaky, other emulators). For each the table gives, after the best\n"
       "delay and gain: the SNR over the whole band and below 0.48 of half the rate (the\n"
       "kept band), the mean SNR of 20 ms segments, the peak, the samples at the decoder's\n"
-      "limits, and the DC offset over the whole file and its worst second.\n\n"
+      "limits, and the DC offset over the whole file and its worst second. The SNRs leave\n"
+      "out sub-audio below 20 Hz (a DC offset an encoder removes on purpose is no error);\n"
+      "the DC rows give it on its own.\n\n"
       "Examples:\n"
       "  voxkiln report voice.wav voice.pcm\n"
       "  voxkiln report drums.flac drums.pcm -r 7813 -o drums.report.png\n"

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "models/decoder_model.h"
 
 namespace voxkiln::cli {
 
@@ -14,6 +17,18 @@ struct AdpcmStats {
   double dc_offset = 0.0;   // the accumulator's mean
 };
 
-AdpcmStats adpcm_stats(std::span<const uint8_t> bytes);
+// The figures of a stream fed in pieces of any size, in order: the
+// decoder's state carries from one piece to the next.
+class AdpcmStatsCounter {
+ public:
+  void add(std::span<const uint8_t> bytes);
+  AdpcmStats stats() const;
+
+ private:
+  models::ModelState state_;
+  std::vector<int32_t> accumulators_;
+  AdpcmStats stats_;
+  int64_t sum_ = 0;  // at most 2^29 samples of magnitude 2^11: fits easily
+};
 
 }  // namespace voxkiln::cli

@@ -189,7 +189,7 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
       ->check(whole_number(1, 1024));
   command
       .add_option("--input-rate", options.input_rate,
-                  "Rate in Hz of .pcm and .adp sources, which do not say their rate")
+                  "Rate in Hz of .pcm, .adp and .adpcm sources, which do not say their rate")
       ->type_name("HZ")
       ->capture_default_str()
       ->check(whole_number(kMinRate, kMaxRate, "Hz"));

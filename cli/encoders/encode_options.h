@@ -21,7 +21,7 @@ struct EncoderOptions {
   EncodeSettings settings;
   std::string mode;                        // a name from encoder_modes()
   int32_t channel = 0;                     // 0: the mean of all channels
-  int32_t input_rate = kDefaultChipRate;   // of .pcm and .adp sources
+  int32_t input_rate = kDefaultChipRate;   // of .pcm, .adp and .adpcm sources
   std::string model;                       // --model, as typed (its default: the settings')
   std::string shape;                       // --shape's strength as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter

@@ -1,6 +1,6 @@
 #include "cli/encoders/source.h"
 
-#include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
@@ -24,7 +24,7 @@ Source load_source(const std::string& path, const SourceOptions& options) {
     }
     source.kind = SourceKind::kAdpcm;
     source.rate = options.adpcm_rate;
-    source.adpcm = soundio::read_bytes(path);
+    source.adpcm = soundio::read_adpcm(path);
   } else {
     soundio::SoundReadOptions read;
     read.channel = options.channel;

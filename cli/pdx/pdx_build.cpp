@@ -26,7 +26,7 @@
 #include "pdx/bank_format.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
-#include "soundio/byte_reader.h"
+#include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
@@ -148,7 +148,7 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
             try {
               double seconds = 0.0;
               if (piece.adpcm) {
-                piece.bytes = soundio::read_bytes(piece.path, soundio::kMaxAdpcmBytes);
+                piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
                 const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate,
@@ -270,7 +270,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
       "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
       "are looked up in UTF-8.\n\n"
-      ".pcm and .adp files are packed byte for byte (--input-rate does not apply to them);\n"
+      ".pcm, .adp and .adpcm files are packed byte for byte (--input-rate does not apply to them);\n"
       "any other sound file is encoded with the options above, which a line may change for\n"
       "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"
       "The same file at the same settings is stored once, shared by its notes.\n\n"

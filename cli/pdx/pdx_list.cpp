@@ -14,6 +14,7 @@
 #include "cli/pdx/pdx_problems.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
+#include "report/json_writer.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -53,9 +54,72 @@ std::string note_line(const pdx::BankNote& note) {
   return line + "\n";
 }
 
-// The listing of one bank on standard output, its problems on standard
-// error. Returns whether the bank had none.
-bool list_bank(const std::string& path) {
+// The listing's facts at full precision, in the report's JSON form: the
+// bank's figures, every used note, and every problem.
+void write_bank(report::JsonWriter& json, const std::string& path, uint64_t file_bytes,
+                const pdx::BankReading& reading, int64_t pieces, uint64_t data_bytes) {
+  json.begin_object();
+  json.key("name");
+  json.string_value(path);
+  json.key("bytes");
+  json.integer(static_cast<int64_t>(file_bytes));
+  json.key("banks");
+  json.integer(reading.banks);
+  json.key("pieces");
+  json.integer(pieces);
+  json.key("table_bytes");
+  json.integer(static_cast<int64_t>(pdx::kEntryBytes) * reading.entries);
+  json.key("data_bytes");
+  json.integer(static_cast<int64_t>(data_bytes));
+  json.key("notes");
+  json.begin_array();
+  for (const pdx::BankNote& note : reading.notes) {
+    json.begin_object();
+    json.key("bank");
+    json.integer(pdx::bank_of(note.index));
+    json.key("note");
+    json.integer(pdx::note_of(note.index));
+    json.key("offset");
+    json.integer(note.offset);
+    json.key("length");
+    json.integer(note.length);
+    json.key("lengths");
+    json.begin_array();
+    for (const int32_t rate : kChipRates) {
+      json.begin_object();
+      json.key("rate_hz");
+      json.integer(rate);
+      json.key("seconds");
+      json.number(2.0 * note.length / rate);
+      json.end_object();
+    }
+    json.end_array();
+    json.key("readable");
+    json.boolean(note.readable);
+    json.key("shares_with");
+    if (note.shares_with >= 0) {
+      json.begin_object();
+      json.key("bank");
+      json.integer(pdx::bank_of(note.shares_with));
+      json.key("note");
+      json.integer(pdx::note_of(note.shares_with));
+      json.end_object();
+    } else {
+      json.null();
+    }
+    json.end_object();
+  }
+  json.end_array();
+  json.key("problems");
+  json.begin_array();
+  for (const pdx::BankProblem& problem : reading.problems) json.string_value(problem.text);
+  json.end_array();
+  json.end_object();
+}
+
+// The listing of one bank on standard output (or, given `json`, in it), its
+// problems on standard error. Returns whether the bank had none.
+bool list_bank(const std::string& path, report::JsonWriter* json) {
   Console& console = Console::get();
   BankFile bank;
   try {
@@ -71,6 +135,11 @@ bool list_bank(const std::string& path) {
     if (note.shares_with >= 0) continue;
     ++pieces;
     data_bytes += note.length;
+  }
+  if (json) {
+    write_bank(*json, path, bank.size, reading, pieces, data_bytes);
+    print_bank_problems(path, reading);
+    return reading.problems.empty();
   }
   std::string text = path + ": " + plural(reading.banks, "bank", "banks") + ", " +
                      plural(static_cast<int64_t>(reading.notes.size()), "note", "notes") + " (" +
@@ -90,17 +159,26 @@ bool list_bank(const std::string& path) {
 
 Command add_pdx_list_command(CLI::App& pdx) {
   auto banks = std::make_shared<std::vector<std::string>>();
+  auto json = std::make_shared<bool>(false);
   CLI::App* command = pdx.add_subcommand("list", "List the notes of PDX banks, and any problem of their tables");
   command->add_option("banks", *banks, "PDX banks")->type_name("BANK.pdx")->required();
+  command->add_flag("--json", *json,
+                    "Print the listing as one JSON array, an object per bank read, instead of the text");
   command->footer(
       "For each used note: its bank and note number, where its data lies in the file and\n"
       "how many bytes it has, how long it plays at each of the chip's rates, and the note\n"
       "whose data it shares. A table that is truncated, points past the end of the file,\n"
       "has overlapping or odd entries, or is not a whole number of entries or banks is\n"
       "reported (exit status 1), and what can be read safely is still listed.");
-  return {command, [banks] {
+  return {command, [banks, json] {
             bool clean = true;
-            for (const std::string& bank : *banks) clean = list_bank(bank) && clean;
+            report::JsonWriter writer;
+            if (*json) writer.begin_array();
+            for (const std::string& bank : *banks) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
+            if (*json) {
+              writer.end_array();
+              Console::get().out(writer.take());
+            }
             return clean ? kExitOk : kExitInputFailed;
           }};
 }

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "report/json_reader.h"
 #include "run_voxkiln.h"
 #include "sound_fixtures.h"
 
 namespace {
 
-TEST(Info, KnownFiguresInFileOrder) {
-  test_files::TempFolder folder;
+// falling.pcm (known ADPCM figures, below) and half.wav (stereo, 48000 Hz,
+// half a second, peak at half of full scale).
+void write_known_files(const test_files::TempFolder& folder) {
   // 1024 bytes of code 8 twice: from the reset state each code takes 2 off
   // the accumulator (step 16, an eighth of it) and the step stays, so sample
   // k holds -2k until -2048 at k = 1024, where it stays. 2048 samples, 1025
@@ -21,7 +23,11 @@ TEST(Info, KnownFiguresInFileOrder) {
   std::vector<float> stereo(2 * 24000, 0.0f);
   stereo[777] = -0.5f;
   sound_fixtures::write_sound(folder / "half.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, stereo);
+}
 
+TEST(Info, KnownFiguresInFileOrder) {
+  test_files::TempFolder folder;
+  write_known_files(folder);
   const run_voxkiln::Run run = run_voxkiln::voxkiln({"info", "falling.pcm", "absent.wav", "half.wav"}, folder.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out,
@@ -44,6 +50,39 @@ TEST(Info, KnownFiguresInFileOrder) {
   EXPECT_EQ(run.err,
             "voxkiln: absent.wav: no such file\n"
             "voxkiln: 1 of 3 files failed; 2 read\n");
+}
+
+// The same figures as JSON, at full precision, in file order on any number
+// of jobs; the file that failed is left out and named on standard error.
+TEST(Info, JsonHoldsTheSameFigures) {
+  test_files::TempFolder folder;
+  write_known_files(folder);
+  for (const char* jobs : {"1", "3"}) {
+    const run_voxkiln::Run run =
+        run_voxkiln::voxkiln({"info", "--json", "-j", jobs, "falling.pcm", "absent.wav", "half.wav"}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("voxkiln: absent.wav: no such file"), std::string::npos) << run.err;
+    const json_reader::Value value = json_reader::parse(run.out);
+    ASSERT_EQ(value.array().size(), 2u);
+    const json_reader::Value& adpcm = value.array()[0];
+    EXPECT_EQ(adpcm["name"].string(), "falling.pcm");
+    EXPECT_EQ(adpcm["kind"].string(), "adpcm");
+    EXPECT_EQ(adpcm["bytes"].number(), 1024);
+    EXPECT_EQ(adpcm["samples"].number(), 2048);
+    EXPECT_EQ(adpcm["lengths"].array()[2]["rate_hz"].number(), 7813);
+    EXPECT_DOUBLE_EQ(adpcm["lengths"].array()[2]["seconds"].number(), 2048.0 / 7813);
+    EXPECT_EQ(adpcm["peak_accumulator"].number(), 2048);
+    EXPECT_EQ(adpcm["at_limits"].number(), 1025);
+    EXPECT_DOUBLE_EQ(adpcm["dc_offset_accumulator"].number(), (-2.0 * 1023 * 1024 / 2 - 2048.0 * 1025) / 2048);
+    const json_reader::Value& sound = value.array()[1];
+    EXPECT_EQ(sound["name"].string(), "half.wav");
+    EXPECT_EQ(sound["kind"].string(), "sound");
+    EXPECT_EQ(sound["container"].string(), "WAV (Microsoft)");
+    EXPECT_EQ(sound["rate_hz"].number(), 48000);
+    EXPECT_EQ(sound["channels"].number(), 2);
+    EXPECT_EQ(sound["frames"].number(), 24000);
+    EXPECT_NEAR(sound["peak_dbfs"].number(), -6.0206, 1e-3);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "cli/commands.h"
 #include "cli/batch/exit_status.h"
+#include "report/json_reader.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "soundio/file_kind.h"
@@ -224,6 +225,7 @@ TEST_P(PdxBuildRefusalTest, NamesTheLineAndWritesNoBank) {
   Write("ok.pcm", Adpcm(10, 5));
   Write("empty.pcm", {});
   WriteText("noise.wav", "not a sound file at all");
+  Write("wave.pcm", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
   WriteText("kit.pdl", GetParam().list);
   Write("kit.pdx", {1, 2, 3});
   const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "-f"});
@@ -245,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
+        Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
+                {"kit.pdl:2: ", "wave.pcm: is a WAVE sound file, not ADPCM"}},
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -262,6 +266,43 @@ TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
             voxkiln::cli::kExitInputFailed);
   EXPECT_EQ(Read("ok.pcm"), Adpcm(10, 6));
   EXPECT_EQ(Read("kit.pdl"), (Bytes{'1', '=', 'o', 'k', '.', 'p', 'c', 'm', '\n'}));
+}
+
+// The listing as JSON: one array, an object per bank read, with the text's
+// figures and the problems; a bank that cannot be read is left out.
+TEST_F(PdxCommandTest, ListAsJson) {
+  Write("a.pcm", Adpcm(15625, 7));
+  Write("b.pcm", Adpcm(100, 8));
+  WriteText("kit.pdl", "0=a.pcm\n1=b.pcm\n2=a.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, 0);
+  Bytes bank = Read("kit.pdx");
+  bank.erase(bank.end() - 50, bank.end());  // note 1 now runs past the end
+  Write("cut.pdx", bank);
+
+  const CommandRun run = Voxkiln({"pdx", "list", "--json", Path("kit.pdx"), Path("absent.pdx"), Path("cut.pdx")});
+  EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(run.err, HasSubstr("absent.pdx"));
+  EXPECT_THAT(run.err, HasSubstr("cut.pdx: bank 0 note 1 (entry 1)"));
+  const json_reader::Value value = json_reader::parse(run.out);
+  ASSERT_EQ(value.array().size(), 2u);
+  const json_reader::Value& kit = value.array()[0];
+  EXPECT_EQ(kit["name"].string(), Path("kit.pdx"));
+  EXPECT_EQ(kit["banks"].number(), 1);
+  EXPECT_EQ(kit["pieces"].number(), 2);
+  ASSERT_EQ(kit["notes"].array().size(), 3u);
+  const json_reader::Value& first = kit["notes"].array()[0];
+  EXPECT_EQ(first["note"].number(), 0);
+  EXPECT_EQ(first["offset"].number(), 768);
+  EXPECT_EQ(first["length"].number(), 15625);
+  EXPECT_EQ(first["lengths"].array()[0]["seconds"].number(), 2.0);
+  EXPECT_TRUE(std::get<bool>(first["readable"].data));
+  EXPECT_TRUE(first["shares_with"].is_null());
+  EXPECT_EQ(kit["notes"].array()[2]["shares_with"]["note"].number(), 0);
+  EXPECT_TRUE(kit["problems"].array().empty());
+  const json_reader::Value& cut = value.array()[1];
+  EXPECT_FALSE(std::get<bool>(cut["notes"].array()[1]["readable"].data));
+  ASSERT_EQ(cut["problems"].array().size(), 1u);
+  EXPECT_THAT(cut["problems"].array()[0].string(), HasSubstr("runs past the end"));
 }
 
 // A damaged bank: its problems named by entry, exit 1, and what lies within

@@ -62,6 +62,16 @@ const Refusal kRefusals[] = {
      "voxkiln: tone.wav: its output tone.pcm is tone.pcm, another input of this run"},
     {"rate_beyond_64_times_source", {"encode", "slow.wav", "-r", "100000"}, 1,
      "voxkiln: slow.wav: cannot convert 1000 Hz to 100000 Hz: at most 64 times"},
+    // A sound file under an ADPCM name, in every command that reads ADPCM.
+    {"wave_named_pcm_info", {"info", "wave.pcm"}, 1, "voxkiln: wave.pcm: is a WAVE sound file, not ADPCM"},
+    {"wave_named_pcm_decode", {"decode", "wave.pcm", "-o", "x.wav"}, 1,
+     "voxkiln: wave.pcm: is a WAVE sound file, not ADPCM"},
+    {"wave_named_pcm_encode", {"encode", "wave.pcm", "-o", "x.pcm"}, 1,
+     "voxkiln: wave.pcm: is a WAVE sound file, not ADPCM"},
+    {"flac_named_adpcm_report", {"report", "tone.wav", "flac.adpcm"}, 1,
+     "voxkiln: flac.adpcm: is a FLAC sound file, not ADPCM"},
+    {"aiff_named_adp_report_source", {"report", "aiff.adp", "tone.pcm"}, 1,
+     "voxkiln: aiff.adp: is an AIFF sound file, not ADPCM"},
     {"picture_is_another_input", {"encode", "tone.wav", "tone.report.png", "--report"}, 1,
      "voxkiln: tone.wav: its output tone.report.png is tone.report.png, another input of this run"},
     {"decode_of_a_sound_file", {"decode", "tone.wav", "-o", "x.wav"}, 1, "voxkiln: tone.wav: is no ADPCM file"},
@@ -132,6 +142,10 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
                               sound_fixtures::tone(1000, 1000, 100, 0.5));
   test_files::WriteBytes(folder / "tone.pcm", {0x11, 0x22});
   test_files::WriteBytes(folder / "existing.pcm", kExisting);
+  const std::vector<float> short_tone = sound_fixtures::tone(441, 22050, 440, 0.5);
+  sound_fixtures::write_sound(folder / "wave.pcm", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, short_tone);
+  sound_fixtures::write_sound(folder / "flac.adpcm", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, short_tone);
+  sound_fixtures::write_sound(folder / "aiff.adp", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, short_tone);
   std::filesystem::create_hard_link(folder / "existing.pcm", folder / "link.pcm");
   test_files::WriteBytes(folder / "notes.txt", {'n', 'o', 't', 'e', 's', '\n'});
   // Not a picture: an input that a picture must not replace.

@@ -89,14 +89,19 @@ struct RefusalCase {
 class ReportRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 // Each case runs in a folder holding tone.wav (2 s), tone.pcm (its ADPCM),
-// short.wav (0.2 s), garbage.wav (text), empty.pcm (0 bytes) and old.png
-// (3 bytes).
+// short.wav (0.2 s), slow.pcm (tone.wav at 7813 Hz), low.wav (200 Hz),
+// garbage.wav (text), empty.pcm (0 bytes) and old.png (3 bytes).
 TEST_P(ReportRefusal, ClearMessageAndNoDamage) {
   const RefusalCase& c = GetParam();
   TempFolder folder;
   write_tone(folder / "tone.wav", 2.0);
   write_tone(folder / "short.wav", 0.2);
   ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-q"}, folder.path().string()).exit_code, 0);
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav", "-r", "7813", "-o", "slow.pcm", "-q"}, folder.path().string())
+                .exit_code,
+            0);
+  sound_fixtures::write_sound(folder / "low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 1,
+                              sound_fixtures::tone(100, 200, 30, 0.5));
   test_files::WriteBytes(folder / "empty.pcm", {});
   const std::string words = "no sound in here, only words\n";
   test_files::WriteBytes(folder / "garbage.wav", test_files::Bytes(words.begin(), words.end()));
@@ -122,7 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PictureIsTheAdpcm", {"tone.wav", "tone.pcm", "-o", "tone.pcm", "-f"}, 1, "tone.pcm: is the ADPCM file"},
         RefusalCase{"BadSize", {"tone.wav", "tone.pcm", "--size", "20x20"}, 2, "--size: 20x20 is not a picture size"},
         RefusalCase{"BadModel", {"tone.wav", "tone.pcm", "--model", "mame"}, 2, "mame"},
-        RefusalCase{"SourceMuchShorter", {"short.wav", "tone.pcm"}, 0, "note: the source lasts 0.20 s"}),
+        RefusalCase{"SourceMuchShorter", {"short.wav", "tone.pcm"}, 0, "note: the source lasts 0.20 s"},
+        // Made at 7813 Hz: measured there without -r, refused at a rate
+        // given that does not fit, measured at one that does.
+        RefusalCase{"RateFoundByLength", {"tone.wav", "slow.pcm"}, 0,
+                    "note: measured at 7813 Hz, where the ADPCM lasts as long as the source"},
+        RefusalCase{"RateGivenDoesNotFit", {"tone.wav", "slow.pcm", "-r", "15625"}, 1,
+                    "slow.pcm: lasts 1.00 s at 15625 Hz but the source 2.00 s; at 7813 Hz it lasts as long as "
+                    "the source: give -r 7813"},
+        RefusalCase{"RateGivenFits", {"tone.wav", "slow.pcm", "-r", "7813"}, 0, "at 7813 Hz, encoded for"},
+        RefusalCase{"RateBeyond64TimesTheSource", {"low.wav", "tone.pcm"}, 1,
+                    "low.wav: cannot compare 200 Hz with 15625 Hz: at most 64 times the source's rate"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "report/analysis.h"
 #include "report/error_measures.h"
 #include "report/level_measures.h"
+#include "report/sub_audio.h"
 
 namespace voxkiln::report {
 namespace {
@@ -191,6 +192,76 @@ TEST(Levels, RepeatedMaximalCodeSitsAtEachModelsUpperLimit) {
   // DC of the chip's stream: the climb, then 2047 to the end.
   const double climb = 30 + 93 + 229 + 522 + 1153;
   EXPECT_NEAR(chip.levels.dc_whole, (climb + 2047.0 * static_cast<double>(samples - 5)) / static_cast<double>(samples), 1e-9);
+}
+
+
+// The sub-audio high-pass on sines: the gain over the middle of the signal
+// (away from the ends) and, above the band it removes, no phase shift.
+struct SubAudioCase {
+  double hz;
+  double min_gain_db;
+  double max_gain_db;
+};
+
+void PrintTo(const SubAudioCase& c, std::ostream* os) { *os << c.hz << " Hz"; }
+
+class SubAudio : public ::testing::TestWithParam<SubAudioCase> {};
+
+TEST_P(SubAudio, GainWithoutPhaseShift) {
+  const SubAudioCase& c = GetParam();
+  const size_t count = static_cast<size_t>(8 * kRate);
+  const std::vector<float> in = c.hz == 0.0 ? std::vector<float>(count, 0.25f) : sine(count, c.hz, 0.5);
+  const std::vector<float> out = without_sub_audio(in, kRate);
+  ASSERT_EQ(out.size(), in.size());
+  double in_energy = 0.0;
+  double out_energy = 0.0;
+  double difference = 0.0;
+  for (size_t n = count / 4; n < 3 * count / 4; ++n) {
+    in_energy += double{in[n]} * in[n];
+    out_energy += double{out[n]} * out[n];
+    difference = std::max(difference, std::abs(double{out[n]} - in[n]));
+  }
+  const double gain_db = 10.0 * std::log10(std::max(out_energy, 1e-300) / in_energy);
+  EXPECT_GE(gain_db, c.min_gain_db);
+  EXPECT_LE(gain_db, c.max_gain_db);
+  if (c.min_gain_db > -0.01) {
+    EXPECT_LT(difference, 1e-3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, SubAudio,
+                         ::testing::Values(SubAudioCase{0.0, -4000.0, -100.0},  // a DC offset, from the first sample
+                                           SubAudioCase{5.0, -50.0, -46.0},
+                                           SubAudioCase{20.0, -6.2, -5.8},
+                                           SubAudioCase{40.0, -0.6, -0.45},
+                                           SubAudioCase{1000.0, -0.01, 0.01},
+                                           SubAudioCase{7000.0, -0.01, 0.01}));
+
+// The report's SNR leaves sub-audio out: a DC offset in the source that the
+// ADPCM lacks costs nothing, and leaves an audible error's figure as it was.
+TEST(SubAudioInReport, DcOffsetIsNoError) {
+  std::mt19937 generator(7);
+  std::vector<uint8_t> adpcm(16000);
+  for (uint8_t& byte : adpcm) byte = static_cast<uint8_t>(generator() & 0xBB);
+  models::ModelState state;
+  std::vector<int32_t> accumulators;
+  models::decode_to_accumulators(models::DecoderModel::kChip, adpcm, state, accumulators);
+  const std::vector<float> tone = sine(accumulators.size(), 1000.0, 0.01);
+  auto snr = [&](double dc, bool with_tone) {
+    std::vector<float> source(accumulators.size());
+    for (size_t n = 0; n < source.size(); ++n) {
+      source[n] = static_cast<float>(accumulators[n] / models::full_scale(models::DecoderModel::kChip) + dc + (with_tone ? tone[n] : 0.0f));
+    }
+    ReportInput input;
+    input.source = source;
+    input.source_rate = kRate;
+    input.adpcm = adpcm;
+    input.adpcm_rate = kRate;
+    return analyse(input).report.figures(models::DecoderModel::kChip).error.snr_db;
+  };
+  EXPECT_GT(snr(0.05, false), 60.0);
+  EXPECT_NEAR(snr(0.05, true), snr(0.0, true), 0.05);
+  EXPECT_LT(snr(0.0, true), 40.0);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(FileKind, ByExtensionInAnyCase) {
   using soundio::InputKind;
   EXPECT_EQ(soundio::input_kind("a/b/Kick.PCM"), InputKind::kAdpcm);
   EXPECT_EQ(soundio::input_kind("kick.adp"), InputKind::kAdpcm);
+  EXPECT_EQ(soundio::input_kind("sine.ADPCM"), InputKind::kAdpcm);
   EXPECT_EQ(soundio::input_kind("kick.pcm.wav"), InputKind::kSound);
   EXPECT_EQ(soundio::input_kind("pcm"), InputKind::kSound);
   EXPECT_EQ(soundio::input_kind("dir.pcm/kick"), InputKind::kSound);

@@ -26,6 +26,15 @@ const pool = new WorkerPool(cores, {
     entry.progress = value;
     renderProgress(entry);
   },
+  // The bytes come before the figures and pictures: the .pcm can be
+  // downloaded while the file is still being measured.
+  bytes(id, early) {
+    const entry = byId(id);
+    if (!entry || entry.state !== 'working') return;
+    entry.result = { ...early, settings: entry.settings, early: true };
+    entry.message = `${describeResult(entry.result)}; measuring…`;
+    renderRow(entry);
+  },
   done(id, result) {
     const entry = byId(id);
     if (!entry || entry.state !== 'working') return;
@@ -152,7 +161,7 @@ function renderRow(entry) {
   const busy = entry.state === 'working' || entry.state === 'waiting';
   const show = (act, visible) => { row.querySelector(`[data-act="${act}"]`).hidden = !visible; };
   show('view', done);
-  show('pcm', done);
+  show('pcm', done || (entry.state === 'working' && entry.result !== null));
   show('wav', done);
   show('retry', !busy);
   show('cancel', busy);
@@ -247,7 +256,7 @@ function convertWaiting() {
 
 function select(id, focus = false) {
   const entry = byId(id);
-  if (!entry || !entry.result) return;
+  if (!entry || !entry.result || entry.result.early) return;
   const previous = selected;
   selected = id;
   files.forEach((f) => f.row.classList.toggle('selected', f.id === id));

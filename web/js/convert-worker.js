@@ -120,9 +120,7 @@ function limitHits(m, heap, adpcmPtr, size, model, length) {
   return m.HEAPU8.slice(out, out + n);
 }
 
-// The file as the module reads it: its facts, its samples cleaned for the
-// player and the figures' reference (where they lie in the module's memory,
-// and a copy for the player).
+// The file as the module reads it: the sound and its facts.
 async function readSource(m, heap, msg) {
   const sound = msg.kind === 'file' ? await readFile(m, msg.file) : soundFromChannels(m, heap, msg.channels, msg.rate);
   try {
@@ -132,28 +130,28 @@ async function readSource(m, heap, msg) {
       encoding: m.UTF8ToString(m._vkw_sound_encoding(sound)),
       frames: m._vkw_sound_frames(sound),
     };
-    // Samples as best mode and the player take them, cleaned by the module
-    // as best mode's pipeline cleans its input: one sample that is not a
-    // number, infinite or huge would otherwise spoil the converter's filter
-    // and so everything after it.
-    const cleanedPtr = m._vkw_sound_cleaned(sound);
-    if (!cleanedPtr) throw failure(m);
-    const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
-    return { sound, info, original, cleanedPtr };
+    return { sound, info };
   } catch (error) {
     m._vkw_sound_free(sound);
     throw error;
   }
 }
 
-// The source at the destination rate, as the report converts it: the
-// figures' reference, { ptr, length } in the module's memory.
-function referenceOf(m, heap, source, rate) {
-  const { info, cleanedPtr } = source;
+// The source's samples cleaned, copied for the player, and at the
+// destination rate as the report converts them: the figures' reference,
+// { ptr, length } in the module's memory. The samples are cleaned by the
+// module as best mode's pipeline cleans its input: one sample that is not a
+// number, infinite or huge would otherwise spoil the converter's filter and
+// so everything after it.
+function originalAndReference(m, heap, source, rate) {
+  const { sound, info } = source;
+  const cleanedPtr = m._vkw_sound_cleaned(sound);
+  if (!cleanedPtr) throw failure(m);
+  const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
   const ptr = heap.alloc(4 * (Math.ceil(info.frames * rate / info.rate) + 16));
   const length = m._vkw_resample(cleanedPtr, info.frames, info.rate, rate, ptr);
   if (length < 0) throw failure(m);
-  return { ptr, length };
+  return { original, reference: { ptr, length } };
 }
 
 // The encoding job for the settings, from the sound itself: best mode's
@@ -244,23 +242,40 @@ async function convert(msg) {
   try {
     progress(id, 'read', 0);
     source = await readSource(m, heap, msg);
-    const { info, original } = source;
+    const { info } = source;
     progress(id, 'read', 1);
 
     if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
-    progress(id, 'resample', 0);
-    const reference = referenceOf(m, heap, source, settings.rate);
-    progress(id, 'resample', 1);
+    // Best mode's job takes the source's samples over, so the player's copy
+    // and the reference are made first; seed mode's job copies them, so
+    // they wait until the bytes are out.
+    let made = null;
+    if (settings.mode === 'best') {
+      progress(id, 'resample', 0);
+      made = originalAndReference(m, heap, source, settings.rate);
+      progress(id, 'resample', 1);
+    }
 
     job = startJob(m, heap, settings, source);
-    m._vkw_sound_free(source.sound);
-    source = null;
+    const freeSource = () => {
+      m._vkw_sound_free(source.sound);
+      source = null;
+    };
+    if (made) freeSource();
     runJob(m, job, id);
     const adpcm = jobBytes(m, job);
     m._vkw_job_free(job);
     job = 0;
+    // The bytes go to the page as soon as they are made: the file can be
+    // downloaded while its figures and pictures are still being made.
+    self.postMessage({ type: 'bytes', id, info, adpcm: adpcm.slice() });
+    if (!made) {
+      made = originalAndReference(m, heap, source, settings.rate);
+      freeSource();
+    }
+    const { original, reference } = made;
 
     const adpcmPtr = heap.bytes(adpcm);
     const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);

@@ -28,7 +28,7 @@ export function figuresTable(result) {
   const order = [shown, ...MODELS.filter((m) => m !== shown)];
   const table = document.createElement('table');
   const caption = document.createElement('caption');
-  caption.textContent = `Measured against the source at ${settings.rate} Hz (best gain and delay), per decoder model`;
+  caption.textContent = `Measured against the source at ${settings.rate} Hz (best gain and delay; sub-audio below 20 Hz left out of the SNRs), per decoder model`;
   table.appendChild(caption);
   const head = table.createTHead().insertRow();
   const corner = document.createElement('th');

@@ -5,7 +5,7 @@
 export class WorkerPool {
   constructor(size, handlers) {
     this.size = Math.max(1, size);
-    this.handlers = handlers;  // { progress(id, value, stage), done(id, result), error(id, message) }
+    this.handlers = handlers;  // { progress(id, value, stage), bytes(id, { info, adpcm }), done(id, result), error(id, message) }
     this.idle = [];
     this.busy = new Map();     // id -> worker
     this.queue = [];           // messages waiting for a worker
@@ -30,6 +30,10 @@ export class WorkerPool {
   receive(worker, msg) {
     if (msg.type === 'progress') {
       this.handlers.progress(msg.id, msg.value, msg.stage);
+      return;
+    }
+    if (msg.type === 'bytes') {
+      this.handlers.bytes(msg.id, msg);
       return;
     }
     this.release(worker, false);

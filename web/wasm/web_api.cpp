@@ -26,6 +26,7 @@
 #include "report/envelope.h"
 #include "report/model_figures.h"
 #include "report/spectrogram.h"
+#include "report/sub_audio.h"
 #include "settings/encode_settings.h"
 #include "wasm/best_job.h"
 #include "wasm/seed_job.h"
@@ -289,12 +290,14 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count
   return guarded(
       [&] {
         const report::MeasureLengths lengths = report::measure_lengths(rate);
+        // Sub-audio is left out of the SNRs, as in voxkiln report.
+        const std::vector<float> measured =
+            report::without_sub_audio({reference, static_cast<size_t>(reference_count)}, rate);
         report::ModelSignals signals;
         double* o = out;
         for (const models::DecoderModel model : models::kAllModels) {
           const report::ModelFigures figures =
-              report::measure_model(model, {reference, static_cast<size_t>(reference_count)},
-                                    {bytes, static_cast<size_t>(count)}, lengths, signals);
+              report::measure_model(model, measured, {bytes, static_cast<size_t>(count)}, lengths, signals);
           for (const NamedFigure& figure : kFigures) *o++ = figure.value(figures);
         }
         return static_cast<int>(models::kAllModels.size());
