@@ -31,22 +31,6 @@ size_t model_index(models::DecoderModel model) {
   return 0;
 }
 
-// The clamp-free decoder against the shown model, or against the chip when
-// that leaks (a leak differs everywhere) or is the clamp-free one itself.
-UnclampedDifference unclamped_difference(
-    const Report& report, const std::array<std::vector<int32_t>, models::kAllModels.size()>& accumulators) {
-  UnclampedDifference difference;
-  const models::DecoderModel shown = report.shown_model();
-  if (shown == models::DecoderModel::kChip || shown == models::DecoderModel::kClamp10) difference.against = shown;
-  const std::vector<int32_t>& a = accumulators[model_index(difference.against)];
-  const std::vector<int32_t>& b = accumulators[model_index(models::DecoderModel::kUnclamped)];
-  for (size_t n = 0; n < std::min(a.size(), b.size()); ++n) {
-    if (a[n] == b[n]) continue;
-    if (difference.count++ == 0) difference.first = static_cast<int64_t>(n);
-  }
-  return difference;
-}
-
 void add_notes(Report& report) {
   if (report.adpcm_bytes == 0) report.notes.push_back("the ADPCM file is empty: nothing to measure");
   if (report.source_samples == 0) report.notes.push_back("the source is empty");
@@ -177,7 +161,9 @@ Analysis analyse(const ReportInput& input) {
     analysis.decoded[m] = std::move(signals[m].decoded);
     if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(signals[m].segments);
   }
-  report.unclamped = unclamped_difference(report, analysis.accumulators);
+  const models::DecoderModel shown = report.shown_model();
+  report.unclamped = unclamped_difference(shown, analysis.accumulators[model_index(unclamped_compared_with(shown))],
+                                          analysis.accumulators[model_index(models::DecoderModel::kUnclamped)]);
   add_notes(report);
   return analysis;
 }

@@ -47,4 +47,19 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
   return figures;
 }
 
+models::DecoderModel unclamped_compared_with(models::DecoderModel shown) {
+  return shown == models::DecoderModel::kClamp10 ? shown : models::DecoderModel::kChip;
+}
+
+UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const int32_t> compared,
+                                         std::span<const int32_t> unclamped) {
+  UnclampedDifference difference;
+  difference.against = unclamped_compared_with(shown);
+  for (size_t n = 0; n < std::min(compared.size(), unclamped.size()); ++n) {
+    if (compared[n] == unclamped[n]) continue;
+    if (difference.count++ == 0) difference.first = static_cast<int64_t>(n);
+  }
+  return difference;
+}
+
 }  // namespace voxkiln::report
