@@ -336,7 +336,8 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
       else assert.equal(figures.clamp_acts, 0, `${key}: no clamp acts`);
       // The .wav preview and the player are at the model's full level: the
       // accumulator's peak over the model's full scale, on 16 bits and as
-      // the player's samples, so the drum loop peaks near 0 dBFS.
+      // the player's samples, so the drum loop peaks near 0 dBFS when no
+      // headroom is asked for.
       const fullScale = -figures.lower_limit;
       const peak = figures.peak_accumulator / fullScale;
       const wav = waveData(await download(page, await rowButton(page, `${base}.wav`, 'wav'), `${base}.${model}.wav`));
@@ -346,7 +347,7 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
       const playerPeak = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.chip
                                                  .reduce((a, v) => Math.max(a, Math.abs(v)), 0), `${base}.wav`);
       assert.ok(Math.abs(playerPeak - peak) < 1e-6, `${key}: the player peaks at ${playerPeak}, ${peak}`);
-      if (base === 'drums') assert.ok(peak > 0.89, `${key}: the drum loop decodes to a peak of ${peak}`);
+      if (base === 'drums' && !settings.headroom) assert.ok(peak > 0.89, `${key}: the drum loop decodes to a peak of ${peak}`);
       measured[key] = { snr: figures.snr_db, kept: figures.snr_kept_band_db };
       const room = 10 ** (-(settings.headroom || 0) / 20);
       const range = [Math.ceil(figures.lower_limit * room), Math.floor(figures.upper_limit * room)];

@@ -33,10 +33,10 @@ export function clampLine(result) {
   const at = (sample) => `${fmt(sample / settings.rate, 2)} s`;
   const clamp = f.clampActs === 0
     ? `Clamp: none acts under ${model}`
-    : `Clamp: leans on the ${model}'s clamp: it acts at ${f.clampActs.toLocaleString('en')} samples, first at ${at(f.clampFirst)}`;
+    : `Clamp: leans on the ${model}'s clamp: it acts at ${f.clampActs} samples, first at ${at(f.clampFirst)}`;
   const difference = unclamped.count === 0
     ? `the unclamped decoder plays the same samples as ${unclamped.against}`
-    : `the unclamped decoder differs from ${unclamped.against} at ${unclamped.count.toLocaleString('en')} samples, first at ${at(unclamped.first)}`;
+    : `the unclamped decoder differs from ${unclamped.against} at ${unclamped.count} samples, first at ${at(unclamped.first)}`;
   const p = document.createElement('p');
   p.className = 'clamp-line';
   p.textContent = `${clamp}; ${difference}.`;
