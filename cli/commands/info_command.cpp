@@ -140,17 +140,7 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
     json.integer(stats.samples / 2);
     json.key("samples");
     json.integer(stats.samples);
-    json.key("lengths");
-    json.begin_array();
-    for (const int32_t rate : kChipRates) {
-      json.begin_object();
-      json.key("rate_hz");
-      json.integer(rate);
-      json.key("seconds");
-      json.number(static_cast<double>(stats.samples) / rate);
-      json.end_object();
-    }
-    json.end_array();
+    write_chip_lengths(json, stats.samples);
     json.key("peak_accumulator");
     json.integer(stats.peak);
     json.key("peak_dbfs");
