@@ -22,7 +22,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "info";
+constexpr const char* kInfoName = "info";
 // The accumulator's full scale, for levels in dBFS.
 constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 
@@ -189,7 +189,7 @@ int run_info(const InfoCommandOptions& options) {
 Command add_info_command(CLI::App& program) {
   auto options = std::make_shared<InfoCommandOptions>();
   options->jobs = default_job_count();
-  CLI::App* command = program.add_subcommand(kName, "Show what sound files and ADPCM files hold");
+  CLI::App* command = program.add_subcommand(kInfoName, "Show what sound files and ADPCM files hold");
   command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
   command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
       ->type_name("N")

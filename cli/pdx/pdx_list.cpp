@@ -21,10 +21,6 @@
 namespace voxkiln::cli {
 namespace {
 
-std::string plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string header_line() {
   std::string line = "bank note     offset     length";
   for (const int32_t rate : kChipRates) {
