@@ -15,6 +15,7 @@ dir=${1:?usage: make_loud_set.sh DIR}
 mkdir -p "$dir"
 here=$(cd "$(dirname "$0")" && pwd)
 examples="$here/../../examples"
+"$here/../../scripts/setup.sh" sox
 
 sox "$examples/voice.wav" -r 44100 -c 1 -b 16 "$dir/speech_clipped.wav" gain 18
 sox "$examples/drum_loop.flac" -r 44100 -c 1 -b 16 "$dir/drum_0dBFS.wav" norm 0

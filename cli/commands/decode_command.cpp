@@ -26,7 +26,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "decode";
+constexpr const char* kDecodeName = "decode";
 constexpr double kFullScale16 = 32768.0;
 
 struct DecodeCommandOptions {
@@ -58,14 +58,14 @@ int run_decode(DecodeCommandOptions& options) {
   if (!options.output.output.empty() && options.output.output != "-") {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
-      return usage_error(kName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
+      return usage_error(kDecodeName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
     }
   }
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+  if (const int status = check_output_options(kDecodeName, options.output, options.inputs); status != 0) {
     return status;
   }
   const std::optional<models::DecoderModel> model = models::parse_model(options.model);
-  if (!model) return usage_error(kName, "--model: no decoder model " + options.model);
+  if (!model) return usage_error(kDecodeName, "--model: no decoder model " + options.model);
   // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
   // from (NAME.wav), which -f would otherwise replace.
   const std::vector<OutputTarget> targets =
@@ -101,7 +101,7 @@ int run_decode(DecodeCommandOptions& options) {
 Command add_decode_command(CLI::App& program) {
   auto options = std::make_shared<DecodeCommandOptions>();
   CLI::App* command =
-      program.add_subcommand(kName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
+      program.add_subcommand(kDecodeName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
   command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
       ->type_name("IN")
       ->required();
