@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/batch/batch.h"
 #include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
