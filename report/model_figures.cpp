@@ -6,6 +6,13 @@
 #include "sub_audio.h"
 
 namespace voxkiln::report {
+namespace {
+
+// The ADPCM is decoded this many bytes at a time: the levels are measured on
+// the way, and only the decoded signal is kept whole.
+constexpr size_t kDecodeBlockBytes = size_t{1} << 16;
+
+}  // namespace
 
 MeasureLengths measure_lengths(double rate) {
   return {std::max<int64_t>(1, std::llround(kSegmentSeconds * rate)), std::max<int64_t>(1, std::llround(rate)),
@@ -31,17 +38,29 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
   ModelFigures figures;
   figures.model = model;
   figures.limits = models::model_limits(model);
-  models::ModelState state;
+  const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
+  LevelMeter levels(figures.limits, lengths.dc_window, length);
   signals.accumulators.clear();
-  signals.accumulators.reserve(adpcm.size() * 2);
-  models::decode_to_accumulators(model, adpcm, state, signals.accumulators);
-  signals.decoded.resize(signals.accumulators.size());
-  accumulator_levels(signals.accumulators, signals.decoded.data());
+  if (signals.keep_accumulators) signals.accumulators.reserve(static_cast<size_t>(length));
+  signals.decoded.clear();
+  signals.decoded.reserve(static_cast<size_t>(length));
+  models::ModelState state;
+  std::vector<int32_t> block;
+  for (size_t begin = 0; begin < adpcm.size(); begin += kDecodeBlockBytes) {
+    block.clear();
+    models::decode_to_accumulators(model, adpcm.subspan(begin, std::min(kDecodeBlockBytes, adpcm.size() - begin)),
+                                   state, block);
+    levels.add(block);
+    const size_t at = signals.decoded.size();
+    signals.decoded.resize(at + block.size());
+    accumulator_levels(block, signals.decoded.data() + at);
+    if (signals.keep_accumulators) signals.accumulators.insert(signals.accumulators.end(), block.begin(), block.end());
+  }
   remove_sub_audio(signals.decoded, lengths.rate);
   figures.alignment = find_alignment(reference, signals.decoded, lengths.max_lag);
   signals.segments = segment_energies(reference, signals.decoded, figures.alignment, lengths.segment);
   figures.error = measure_error(reference, signals.decoded, figures.alignment, signals.segments, lengths.segment);
-  figures.levels = measure_levels(signals.accumulators, figures.limits, lengths.dc_window);
+  figures.levels = levels.figures();
   return figures;
 }
 

@@ -38,6 +38,9 @@ MeasureLengths measure_lengths(double rate);
 
 // The signals behind one model's figures, which the picture draws.
 struct ModelSignals {
+  // Whether measure_model leaves the accumulators here: the figures need
+  // only the decoded signal whole, and a long file's accumulators are large.
+  bool keep_accumulators = true;
   std::vector<int32_t> accumulators;  // the decoder's, in its own units
   std::vector<float> decoded;         // the same on the source's scale, without sub-audio
   std::vector<SegmentEnergy> segments;
@@ -54,7 +57,8 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
 // must be without its sub-audio (remove_sub_audio): the decoded signal loses
 // its own before they are compared, so that a DC offset or drift an encoder
 // removes on purpose is no error. The levels (DC included) are the
-// accumulator's own. The signals are left in `signals`.
+// accumulator's own, measured as the stream is decoded a block at a time.
+// The signals are left in `signals`.
 ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 
