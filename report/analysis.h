@@ -73,7 +73,7 @@ struct Analysis {
   std::vector<float> reference;
   // The shown model's accumulator values, and the same on the source's
   // scale (divided by kFullScale) without sub-audio.
-  std::vector<int32_t> shown_accumulators;
+  std::vector<int16_t> shown_accumulators;
   std::vector<float> shown_decoded;
   // Segment energies of the shown model.
   std::vector<SegmentEnergy> shown_segments;

@@ -39,7 +39,7 @@ std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t le
   return ranges;
 }
 
-std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
+std::vector<ColumnHits> column_limit_hits(std::span<const int16_t> values, int64_t length,
                                           int columns, int32_t low, int32_t high) {
   std::vector<ColumnHits> hits(static_cast<size_t>(std::max(columns, 0)));
   if (length <= 0) return hits;

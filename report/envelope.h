@@ -26,7 +26,7 @@ struct ColumnHits {
   bool at_low = false;
   bool at_high = false;
 };
-std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
+std::vector<ColumnHits> column_limit_hits(std::span<const int16_t> values, int64_t length,
                                           int columns, int32_t low, int32_t high);
 
 }  // namespace voxkiln::report

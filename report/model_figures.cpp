@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "sub_audio.h"
 
@@ -11,6 +12,15 @@ namespace {
 // The ADPCM is decoded this many bytes at a time: the levels are measured on
 // the way, and only the decoded signal is kept whole.
 constexpr size_t kDecodeBlockBytes = size_t{1} << 16;
+
+// The accumulators are kept in 16 bits (ModelSignals).
+static_assert([] {
+  for (const models::DecoderModel model : models::kAllModels) {
+    const models::ModelLimits limits = models::model_limits(model);
+    if (limits.min < INT16_MIN || limits.max > INT16_MAX) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 
@@ -54,7 +64,9 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
     const size_t at = signals.decoded.size();
     signals.decoded.resize(at + block.size());
     accumulator_levels(block, signals.decoded.data() + at);
-    if (signals.keep_accumulators) signals.accumulators.insert(signals.accumulators.end(), block.begin(), block.end());
+    if (signals.keep_accumulators) {
+      for (const int32_t value : block) signals.accumulators.push_back(static_cast<int16_t>(value));
+    }
   }
   remove_sub_audio(signals.decoded, lengths.rate);
   figures.alignment = find_alignment(reference, signals.decoded, lengths.max_lag);

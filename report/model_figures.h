@@ -41,7 +41,8 @@ struct ModelSignals {
   // Whether measure_model leaves the accumulators here: the figures need
   // only the decoded signal whole, and a long file's accumulators are large.
   bool keep_accumulators = true;
-  std::vector<int32_t> accumulators;  // the decoder's, in its own units
+  // The decoder's, in its own units: every model's fit in 16 bits.
+  std::vector<int16_t> accumulators;
   std::vector<float> decoded;         // the same on the source's scale, without sub-audio
   std::vector<SegmentEnergy> segments;
 };
