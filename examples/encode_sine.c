@@ -70,10 +70,10 @@ int main(int argc, char **argv) {
   status = voxkiln_decoder_decode(decoder, adpcm, length, decoded, sizeof decoded / sizeof decoded[0], &written);
   if (status != VOXKILN_OK) return fail("decode", status);
   voxkiln_decoder_destroy(decoder);
-  /* The chip's output scale: 16000 on the 16-bit scale is 1000 in the
-   * accumulator, 1000 * 64 / 9 at the output. Skip the first 10 ms. */
+  /* The decoder's output is at full level: 16000 on the 16-bit scale is
+   * 1000 in the accumulator, 1000 * 16 at the output. Skip the first 10 ms. */
   for (i = 156; i < written; ++i) {
-    const double wanted = 16000.0 / 32768.0 * 2048.0 * 64.0 / 9.0 * sin(2 * PI * 440.0 * (double)i / CHIP_RATE);
+    const double wanted = 16000.0 * sin(2 * PI * 440.0 * (double)i / CHIP_RATE);
     error += (decoded[i] - wanted) * (decoded[i] - wanted);
     power += wanted * wanted;
   }

@@ -40,10 +40,10 @@ constexpr double kWorkBudget = 1 << 20;
 // A best-mode encoder's making (libsoxr designs its filter), in those units.
 constexpr double kBestCreateWork = 1 << 14;
 
-// The decoder's output range under every model (the 12-bit accumulator
-// -2048..2047 scaled by 64 / 9).
-constexpr int16_t kDecodedMin = -14563;
-constexpr int16_t kDecodedMax = 14556;
+// The decoder's output range under every model: all of 16 bits (each
+// model's full scale spans it).
+constexpr int16_t kDecodedMin = -32768;
+constexpr int16_t kDecodedMax = 32767;
 
 [[noreturn]] void finding(const char* what, long long value, long long limit) {
   std::fprintf(stderr, "codec contract broken: %s (%lld, limit %lld)\n", what, value, limit);

@@ -50,6 +50,7 @@ struct Report {
   int64_t dc_window_samples = 0;   // samples per one-second DC window
   double source_peak = 0.0;        // largest source magnitude, full scale 1.0
   std::array<ModelFigures, models::kAllModels.size()> models{};
+  UnclampedDifference unclamped;
   // Things a reader should know before trusting the figures (empty ADPCM,
   // lengths far apart, a silent source, a delay at the search's limit).
   std::vector<std::string> notes;
@@ -72,7 +73,9 @@ struct Analysis {
   // signal, both without their sub-audio (sub_audio.h), as they were compared.
   std::vector<float> reference;
   // The shown model's accumulator values, and the same on the source's
-  // scale (divided by kFullScale) without sub-audio.
+  // scale (divided by the model's full scale) without sub-audio.
+  // Clipped to 16 bits (the clamp-free model may leave them): the picture
+  // only marks where they reach the model's limits, which lie within.
   std::vector<int16_t> shown_accumulators;
   std::vector<float> shown_decoded;
   // Segment energies of the shown model.

@@ -19,14 +19,14 @@ inline double to_dbfs(double magnitude) {
                          : -std::numeric_limits<double>::infinity();
 }
 
-inline double peak_dbfs(const ModelFigures& f) { return to_dbfs(f.levels.peak / kFullScale); }
+inline double peak_dbfs(const ModelFigures& f) { return to_dbfs(f.levels.peak / f.full_scale()); }
 inline double gain_db(const ModelFigures& f) { return to_dbfs(std::abs(f.alignment.gain)); }
 inline double delay_ms(const ModelFigures& f, double rate) {
   return 1000.0 * static_cast<double>(f.alignment.delay) / rate;
 }
-inline double dc_whole_percent(const ModelFigures& f) { return 100.0 * f.levels.dc_whole / kFullScale; }
+inline double dc_whole_percent(const ModelFigures& f) { return 100.0 * f.levels.dc_whole / f.full_scale(); }
 inline double dc_worst_percent(const ModelFigures& f) {
-  return 100.0 * f.levels.dc_worst_window / kFullScale;
+  return 100.0 * f.levels.dc_worst_window / f.full_scale();
 }
 // A figure with `decimals` places, as the table and the picture print it:
 // "n/a" for NaN, "inf" and "-inf" for the infinities.

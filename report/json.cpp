@@ -75,6 +75,14 @@ void write_model(JsonWriter& json, const ModelFigures& f, double adpcm_rate) {
   json.integer(f.levels.at_min);
   json.key("at_upper_limit");
   json.integer(f.levels.at_max);
+  json.key("clamp_acts");
+  json.integer(f.clamp.count);
+  json.key("first_clamp_s");
+  if (f.clamp.first >= 0) {
+    json.number(static_cast<double>(f.clamp.first) / adpcm_rate);
+  } else {
+    json.null();
+  }
   json.key("lower_limit");
   json.integer(f.limits.min);
   json.key("upper_limit");
@@ -85,6 +93,22 @@ void write_model(JsonWriter& json, const ModelFigures& f, double adpcm_rate) {
   json.number(dc_worst_percent(f));
   json.key("dc_worst_second_start_s");
   json.number(static_cast<double>(f.levels.worst_window_start) / adpcm_rate);
+  json.end_object();
+}
+
+// Where the clamp-free decoder plays the file differently.
+void write_unclamped(JsonWriter& json, const Report& report) {
+  json.begin_object();
+  json.key("against");
+  json.string_value(models::model_name(report.unclamped.against));
+  json.key("differing_samples");
+  json.integer(report.unclamped.count);
+  json.key("first_difference_s");
+  if (report.unclamped.first >= 0) {
+    json.number(static_cast<double>(report.unclamped.first) / report.adpcm_rate);
+  } else {
+    json.null();
+  }
   json.end_object();
 }
 
@@ -103,6 +127,8 @@ std::string format_json(const Report& report) {
   json.number(kSubAudioHz);
   json.key("segment_ms");
   json.number(kSegmentSeconds * 1000.0);
+  json.key("unclamped");
+  write_unclamped(json, report);
   json.key("models");
   json.begin_array();
   for (const ModelFigures& f : report.models) write_model(json, f, report.adpcm_rate);

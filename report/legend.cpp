@@ -64,6 +64,8 @@ class LegendWriter {
       canvas_.text(area_.x, y_ + h / 2.0, canvas_.fit(label, label_w - s(4.0)));
       for (size_t i = 0; i < cells.size(); ++i) {
         canvas_.font(11.5 * scale_, header || static_cast<int>(i) == bold_cell);
+        // A model's name too long for its column ("unclamped") is set smaller.
+        if (header && canvas_.text_width(cells[i]) > cell_w - s(4.0)) canvas_.font(9.5 * scale_, true);
         canvas_.colour(palette::kInk);
         const double right = area_.x + label_w + cell_w * static_cast<double>(i + 1);
         canvas_.text(right, y_ + h / 2.0, canvas_.fit(cells[i], cell_w - s(4.0)), Align::kEnd);
@@ -186,6 +188,7 @@ void write_legend(LegendWriter& out, const PictureData& data) {
   row("gain (dB)", [](const ModelFigures& f) { return format_figure(gain_db(f), 2); });
   row("peak (dBFS)", [](const ModelFigures& f) { return format_figure(peak_dbfs(f), 2); });
   row("at limits (samples)", [](const ModelFigures& f) { return std::to_string(limit_hits(f)); });
+  row("clamp acts (samples)", [](const ModelFigures& f) { return std::to_string(f.clamp.count); });
   row("DC, whole (% FS)", [](const ModelFigures& f) { return format_figure(dc_whole_percent(f), 3); });
   row("DC, worst 1 s (% FS)", [](const ModelFigures& f) { return format_figure(dc_worst_percent(f), 3); });
   if (report.encoded_for) out.paragraph("* the model the file was encoded for", palette::kMuted, 10.5);

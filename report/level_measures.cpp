@@ -15,8 +15,8 @@ LevelMeter::LevelMeter(models::ModelLimits limits, int64_t window, int64_t lengt
 void LevelMeter::add(std::span<const int32_t> block) {
   for (const int32_t value : block) {
     figures_.peak = std::max(figures_.peak, std::abs(value));
-    figures_.at_min += value == limits_.min;
-    figures_.at_max += value == limits_.max;
+    figures_.at_min += value <= limits_.min;
+    figures_.at_max += value >= limits_.max;
     total_ += value;
     int32_t& slot = last_[static_cast<size_t>(count_ % window_)];
     window_sum_ += value;

@@ -10,15 +10,10 @@
 
 namespace voxkiln::report {
 
-// The report's full scale: the chip's accumulator reaches -2048..2047, and a
-// full-scale source at 100 % volume is meant to fill it. Every model's
-// accumulator is read on this one scale.
-inline constexpr double kFullScale = 2048.0;
-
 struct LevelFigures {
   int32_t peak = 0;               // largest magnitude, accumulator units
-  int64_t at_min = 0;             // samples equal to the model's lower limit
-  int64_t at_max = 0;             // samples equal to the model's upper limit
+  int64_t at_min = 0;             // samples at the model's lower limit (or, without a clamp, below)
+  int64_t at_max = 0;             // samples at the model's upper limit (or above)
   double dc_whole = 0.0;          // mean, accumulator units
   double dc_worst_window = 0.0;   // mean of the window whose mean is largest in magnitude
   int64_t worst_window_start = 0; // its first sample

@@ -13,7 +13,8 @@ namespace {
 // the way, and only the decoded signal is kept whole.
 constexpr size_t kDecodeBlockBytes = size_t{1} << 16;
 
-// The accumulators are kept in 16 bits (ModelSignals).
+// The accumulators are kept in 16 bits, clipped there (ModelSignals): every
+// model's limits lie within, so the limits they reach are kept.
 static_assert([] {
   for (const models::DecoderModel model : models::kAllModels) {
     const models::ModelLimits limits = models::model_limits(model);
@@ -29,8 +30,9 @@ MeasureLengths measure_lengths(double rate) {
           std::llround(kMaxDelaySeconds * rate), rate};
 }
 
-void accumulator_levels(std::span<const int32_t> accumulators, float* out) {
-  for (size_t n = 0; n < accumulators.size(); ++n) out[n] = static_cast<float>(accumulators[n] / kFullScale);
+void accumulator_levels(models::DecoderModel model, std::span<const int32_t> accumulators, float* out) {
+  const double full_scale = models::full_scale(model);
+  for (size_t n = 0; n < accumulators.size(); ++n) out[n] = static_cast<float>(accumulators[n] / full_scale);
 }
 
 std::vector<float> decoded_levels(models::DecoderModel model, std::span<const uint8_t> adpcm) {
@@ -39,7 +41,7 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
   models::ModelState state;
   models::decode_to_accumulators(model, adpcm, state, accumulators);
   std::vector<float> levels(accumulators.size());
-  accumulator_levels(accumulators, levels.data());
+  accumulator_levels(model, accumulators, levels.data());
   return levels;
 }
 
@@ -48,6 +50,7 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
   ModelFigures figures;
   figures.model = model;
   figures.limits = models::model_limits(model);
+  figures.clamp = models::find_clamp_use(model, adpcm);
   const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
   LevelMeter levels(figures.limits, lengths.dc_window, length);
   signals.accumulators.clear();
@@ -63,9 +66,9 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
     levels.add(block);
     const size_t at = signals.decoded.size();
     signals.decoded.resize(at + block.size());
-    accumulator_levels(block, signals.decoded.data() + at);
+    accumulator_levels(model, block, signals.decoded.data() + at);
     if (signals.keep_accumulators) {
-      for (const int32_t value : block) signals.accumulators.push_back(static_cast<int16_t>(value));
+      for (const int32_t value : block) signals.accumulators.push_back(static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)));
     }
   }
   remove_sub_audio(signals.decoded, lengths.rate);

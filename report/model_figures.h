@@ -24,6 +24,19 @@ struct ModelFigures {
   Alignment alignment;
   ErrorFigures error;
   LevelFigures levels;
+  models::ClampUse clamp;  // where the model's own clamp acts
+
+  // The model's full scale in accumulator units (2048 for the 12-bit
+  // models, 512 for clamp10): levels count from it.
+  double full_scale() const { return -static_cast<double>(limits.min); }
+};
+
+// Where the clamp-free decoder's samples differ from those of the model the
+// file is judged by.
+struct UnclampedDifference {
+  models::DecoderModel against = models::DecoderModel::kChip;
+  int64_t count = 0;
+  int64_t first = -1;  // sample index, -1 for none
 };
 
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
@@ -41,15 +54,16 @@ struct ModelSignals {
   // Whether measure_model leaves the accumulators here: the figures need
   // only the decoded signal whole, and a long file's accumulators are large.
   bool keep_accumulators = true;
-  // The decoder's, in its own units: every model's fit in 16 bits.
+  // The decoder's, in its own units, clipped to 16 bits: every model's
+  // limits lie within.
   std::vector<int16_t> accumulators;
   std::vector<float> decoded;         // the same on the source's scale, without sub-audio
   std::vector<SegmentEnergy> segments;
 };
 
-// Accumulator values on the source's scale: each over kFullScale. `out`
-// holds accumulators.size() values.
-void accumulator_levels(std::span<const int32_t> accumulators, float* out);
+// Accumulator values under `model` on the source's scale: each over the
+// model's full scale. `out` holds accumulators.size() values.
+void accumulator_levels(models::DecoderModel model, std::span<const int32_t> accumulators, float* out);
 
 // `adpcm` decoded under `model` from the reset state, on the source's scale.
 std::vector<float> decoded_levels(models::DecoderModel model, std::span<const uint8_t> adpcm);

@@ -191,8 +191,8 @@ void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data) {
 
   // The decoder's limits, and a mark at every column where it sat there.
   const models::ModelLimits limits = data.figures->limits;
-  const double high_y = map_y(plot, values, limits.max / kFullScale);
-  const double low_y = map_y(plot, values, limits.min / kFullScale);
+  const double high_y = map_y(plot, values, limits.max / data.figures->full_scale());
+  const double low_y = map_y(plot, values, limits.min / data.figures->full_scale());
   canvas.colour(palette::kClip, 0.7);
   canvas.line_width(1.0);
   canvas.dash(4.0);

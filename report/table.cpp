@@ -39,6 +39,33 @@ std::string line(const char* format, auto... values) {
   return text;
 }
 
+// Whether the file leans on a clamp, and where the clamp-free decoder plays
+// it differently.
+std::string clamp_line(const Report& report) {
+  const models::DecoderModel shown = report.shown_model();
+  const ModelFigures& f = report.figures(shown);
+  const UnclampedDifference& d = report.unclamped;
+  const std::string name(models::model_name(shown));
+  const std::string against(models::model_name(d.against));
+  const auto at = [&report](int64_t sample) {
+    return format_number(static_cast<double>(sample) / report.adpcm_rate, 2);
+  };
+  std::string text;
+  if (f.clamp.count == 0) {
+    text = "clamp   none acts under " + name;
+  } else {
+    text = line("clamp   leans on the %s's clamp: it acts at %lld samples, first at %s s", name.c_str(),
+                static_cast<long long>(f.clamp.count), at(f.clamp.first).c_str());
+  }
+  if (d.count == 0) {
+    text += "; the unclamped decoder plays the same samples as " + against + "\n";
+  } else {
+    text += line("; the unclamped decoder differs from %s at %lld samples, first at %s s\n", against.c_str(),
+                 static_cast<long long>(d.count), at(d.first).c_str());
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string format_table(const Report& report) {
@@ -54,6 +81,7 @@ std::string format_table(const Report& report) {
       {"peak", "dBFS", [](const ModelFigures& f) { return format_number(peak_dbfs(f), 2); }},
       {"at lower limit", "samples", [](const ModelFigures& f) { return format_count(f.levels.at_min); }},
       {"at upper limit", "samples", [](const ModelFigures& f) { return format_count(f.levels.at_max); }},
+      {"clamp acts", "samples", [](const ModelFigures& f) { return format_count(f.clamp.count); }},
       {"DC, whole", "% FS", [](const ModelFigures& f) { return format_number(dc_whole_percent(f), 3); }},
       {"DC, worst 1 s", "% FS", [](const ModelFigures& f) { return format_number(dc_worst_percent(f), 3); }},
   };
@@ -74,6 +102,7 @@ std::string format_table(const Report& report) {
                format_number(report.adpcm_rate, 0).c_str(),
                report.encoded_for ? std::string(models::model_name(*report.encoded_for)).c_str()
                                   : "an unknown model");
+  text += clamp_line(report);
   text += line("compared at %s Hz after the best delay and gain, without sub-audio below %s Hz; "
                "kept band below %s Hz; segments of %s ms\n\n",
                format_number(report.adpcm_rate, 0).c_str(), format_number(kSubAudioHz, 0).c_str(),

@@ -16,6 +16,6 @@ mkdir -p out
 for pcm in out/*.pcm; do
   echo "$pcm: $(stat -c %s "$pcm") bytes of MSM6258 ADPCM at 15625 Hz"
 done
-"$voxkiln" decode out/voice.pcm -o out/voice_chip.wav -f
-echo "out/voice_chip.wav: what the chip plays for examples/voice.wav (listen with any player)"
+"$voxkiln" decode out/voice.pcm -f
+echo "out/voice.chip.wav: what the chip plays for examples/voice.wav (listen with any player)"
 echo "More: $voxkiln help"

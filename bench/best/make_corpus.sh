@@ -13,6 +13,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/../../scripts/setup.sh" espeak-ng sox
 cp "$here/../../examples/drum_loop.flac" "$dir/drum_loop.flac"
 
 # Speech: two sentences, with sibilants and plosives.

@@ -1,6 +1,6 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
@@ -19,7 +19,10 @@
 // default effort with the shaped error at its default strength), tW:C (with
 // --plans: a trellis of width W trying C codes per state, for studies of the
 // effort ladder), best (the
-// best-mode pipeline with its defaults, DC filter included). Printed per
+// best-mode pipeline with its defaults, DC filter included), clamp (the same
+// with use_clamp: leaning on the chip's clamp). eNc and tW:Cc are the
+// searches leaning on the clamp, run only when --modes names them; --modes
+// keeps only the modes named (e5 for effort 5). Printed per
 // rate: a table of whole-band / in-band SNR per file and their means, and
 // each mode's speed in multiples of real time on one core.
 #include <sndfile.h>
@@ -191,11 +194,12 @@ struct Inputs {
 using Mode = std::function<std::vector<uint8_t>(const Inputs&)>;
 
 std::vector<uint8_t> search(const std::vector<float>& targets, int effort, double shape,
-                            std::optional<trellis::SearchPlan> plan = std::nullopt) {
+                            std::optional<trellis::SearchPlan> plan = std::nullopt, bool use_clamp = false) {
   trellis::SearchOptions options;
   options.effort = effort;
   options.shape_strength = shape;
   options.plan = plan;
+  options.use_clamp = use_clamp;
   trellis::SearchEncoder encoder(options);
   std::vector<uint8_t> bytes;
   encoder.push(targets, bytes);
@@ -237,10 +241,11 @@ std::vector<uint8_t> seed(const Inputs& in) {
   return bytes;
 }
 
-std::vector<uint8_t> best_mode(const Inputs& in) {
+std::vector<uint8_t> best_mode(const Inputs& in, bool use_clamp) {
   best::BestOptions options;
   options.src_rate = in.source.rate;
   options.dst_rate = in.rate;
+  options.use_clamp = use_clamp;
   return best::encode_best(in.source.samples, options);
 }
 
@@ -258,6 +263,7 @@ int main(int argc, char** argv) {
   std::vector<int> rates = {15625, 10417, 7813, 5208, 3906};
   std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::vector<trellis::SearchPlan> plans;
+  std::vector<std::string> only;  // --modes
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -265,6 +271,9 @@ int main(int argc, char** argv) {
       rates = parse_list(argv[++i]);
     } else if (arg == "--efforts" && i + 1 < argc) {
       efforts = parse_list(argv[++i]);
+    } else if (arg == "--modes" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      for (std::string item; std::getline(ss, item, ',');) only.push_back(item);
     } else if (arg == "--plans" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       std::string item;
@@ -281,7 +290,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!dir) {
-    std::fprintf(stderr, "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] DIR\n");
+    std::fprintf(stderr,
+                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -307,6 +317,7 @@ int main(int argc, char** argv) {
     std::string name = "e";
     name += std::to_string(e);
     modes.emplace_back(name, [e](const Inputs& in) { return search(in.reference, e, 0.0); });
+    modes.emplace_back(name + "c", [e](const Inputs& in) { return search(in.reference, e, 0.0, std::nullopt, true); });
   }
   for (const trellis::SearchPlan& plan : plans) {
     std::string name = "t";
@@ -314,11 +325,20 @@ int main(int argc, char** argv) {
     name += ':';
     name += std::to_string(plan.codes);
     modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
+    modes.emplace_back(name + "c", [plan](const Inputs& in) {
+      return search(in.reference, trellis::kDefaultEffort, 0.0, plan, true);
+    });
   }
   modes.emplace_back("shape", [](const Inputs& in) {
     return search(in.reference, trellis::kDefaultEffort, trellis::kDefaultShapeStrength);
   });
-  modes.emplace_back("best", best_mode);
+  modes.emplace_back("best", [](const Inputs& in) { return best_mode(in, false); });
+  modes.emplace_back("clamp", [](const Inputs& in) { return best_mode(in, true); });
+  // Without --modes every mode but the searches leaning on the clamp.
+  std::erase_if(modes, [&](const auto& mode) {
+    if (!only.empty()) return std::find(only.begin(), only.end(), mode.first) == only.end();
+    return mode.first != "clamp" && mode.first.back() == 'c';
+  });
 
   for (int rate : rates) {
     std::printf("\n## %d Hz: whole-band / in-band SNR (dB)\n\n| file |", rate);

@@ -63,10 +63,6 @@ JobRecord run_job(const BatchJob& job, JobProgress& progress) {
   return record;
 }
 
-std::string plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string seconds_text(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", seconds);

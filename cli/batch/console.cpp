@@ -24,6 +24,10 @@ void write_error(std::string_view text) {
 
 }  // namespace
 
+std::string plural(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string file_message(std::string_view file, std::string_view reason) {
   std::string line(kProgramName);
   line += ": ";

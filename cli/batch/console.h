@@ -4,6 +4,7 @@
 // and the parallel jobs' lines never interleave.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string file_message(std::string_view file, std::string_view reason);
 // "voxkiln: FILE: reason" of a file's error; for an output that exists
 // already, with the option that replaces it.
 std::string file_message(const soundio::FileError& error);
+
+// "1 file", "3 files": a count and the word that goes with it.
+std::string plural(int64_t count, const char* one, const char* many);
 
 class Console {
  public:

@@ -1,5 +1,5 @@
-// voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip plays, as a
-// sound file to listen to.
+// voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip (or another
+// decoder model) plays, as a sound file to listen to, at full level.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@
 #include "level/level.h"
 #include "cli/batch/output_options.h"
 #include "cli/batch/output_paths.h"
+#include "models/decoder_model.h"
+#include "soundio/byte_reader.h"
 #include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
@@ -24,7 +26,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "decode";
+constexpr const char* kDecodeName = "decode";
 constexpr double kFullScale16 = 32768.0;
 
 struct DecodeCommandOptions {
@@ -32,6 +34,7 @@ struct DecodeCommandOptions {
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
+  std::string model = "chip";
   OutputOptions output;
 };
 
@@ -55,22 +58,26 @@ int run_decode(DecodeCommandOptions& options) {
   if (!options.output.output.empty() && options.output.output != "-") {
     container = soundio::container_for_path(options.output.output);
     if (!container) {
-      return usage_error(kName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
+      return usage_error(kDecodeName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
     }
   }
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+  if (const int status = check_output_options(kDecodeName, options.output, options.inputs); status != 0) {
     return status;
   }
+  const std::optional<models::DecoderModel> model = models::parse_model(options.model);
+  if (!model) return usage_error(kDecodeName, "--model: no decoder model " + options.model);
+  // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
+  // from (NAME.wav), which -f would otherwise replace.
   const std::vector<OutputTarget> targets =
       plan_outputs(options.inputs, options.output.output, options.output.folder,
-                   soundio::container_extension(*container));
+                   "." + options.model + std::string(soundio::container_extension(*container)));
   const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
 
   std::vector<BatchJob> jobs;
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, container, out_rate] {
+    jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
                         throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
@@ -78,7 +85,7 @@ int run_decode(DecodeCommandOptions& options) {
                       soundio::OutputFile out(target.output, {options.output.force, input});
                       const std::vector<uint8_t> bytes = soundio::read_adpcm(input);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
-                      std::vector<int16_t> samples = chip_output(bytes);
+                      std::vector<int16_t> samples = chip_output(bytes, *model);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
                       if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
                       out.write(soundio::render_sound(samples, out_rate, *container, target.output));
@@ -94,7 +101,7 @@ int run_decode(DecodeCommandOptions& options) {
 Command add_decode_command(CLI::App& program) {
   auto options = std::make_shared<DecodeCommandOptions>();
   CLI::App* command =
-      program.add_subcommand(kName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
+      program.add_subcommand(kDecodeName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
   command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
       ->type_name("IN")
       ->required();
@@ -114,11 +121,22 @@ Command add_decode_command(CLI::App& program) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
+  command
+      ->add_option("--model", options->model,
+                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
+                   "or unclamped (no limit, as simple players and extractors)")
+      ->type_name("MODEL")
+      ->capture_default_str()
+      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
-      "The output holds the chip's 12-bit accumulator scaled to 16 bits, one channel.\n\n"
+      "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
+      "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
+      "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
+      "voice.chip.wav), never the sound file NAME.pcm was likely made from.\n\n"
       "Examples:\n"
-      "  voxkiln decode voice.pcm                        voice.wav at 15625 Hz\n"
+      "  voxkiln decode voice.pcm                        voice.chip.wav at 15625 Hz\n"
+      "  voxkiln decode voice.pcm --model unclamped      voice.unclamped.wav: a player with no clamp\n"
       "  voxkiln decode voice.pcm -o voice.flac --resample 48000\n"
       "  voxkiln decode pcm/*.pcm -d listen -r 7813\n"
       "  voxkiln decode voice.pcm -o - | play -t wav -  to a player, through a pipe");

@@ -19,7 +19,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "encode";
+constexpr const char* kEncodeName = "encode";
 
 struct EncodeCommandOptions {
   std::vector<std::string> inputs;
@@ -31,14 +31,14 @@ struct EncodeCommandOptions {
 int run_encode(EncodeCommandOptions& options) {
   options.inputs = distinct_inputs(options.inputs);
   if (options.report && options.output.output == "-") {
-    return usage_error(kName, "--report draws NAME.report.png beside a named output; standard output has none");
+    return usage_error(kEncodeName, "--report draws NAME.report.png beside a named output; standard output has none");
   }
   const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
-  if (mode == nullptr) return usage_error(kName, "no encoder mode " + options.encoder.mode);
+  if (mode == nullptr) return usage_error(kEncodeName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
-    return usage_error(kName, problem);
+    return usage_error(kEncodeName, problem);
   }
-  if (const int status = check_output_options(kName, options.output, options.inputs); status != 0) {
+  if (const int status = check_output_options(kEncodeName, options.output, options.inputs); status != 0) {
     return status;
   }
   const EncodeSettings& settings = options.encoder.settings;
@@ -95,7 +95,7 @@ int run_encode(EncodeCommandOptions& options) {
 
 Command add_encode_command(CLI::App& program) {
   auto options = std::make_shared<EncodeCommandOptions>();
-  CLI::App* command = program.add_subcommand(kName, "Convert sound files to MSM6258 ADPCM (.pcm)");
+  CLI::App* command = program.add_subcommand(kEncodeName, "Convert sound files to MSM6258 ADPCM (.pcm)");
   command
       ->add_option("inputs", options->inputs,
                    "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
@@ -111,8 +111,10 @@ Command add_encode_command(CLI::App& program) {
       "place, so a failure or Ctrl-C never leaves a partial one.\n\n"
       "Best mode (the default) removes the source's DC offset, converts its rate with\n"
       "libsoxr at its very-high-quality setting and chooses the codes by searching ahead\n"
-      "against the decoder, so a loud source uses the accumulator's limits instead of\n"
-      "wrapping around. Higher --effort sounds better and takes longer: the default\n"
+      "against the decoder. A 0 dBFS source fills the model's range, and no clamp ever\n"
+      "acts: a loud source is held inside by the codes chosen, so the file plays the same\n"
+      "on the model, on the chip and on players with no clamp (--use-clamp leans on the\n"
+      "clamp instead). Higher --effort sounds better and takes longer: the default\n"
       "runs at tens of times real time on one core, 0 to 2 at hundreds. Sound files\n"
       "stream through it, so a long file needs little memory (with --report it is read\n"
       "whole). Files convert in parallel (-j); each file is one job and is not split.\n"

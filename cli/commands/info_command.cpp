@@ -22,7 +22,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "info";
+constexpr const char* kInfoName = "info";
 // The accumulator's full scale, for levels in dBFS.
 constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 
@@ -140,17 +140,7 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
     json.integer(stats.samples / 2);
     json.key("samples");
     json.integer(stats.samples);
-    json.key("lengths");
-    json.begin_array();
-    for (const int32_t rate : kChipRates) {
-      json.begin_object();
-      json.key("rate_hz");
-      json.integer(rate);
-      json.key("seconds");
-      json.number(static_cast<double>(stats.samples) / rate);
-      json.end_object();
-    }
-    json.end_array();
+    write_chip_lengths(json, stats.samples);
     json.key("peak_accumulator");
     json.integer(stats.peak);
     json.key("peak_dbfs");
@@ -199,7 +189,7 @@ int run_info(const InfoCommandOptions& options) {
 Command add_info_command(CLI::App& program) {
   auto options = std::make_shared<InfoCommandOptions>();
   options->jobs = default_job_count();
-  CLI::App* command = program.add_subcommand(kName, "Show what sound files and ADPCM files hold");
+  CLI::App* command = program.add_subcommand(kInfoName, "Show what sound files and ADPCM files hold");
   command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
   command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
       ->type_name("N")

@@ -28,7 +28,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "report";
+constexpr const char* kReportName = "report";
 
 struct ReportCommandOptions {
   std::string source;
@@ -155,7 +155,7 @@ void write_picture(soundio::OutputFile& out, const report::Analysis& analysis,
 int run_report(const ReportCommandOptions& options) {
   const std::optional<report::PictureOptions> size = parse_size(options.size);
   if (!size) {
-    return usage_error(kName, "--size: " + options.size + " is not a picture size: give WIDTHxHEIGHT from " +
+    return usage_error(kReportName, "--size: " + options.size + " is not a picture size: give WIDTHxHEIGHT from " +
                                   std::to_string(report::kMinPictureWidth) + "x" +
                                   std::to_string(report::kMinPictureHeight) + " to " +
                                   std::to_string(report::kMaxPictureSide) + "x" +
@@ -227,7 +227,7 @@ void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, i
 Command add_report_command(CLI::App& program) {
   auto options = std::make_shared<ReportCommandOptions>();
   CLI::App* command = program.add_subcommand(
-      kName, "Measure an ADPCM file against its source under each decoder model; draw it");
+      kReportName, "Measure an ADPCM file against its source under each decoder model; draw it");
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();

@@ -1,5 +1,7 @@
 #include "cli/encoders/adpcm_stats.h"
 
+#include "codec/chip_rates.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -30,6 +32,20 @@ AdpcmStats AdpcmStatsCounter::stats() const {
   AdpcmStats stats = stats_;
   if (stats.samples > 0) stats.dc_offset = static_cast<double>(sum_) / static_cast<double>(stats.samples);
   return stats;
+}
+
+void write_chip_lengths(report::JsonWriter& json, int64_t samples) {
+  json.key("lengths");
+  json.begin_array();
+  for (const int32_t rate : kChipRates) {
+    json.begin_object();
+    json.key("rate_hz");
+    json.integer(rate);
+    json.key("seconds");
+    json.number(static_cast<double>(samples) / rate);
+    json.end_object();
+  }
+  json.end_array();
 }
 
 }  // namespace voxkiln::cli

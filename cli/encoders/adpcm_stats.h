@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/decoder_model.h"
+#include "report/json_writer.h"
 
 namespace voxkiln::cli {
 
@@ -30,5 +31,9 @@ class AdpcmStatsCounter {
   AdpcmStats stats_;
   int64_t sum_ = 0;  // at most 2^29 samples of magnitude 2^11: fits easily
 };
+
+// "lengths": the length of `samples` ADPCM samples at each of the chip's
+// rates, as the JSON of info and pdx list give it.
+void write_chip_lengths(report::JsonWriter& json, int64_t samples);
 
 }  // namespace voxkiln::cli

@@ -1,6 +1,5 @@
 #include "cli/encoders/best_mode_encoder.h"
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,20 +46,10 @@ class BestModeEncoder final : public Encoder {
 
   std::optional<double> encode_streaming(const std::string& path, const SourceOptions& options,
                                          const ByteSink& sink) const override {
-    if (soundio::input_kind(path) != soundio::InputKind::kSound) return std::nullopt;
-    soundio::SoundReadOptions read;
-    read.channel = options.channel;
-    read.keep_truncated = options.keep_truncated;
-    double peak = 0.0;
-    if (settings_.level.normalize) {
-      // The peak needs a first pass; only a regular file can be read twice.
-      std::error_code error;
-      if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-      soundio::SoundStream first(path, read);
-      std::vector<float> piece;
-      while (first.read(piece)) peak = std::max(peak, level::float_peak(piece));
-    }
-    soundio::SoundStream stream(path, read);
+    std::optional<StreamedSound> sound = open_streamed_sound(path, options, settings_.level.normalize);
+    if (!sound) return std::nullopt;
+    soundio::SoundStream& stream = *sound->stream;
+    const double peak = sound->peak;
     check_rate(path, stream.info().rate);
     std::unique_ptr<CodecEncoder> encoder = make(path, stream.info().rate, level::level_factor(settings_.level, peak));
     std::vector<float> piece;

@@ -1,25 +1,11 @@
 #include "cli/encoders/chip_output.h"
 
-#include <algorithm>
-
-#include "codec/adpcm.h"
-
 namespace voxkiln::cli {
-namespace {
 
-// decode_bytes counts in 32 bits; pieces keep every count small.
-constexpr size_t kPieceBytes = size_t{1} << 20;
-
-}  // namespace
-
-std::vector<int16_t> chip_output(std::span<const uint8_t> bytes) {
-  std::vector<int16_t> samples(2 * bytes.size());
-  AdpcmDecoderState decoder{};
-  decoder_reset(decoder);
-  for (size_t done = 0; done < bytes.size(); done += kPieceBytes) {
-    const size_t piece = std::min(kPieceBytes, bytes.size() - done);
-    decode_bytes(bytes.data() + done, static_cast<int32_t>(piece), samples.data() + 2 * done, decoder);
-  }
+std::vector<int16_t> chip_output(std::span<const uint8_t> bytes, models::DecoderModel model) {
+  std::vector<int16_t> samples;
+  models::ModelState state;
+  models::decode_to_samples(model, bytes, state, samples);
   return samples;
 }
 

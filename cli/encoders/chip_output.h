@@ -1,14 +1,19 @@
-// What the chip plays for a file of ADPCM bytes: each code's accumulator,
-// from the reset state, scaled to 16 bits as the engine's decoder does.
+// What a decoder plays for a file of ADPCM bytes: each code's accumulator,
+// from the reset state, under a decoder model, at the model's full level
+// (models::model_sample: the chip's accumulator times 16), so that a
+// full-scale source decodes to full scale.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "models/decoder_model.h"
+
 namespace voxkiln::cli {
 
 // Two samples per byte, the low half first.
-std::vector<int16_t> chip_output(std::span<const uint8_t> bytes);
+std::vector<int16_t> chip_output(std::span<const uint8_t> bytes,
+                                 models::DecoderModel model = models::DecoderModel::kChip);
 
 }  // namespace voxkiln::cli

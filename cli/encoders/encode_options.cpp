@@ -56,10 +56,14 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
   options.best_only.push_back(
       command
           .add_option("--model", options.model,
-                      "Decoder the search optimises for: chip (the chip's 12-bit accumulator), "
+                      "Decoder the search encodes for: chip (the chip's 12-bit accumulator), "
                       "clamp10 (a 10-bit clamp, as one widely used emulator's X68000), leaky "
-                      "(an accumulator that leaks by 245/256 a sample, as other emulators). A file made for "
-                      "leaky drifts on the others: the search makes up for a leak they do not have")
+                      "(an accumulator that leaks by 245/256 a sample, as other emulators), unclamped "
+                      "(the chip's deltas with no limit, as simple players and extractors; encodes as "
+                      "chip). A 0 dBFS source fills the model's own range. On another decoder a file "
+                      "keeps its shape: one for clamp10 plays on the chip 12 dB quieter, one for the "
+                      "chip is 4 times too loud for clamp10 and clips there; one for leaky drifts on "
+                      "the others, as the search makes up for a leak they do not have")
           ->type_name(models_text())
           ->capture_default_str()
           ->check(one_of(decoder_model_names(), "a decoder model"))
@@ -78,11 +82,21 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
   options.best_only.push_back(
       command
           .add_option("--headroom", best.headroom_db,
-                      "Keep the output this many dB below the decoder's full range, for players "
-                      "whose accumulator is narrower")
+                      "Keep the output this many dB below the model's full range")
           ->type_name("DB")
           ->capture_default_str()
           ->check(finite_range(0.0, best::kMaxHeadroomDb, "dB"))
+          ->group(group));
+  options.best_only.push_back(
+      command
+          .add_flag("--use-clamp", best.use_clamp,
+                    "Let the search lean on the model's clamp: hold the accumulator at its limit on "
+                    "loud and clipped sources instead of steering clear of it. Sounds better on "
+                    "material that sits at full scale (several dB on clipped speech and square "
+                    "waves), but the file then plays right only on decoders that clamp as the model "
+                    "does (the chip itself, emulators modelled on it); players without a clamp run "
+                    "away. By default no clamp ever acts: the file decodes to the same samples on "
+                    "the model, on the chip and on a decoder with no clamp")
           ->group(group));
   options.best_only.push_back(
       command
@@ -156,12 +170,12 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   command
       .add_option("--volume", options.settings.volume,
                   "Volume on voxkilnwin's scale: 256 = 100 %. Full-scale 16-bit input at 256 "
-                  "reaches the chip's 12-bit range")
+                  "reaches the model's full range (the chip's 12 bits)")
       ->type_name("N")
       ->capture_default_str()
       ->check(whole_number(kMinVolume, kMaxVolume));
   command.add_flag("--normalize", options.settings.level.normalize,
-                   "Scale the source so that its peak is at -1 dBFS (then --gain and --volume apply)");
+                   "Scale the source so that its peak is at -1 dBFS, 1 dB below the model's full scale (then --gain and --volume apply)");
   std::vector<std::string> names;
   for (const EncoderMode& mode : encoder_modes()) names.emplace_back(mode.name);
   command.add_option("--mode", options.mode, "Encoder:" + modes_text())

@@ -1,13 +1,11 @@
 #include "cli/encoders/seed_encoder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "cli/encoders/codec_encoder.h"
 #include "settings/seed_pipeline.h"
@@ -105,20 +103,10 @@ class SeedEncoder final : public Encoder {
   // how the samples are divided), in the memory of a few blocks.
   std::optional<double> encode_streaming(const std::string& path, const SourceOptions& options,
                                          const ByteSink& sink) const override {
-    if (soundio::input_kind(path) != soundio::InputKind::kSound) return std::nullopt;
-    soundio::SoundReadOptions read;
-    read.channel = options.channel;
-    read.keep_truncated = options.keep_truncated;
-    double peak = 0.0;
-    if (settings_.level.normalize) {
-      // The peak needs a first pass; only a regular file can be read twice.
-      std::error_code error;
-      if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-      soundio::SoundStream first(path, read);
-      std::vector<float> piece;
-      while (first.read(piece)) peak = std::max(peak, level::float_peak(piece));
-    }
-    soundio::SoundStream stream(path, read);
+    std::optional<StreamedSound> sound = open_streamed_sound(path, options, settings_.level.normalize);
+    if (!sound) return std::nullopt;
+    soundio::SoundStream& stream = *sound->stream;
+    const double peak = sound->peak;
     const int32_t src_rate = stream.info().rate;
     check_ratio(path, src_rate);
     const double factor = level::level_factor(settings_.level, peak);

@@ -1,7 +1,12 @@
 #include "cli/encoders/source.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
+#include "level/level.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
@@ -36,6 +41,24 @@ Source load_source(const std::string& path, const SourceOptions& options) {
   }
   if (source.sample_count() == 0) throw soundio::FileError(path, "holds no samples; nothing to convert");
   return source;
+}
+
+std::optional<StreamedSound> open_streamed_sound(const std::string& path, const SourceOptions& options,
+                                                 bool needs_peak) {
+  if (soundio::input_kind(path) != soundio::InputKind::kSound) return std::nullopt;
+  soundio::SoundReadOptions read;
+  read.channel = options.channel;
+  read.keep_truncated = options.keep_truncated;
+  StreamedSound sound;
+  if (needs_peak) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    soundio::SoundStream first(path, read);
+    std::vector<float> piece;
+    while (first.read(piece)) sound.peak = std::max(sound.peak, level::float_peak(piece));
+  }
+  sound.stream = std::make_unique<soundio::SoundStream>(path, read);
+  return sound;
 }
 
 }  // namespace voxkiln::cli

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codec/chip_rates.h"
+#include "soundio/sound_reader.h"
 
 namespace voxkiln::cli {
 
@@ -47,5 +50,19 @@ struct SourceOptions {
 // Reads path, by its name's kind. Throws soundio::FileError naming path for
 // a file that cannot be read or holds no samples.
 Source load_source(const std::string& path, const SourceOptions& options);
+
+// A sound file opened to be streamed through an encoder, with its peak when
+// the level needs it (--normalize): a first pass over the file finds it.
+struct StreamedSound {
+  std::unique_ptr<soundio::SoundStream> stream;
+  double peak = 0.0;  // 0 unless asked for
+};
+
+// Opens path for streaming; nullopt when it is no sound file (an ADPCM file
+// is read whole), or when the peak is asked for and path is no regular file
+// (only such a file can be read twice). Throws soundio::FileError as
+// SoundStream does.
+std::optional<StreamedSound> open_streamed_sound(const std::string& path, const SourceOptions& options,
+                                                 bool needs_peak);
 
 }  // namespace voxkiln::cli

@@ -166,10 +166,6 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
           }};
 }
 
-std::string plural(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {

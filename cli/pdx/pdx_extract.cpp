@@ -37,7 +37,7 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kName = "pdx extract";
+constexpr const char* kExtractName = "pdx extract";
 
 struct ExtractOptions {
   std::string bank;
@@ -164,7 +164,7 @@ int run_extract(const ExtractOptions& options) {
   OutputOptions folder_check;
   folder_check.folder = options.folder;
   folder_check.quiet = options.quiet;
-  if (const int status = check_output_options(kName, folder_check, {options.bank}); status != 0) return status;
+  if (const int status = check_output_options(kExtractName, folder_check, {options.bank}); status != 0) return status;
   const std::string list = source_list(options);
   std::map<int, int32_t> rates;
   const bool rates_read = !list.empty() && options.format != "pcm";

@@ -9,6 +9,7 @@
 #include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/encoders/adpcm_stats.h"
 #include "cli/pdx/pdx_command.h"
 #include "cli/pdx/pdx_files.h"
 #include "cli/pdx/pdx_problems.h"
@@ -19,10 +20,6 @@
 
 namespace voxkiln::cli {
 namespace {
-
-std::string plural(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 std::string header_line() {
   std::string line = "bank note     offset     length";
@@ -83,17 +80,7 @@ void write_bank(report::JsonWriter& json, const std::string& path, uint64_t file
     json.integer(note.offset);
     json.key("length");
     json.integer(note.length);
-    json.key("lengths");
-    json.begin_array();
-    for (const int32_t rate : kChipRates) {
-      json.begin_object();
-      json.key("rate_hz");
-      json.integer(rate);
-      json.key("seconds");
-      json.number(2.0 * note.length / rate);
-      json.end_object();
-    }
-    json.end_array();
+    write_chip_lengths(json, 2 * static_cast<int64_t>(note.length));
     json.key("readable");
     json.boolean(note.readable);
     json.key("shares_with");

@@ -49,6 +49,10 @@ class BestEncoder {
   void push(std::span<const float> samples, std::vector<uint8_t>& bytes);
   void finish(std::vector<uint8_t>& bytes);
 
+  // Where to append the search's own accumulator value for each code (see
+  // SearchEncoder::set_reconstruction); nullptr: nowhere.
+  void set_reconstruction(std::vector<int32_t>* accumulators) { search_.set_reconstruction(accumulators); }
+
  private:
   // `samples` cleaned, filtered and levelled, converted and searched.
   void take(std::span<const float> samples, std::vector<uint8_t>& bytes);

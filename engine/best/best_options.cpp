@@ -24,6 +24,7 @@ trellis::SearchOptions search_options(const BestOptions& options) {
   search.effort = options.effort;
   search.model = options.model;
   search.shape_strength = options.shape_strength;
+  search.use_clamp = options.use_clamp;
   if (options.headroom_db > 0) search.range = headroom_range(options);
   return search;
 }

@@ -34,6 +34,8 @@ struct BestSettings {
   // the target is scaled down by it and the search may not use the range
   // beyond, so a player with a narrower accumulator plays the same.
   double headroom_db = 0;
+  // Let the search lean on the model's clamp (trellis::SearchOptions::use_clamp).
+  bool use_clamp = false;
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
 
@@ -45,8 +47,9 @@ struct BestOptions : BestSettings {
   double src_rate = 0;                 // Hz, the samples' rate
   double dst_rate = kDefaultChipRate;  // Hz, the ADPCM's rate
   // Linear gain on the samples. At 1 (volume 256, 100 %) a full-scale sample
-  // (+-1.0, 16-bit full scale) reaches the accumulator's full range: the
-  // target is sample * 2048 * gain, as in seed mode.
+  // (+-1.0, 16-bit full scale) reaches the model's full range: the target is
+  // sample * models::full_scale(model) * gain (2048 for the chip, as in seed
+  // mode; 512 for clamp10).
   double gain = 1.0;
 };
 

@@ -5,21 +5,15 @@
 #include <cmath>
 
 namespace voxkiln::best {
-namespace {
-
-// A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
-// accumulator's full scale: sample16 * 1/16 in seed mode's terms.
-constexpr double kAccumulatorFullScale = 2048.0;
-
-}  // namespace
-
 double clean_sample(float sample) {
   if (std::isnan(sample)) return 0.0;
   return std::clamp(static_cast<double>(sample), -kSampleBound, kSampleBound);
 }
 
 SampleLevel::SampleLevel(const BestOptions& options, double rate_hz)
-    : scale_(kAccumulatorFullScale * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {
+    // A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
+    // model's full scale: for the chip sample16 * 1/16, as in seed mode.
+    : scale_(models::full_scale(options.model) * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {
   if (options.dc_filter) dc_filter_.emplace(rate_hz);
 }
 

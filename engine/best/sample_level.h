@@ -2,7 +2,7 @@
 // front of it) takes them. Each sample is cleaned: not a number counts as 0,
 // and infinities and huge values are held to +-2^20 full scale. It then
 // passes the DC-removing high-pass (dc_filter.h; optional, on by default)
-// and is scaled onto the accumulator's scale, gain and headroom included.
+// and is scaled onto the model's full scale, gain and headroom included.
 //
 // The DC filter delays, so push() appends only the samples its input
 // completes and flush() the rest: as many in all as were pushed, aligned

@@ -24,6 +24,7 @@ inline best::BestOptions best_options(const voxkiln_encoder_options& options) {
   best.headroom_db = options.headroom_db;
   best.dc_filter = options.dc_filter != 0;
   best.bandwidth = options.bandwidth;
+  best.use_clamp = options.use_clamp != 0;
   return best;
 }
 
@@ -38,6 +39,7 @@ inline void put_best_options(const best::BestOptions& best, voxkiln_encoder_opti
   options.bandwidth = best.bandwidth;
   options.shape_strength = best.shape_strength;
   options.dc_filter = best.dc_filter ? 1 : 0;
+  options.use_clamp = best.use_clamp ? 1 : 0;
 }
 
 }  // namespace voxkiln::codec_api

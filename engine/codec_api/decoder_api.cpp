@@ -15,7 +15,8 @@ extern "C" {
 voxkiln_status voxkiln_decoder_create(int32_t model, voxkiln_decoder** decoder) {
   if (decoder) *decoder = nullptr;
   if (!decoder) return VOXKILN_ERROR_NULL_POINTER;
-  if (model != VOXKILN_MODEL_CHIP && model != VOXKILN_MODEL_CLAMP10 && model != VOXKILN_MODEL_LEAKY) {
+  if (model != VOXKILN_MODEL_CHIP && model != VOXKILN_MODEL_CLAMP10 && model != VOXKILN_MODEL_LEAKY &&
+      model != VOXKILN_MODEL_UNCLAMPED) {
     return VOXKILN_ERROR_BAD_MODEL;
   }
   *decoder = new (std::nothrow) voxkiln_decoder{static_cast<voxkiln::models::DecoderModel>(model), {}};
@@ -40,11 +41,12 @@ voxkiln_status voxkiln_decoder_decode(voxkiln_decoder* decoder, const uint8_t* b
     return VOXKILN_ERROR_COUNT_OVERFLOW;
   }
   if (capacity < 2 * count) return VOXKILN_ERROR_OUTPUT_TOO_SMALL;
-  using voxkiln::accumulator_to_sample;
+  using voxkiln::models::model_sample;
   using voxkiln::models::step;
+  const voxkiln::models::DecoderModel model = decoder->model;
   for (size_t i = 0; i < count; ++i) {
-    samples[2 * i] = accumulator_to_sample(step(decoder->model, decoder->state, bytes[i] & 0x0F));
-    samples[2 * i + 1] = accumulator_to_sample(step(decoder->model, decoder->state, bytes[i] >> 4));
+    samples[2 * i] = model_sample(model, step(model, decoder->state, bytes[i] & 0x0F));
+    samples[2 * i + 1] = model_sample(model, step(model, decoder->state, bytes[i] >> 4));
   }
   *written = 2 * count;
   return VOXKILN_OK;

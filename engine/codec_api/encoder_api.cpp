@@ -1,7 +1,9 @@
 // The encoder's C functions: argument checks, the piece-by-piece loop
 // between the caller's samples, the stream and the caller's buffer, and the
 // wall that keeps exceptions inside the library.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,6 +83,22 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
 
 }  // namespace
 
+// The size of the options before use_clamp was added: callers built then
+// stamp their options with it.
+constexpr size_t kSizeBeforeUseClamp = offsetof(voxkiln_encoder_options, use_clamp);
+
+bool size_known(size_t size) { return size == sizeof(voxkiln_encoder_options) || size == kSizeBeforeUseClamp; }
+
+// The caller's options in this version's layout: the fields an older,
+// smaller struct lacks take their defaults.
+voxkiln_encoder_options complete(const voxkiln_encoder_options& options) {
+  voxkiln_encoder_options full;
+  voxkiln_encoder_options_init(&full);
+  std::memcpy(&full, &options, std::min(options.size, sizeof full));
+  full.size = sizeof full;
+  return full;
+}
+
 voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (options.size != sizeof(voxkiln_encoder_options)) return VOXKILN_ERROR_OPTIONS_SIZE;
   if (options.mode != VOXKILN_MODE_SEED && options.mode != VOXKILN_MODE_BEST) return VOXKILN_ERROR_BAD_MODE;
@@ -90,7 +108,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
   if (options.model != VOXKILN_MODEL_CHIP && options.model != VOXKILN_MODEL_CLAMP10 &&
-      options.model != VOXKILN_MODEL_LEAKY) {
+      options.model != VOXKILN_MODEL_LEAKY && options.model != VOXKILN_MODEL_UNCLAMPED) {
     return VOXKILN_ERROR_BAD_MODEL;
   }
   if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;
@@ -113,7 +131,8 @@ static_assert(VOXKILN_MAX_RATIO == voxkiln::kMaxRateRatio, "seed mode's converte
 static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_EFFORT == voxkiln::trellis::kMaxEffort);
 static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
               VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&
-              VOXKILN_MODEL_LEAKY == static_cast<int>(voxkiln::models::DecoderModel::kLeaky));
+              VOXKILN_MODEL_LEAKY == static_cast<int>(voxkiln::models::DecoderModel::kLeaky) &&
+              VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped));
 
 extern "C" {
 
@@ -131,12 +150,14 @@ voxkiln_status voxkiln_encoder_options_init(voxkiln_encoder_options* options) {
 voxkiln_status voxkiln_encoder_create(const voxkiln_encoder_options* options, voxkiln_encoder** encoder) {
   if (encoder) *encoder = nullptr;
   if (!options || !encoder) return VOXKILN_ERROR_NULL_POINTER;
-  const voxkiln_status status = voxkiln::codec_api::check_options(*options);
+  if (!voxkiln::codec_api::size_known(options->size)) return VOXKILN_ERROR_OPTIONS_SIZE;
+  const voxkiln_encoder_options full = voxkiln::codec_api::complete(*options);
+  const voxkiln_status status = voxkiln::codec_api::check_options(full);
   if (status != VOXKILN_OK) return status;
   try {
     auto made = std::make_unique<voxkiln_encoder>();
-    made->stream = options->mode == VOXKILN_MODE_SEED ? voxkiln::codec_api::make_seed_stream(*options)
-                                                      : voxkiln::codec_api::make_best_stream(*options);
+    made->stream = full.mode == VOXKILN_MODE_SEED ? voxkiln::codec_api::make_seed_stream(full)
+                                                  : voxkiln::codec_api::make_best_stream(full);
     *encoder = made.release();
     return VOXKILN_OK;
   } catch (const std::bad_alloc&) {

@@ -68,7 +68,7 @@ typedef enum voxkiln_status {
   /* finish: more bytes are waiting; call it again with room for them. */
   VOXKILN_MORE_OUTPUT = 1,
   VOXKILN_ERROR_NULL_POINTER = -1,     /* a required pointer is NULL */
-  VOXKILN_ERROR_OPTIONS_SIZE = -2,     /* options.size is not sizeof(voxkiln_encoder_options) */
+  VOXKILN_ERROR_OPTIONS_SIZE = -2,     /* options.size is neither this header's sizeof(voxkiln_encoder_options) nor an earlier version's */
   VOXKILN_ERROR_BAD_RATE = -3,         /* a rate outside VOXKILN_MIN_RATE..VOXKILN_MAX_RATE, or beyond VOXKILN_MAX_RATIO */
   VOXKILN_ERROR_BAD_MODE = -4,         /* not a voxkiln_mode */
   VOXKILN_ERROR_BAD_GAIN = -5,         /* gain not finite or outside 0..VOXKILN_MAX_GAIN */
@@ -100,11 +100,14 @@ typedef enum voxkiln_mode {
   VOXKILN_MODE_BEST = 1
 } voxkiln_mode;
 
-/* What a player does with the codes. */
+/* What a player does with the codes. Each model has a full scale: the
+ * chip's 12 bits (clamp10: 10 bits), onto which best mode maps full-scale
+ * input and from which the decoder's samples span 16 bits. */
 typedef enum voxkiln_model {
-  VOXKILN_MODEL_CHIP = 0,    /* the chip: 12-bit accumulator, saturated */
-  VOXKILN_MODEL_CLAMP10 = 1, /* accumulator saturated at 10 bits */
-  VOXKILN_MODEL_LEAKY = 2    /* accumulator times 245/256 before each code */
+  VOXKILN_MODEL_CHIP = 0,     /* the chip: 12-bit accumulator, saturated */
+  VOXKILN_MODEL_CLAMP10 = 1,  /* accumulator saturated at 10 bits */
+  VOXKILN_MODEL_LEAKY = 2,    /* accumulator times 245/256 before each code */
+  VOXKILN_MODEL_UNCLAMPED = 3 /* the chip's deltas with no limit (simple players); full scale 12 bits */
 } voxkiln_model;
 
 /* Rates in Hz, of the samples and of the ADPCM: every rate a sound file the
@@ -132,7 +135,8 @@ typedef struct voxkiln_encoder_options {
    * mode ignores it but it must be in range. */
   int32_t effort;
   /* Linear gain, 1.0 = 100 % (voxkilnwin's volume 256): full-scale input
-   * reaches the chip's full 12-bit range. Default 1.0. */
+   * reaches the model's full range (the chip's 12 bits; in best mode for
+   * clamp10 its 10 bits). Default 1.0. */
   double gain;
   /* Best mode only (seed mode ignores them; they must still be in range). */
   /* dB below the model's full range the output stays within; default 0.
@@ -144,6 +148,13 @@ typedef struct voxkiln_encoder_options {
   double bandwidth;      /* pass band end, fraction of the lower Nyquist frequency, 0.5..0.99; default 0.95 */
   double shape_strength; /* noise shaping of the search's error, 0 (off)..1; default 0 */
   int32_t dc_filter;     /* nonzero: remove DC first (a linear-phase high-pass, flat from 4 Hz); default 1 */
+  /* Best mode: nonzero lets the search lean on the model's clamp (hold the
+   * accumulator at its limit), which only decoders that clamp as the model
+   * does play right. 0 (the default): no clamp ever acts, so the bytes
+   * decode alike on the model, on the chip and on a decoder with no clamp.
+   * The last field: a caller built before it existed, whose size ends
+   * before it, gets 0. */
+  int32_t use_clamp;
 } voxkiln_encoder_options;
 
 /* Fills `options` with the defaults above and sets its size. */
@@ -196,8 +207,12 @@ VOXKILN_CODEC_API voxkiln_status voxkiln_decoder_create(int32_t model, voxkiln_d
 VOXKILN_CODEC_API void voxkiln_decoder_destroy(voxkiln_decoder *decoder);
 /* Back to the state every stream starts in. */
 VOXKILN_CODEC_API voxkiln_status voxkiln_decoder_reset(voxkiln_decoder *decoder);
-/* Decodes `count` bytes into 2 * count 16-bit samples (the chip's output
- * scale, the same for every model) and sets *written to their number. The
+/* Decodes `count` bytes into 2 * count 16-bit samples at the model's full
+ * level and sets *written to their number: the accumulator times 16 (the
+ * chip's 12 bits as the top 12 of 16; clamp10 times 64), so a full-scale
+ * source decodes to full scale; the unclamped model's values beyond 12 bits
+ * clip at 16 bits. (Earlier versions decoded every model at the compatible
+ * decoder's scale, the accumulator times 64/9, which voxkilnwin keeps.) The
  * decoder's state carries over to the next call. `capacity` (in samples)
  * must be at least 2 * count. `bytes` may be NULL when count is 0, and
  * `samples` when capacity is 0. */

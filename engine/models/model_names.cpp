@@ -12,6 +12,8 @@ std::string_view model_name(DecoderModel model) {
       return "clamp10";
     case DecoderModel::kLeaky:
       return "leaky";
+    case DecoderModel::kUnclamped:
+      return "unclamped";
   }
   return "unknown";
 }

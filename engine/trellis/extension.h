@@ -96,15 +96,55 @@ inline float error_cost(const NodeFields& nodes, const ErrorShape& measure, int 
   }
 }
 
+// The cost of an extension that leaves the search's range: never kept.
+inline constexpr float kOutOfRange = std::numeric_limits<float>::infinity();
+inline constexpr int32_t kOutOfRangeBits = std::bit_cast<int32_t>(kOutOfRange);
+
+// The accumulator range an extension must keep to, and whether the model's
+// clamp may bring it there (else the sum of base and delta itself must lie
+// inside).
+struct ExtensionRange {
+  int32_t min;
+  int32_t max;
+  bool use_clamp;
+};
+
+// The codec's delta of the code at `position` in delta order (code_order.h)
+// for step size `step`: each term of the step truncated on its own.
+constexpr int32_t delta_at(int32_t step, int32_t position) {
+  const int32_t negative = -static_cast<int32_t>(position < 8);  // all bits set or none
+  const int32_t magnitude = ((7 - position) & negative) | ((position - 8) & ~negative);
+  int32_t delta = step >> 3;
+  delta += step & -((magnitude >> 2) & 1);
+  delta += (step >> 1) & -((magnitude >> 1) & 1);
+  delta += (step >> 2) & -(magnitude & 1);
+  return (delta ^ negative) - negative;
+}
+
+// What extend_nodes met at the range's edge.
+struct EdgeContact {
+  // Some extension's sum of base and delta reached beyond the range: with
+  // the clamp allowed, several codes may reach the limit there with different
+  // next step sizes, which the window does not choose between.
+  bool some_beyond = false;
+  // Some extension left the range (its cost is kOutOfRange).
+  bool some_out = false;
+};
+
 // Extends nodes 0..n-1 of `from` toward `target` by `codes` codes each: the
 // run in delta order centred on the code whose delta is about nearest the
-// wanted one, moved inward at the ends. Writes per node its window's first
+// wanted one, moved inward at the ends, and, where the clamp may not act,
+// moved inward from the range's edge so that it holds the codes nearest the
+// target among those that stay inside. Writes per node its window's first
 // position (`start`) and the accumulator its deltas are added to (`base`),
-// and per extension w * n + i its cost (parent's included) and accumulator.
+// and per extension w * n + i its cost (parent's included; kOutOfRange for a
+// code that leaves `range`) and accumulator.
 template <models::DecoderModel M, bool kShaped>
-[[gnu::always_inline]] inline void extend_nodes(const NodeFields& from, int n, float target, int codes, const ErrorShape& measure,
-                  int32_t* __restrict base, int32_t* __restrict start, float* __restrict cost_out,
-                  int32_t* __restrict accumulator_out) {
+[[gnu::always_inline]] inline EdgeContact extend_nodes(const NodeFields& from, int n, float target, int codes,
+                                                       const ErrorShape& measure, ExtensionRange range,
+                                                       int32_t* __restrict base, int32_t* __restrict start,
+                                                       float* __restrict cost_out,
+                                                       int32_t* __restrict accumulator_out) {
   using Kernel = ModelKernel<M>;
   const int half = (codes - 1) / 2;
   const int last_start = kCodeCount - codes;
@@ -119,30 +159,39 @@ template <models::DecoderModel M, bool kShaped>
     // lies near (2 m + 1) / 8 of the step.
     const int magnitude = std::min(7, static_cast<int>(std::fabs(wanted) * eighths[i] * 0.5f));
     const int position = wanted >= 0 ? 8 + magnitude : 7 - magnitude;
+    int first = std::clamp(position - half, 0, last_start);
+    // No delta reaches 2 steps: far from the edge nothing is checked.
+    if (!range.use_clamp && (b + 2 * step[i] > range.max || b - 2 * step[i] < range.min)) [[unlikely]] {
+      while (first > 0 && b + delta_at(step[i], first + codes - 1) > range.max) --first;
+      while (first < last_start && b + delta_at(step[i], first) < range.min) ++first;
+    }
     base[i] = b;
-    start[i] = std::clamp(position - half, 0, last_start);
+    start[i] = first;
   }
+  // With the clamp allowed, a clamped value is checked against the range;
+  // without, the sum itself (which then equals the value kept).
+  const int32_t use_clamp = range.use_clamp ? -1 : 0;
+  int32_t some_out = 0;
+  int32_t some_beyond = 0;
   for (int w = 0; w < codes; ++w) {
     float* costs = cost_out + static_cast<size_t>(w) * n;
     int32_t* accumulators = accumulator_out + static_cast<size_t>(w) * n;
     // Written without branches so that the compiler runs it on vectors.
     for (int i = 0; i < n; ++i) {
-      const int32_t position = start[i] + w;
-      const int32_t negative = -static_cast<int32_t>(position < 8);  // all bits set or none
-      const int32_t magnitude = ((7 - position) & negative) | ((position - 8) & ~negative);
-      const int32_t s = step[i];
-      // The codec's delta: each term of the step truncated on its own.
-      int32_t delta = s >> 3;
-      delta += s & -((magnitude >> 2) & 1);
-      delta += (s >> 1) & -((magnitude >> 1) & 1);
-      delta += (s >> 2) & -(magnitude & 1);
-      delta = (delta ^ negative) - negative;
-      const int32_t next = std::min(std::max(base[i] + delta, Kernel::kLimits.min), Kernel::kLimits.max);
+      const int32_t sum = base[i] + delta_at(step[i], start[i] + w);
+      const int32_t next = std::min(std::max(sum, Kernel::kLimits.min), Kernel::kLimits.max);
+      const int32_t checked = (next & use_clamp) | (sum & ~use_clamp);
+      const int32_t out = -(static_cast<int32_t>(checked < range.min) | static_cast<int32_t>(checked > range.max));
+      some_out |= out;
+      some_beyond |= static_cast<int32_t>(sum < range.min) | static_cast<int32_t>(sum > range.max);
       const float error = target - static_cast<float>(next);
-      costs[i] = parent_cost[i] + error_cost<kShaped>(from, measure, i, error);
+      const float cost = parent_cost[i] + error_cost<kShaped>(from, measure, i, error);
+      // kOutOfRange where out is all ones, as bits: a select the vectoriser takes.
+      costs[i] = std::bit_cast<float>((std::bit_cast<int32_t>(cost) & ~out) | (kOutOfRangeBits & out));
       accumulators[i] = next;
     }
   }
+  return {some_beyond != 0, some_out != 0};
 }
 
 }  // namespace voxkiln::trellis

@@ -1,6 +1,7 @@
 // Effort 0: each code chosen alone, the one whose decoded accumulator lies
-// nearest its target under the model (saturation included), among the codes
-// that keep the accumulator inside the search's range.
+// nearest its target under the model, among the codes that keep the
+// accumulator inside the search's range (with the clamp allowed, after
+// saturation; else before, so that no clamp acts).
 #include <limits>
 
 #include "trellis/error_measure.h"
@@ -20,7 +21,8 @@ class GreedySearch final : public Searcher {
   using Kernel = ModelKernel<M>;
 
  public:
-  GreedySearch(Measure measure, models::ModelLimits range) : measure_(measure), range_(range) {}
+  GreedySearch(Measure measure, models::ModelLimits range, bool use_clamp)
+      : measure_(measure), range_(range), use_clamp_(use_clamp) {}
 
   void push(std::span<const float> targets, CodeSink& sink) override {
     for (float target : targets) {
@@ -29,8 +31,10 @@ class GreedySearch final : public Searcher {
       uint8_t best_code = 0;
       int32_t best_accumulator = accumulator_;
       for (uint8_t code : kGreedyOrder) {
-        const int32_t next = Kernel::settle(base + kCodeOutcomes.at[step_index_][code].delta);
-        if (next < range_.min || next > range_.max) continue;
+        const int32_t sum = base + kCodeOutcomes.at[step_index_][code].delta;
+        const int32_t next = Kernel::settle(sum);
+        const int32_t checked = use_clamp_ ? next : sum;
+        if (checked < range_.min || checked > range_.max) continue;
         const float cost = measure_.cost(shape_, target - static_cast<float>(next));
         if (cost < best_cost) {
           best_cost = cost;
@@ -50,6 +54,7 @@ class GreedySearch final : public Searcher {
  private:
   Measure measure_;
   models::ModelLimits range_;
+  bool use_clamp_;
   int32_t accumulator_ = 0;
   int16_t step_index_ = 0;
   ShapeState shape_;
@@ -59,11 +64,12 @@ class GreedySearch final : public Searcher {
 
 std::unique_ptr<Searcher> make_greedy_search(const SearchOptions& options) {
   const models::ModelLimits range = search_range(options);
+  const bool use_clamp = leans_on_clamp(options);
   return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
     if (options.shape_strength > 0) {
-      return std::make_unique<GreedySearch<M, ErrorShape>>(ErrorShape(options.shape_strength), range);
+      return std::make_unique<GreedySearch<M, ErrorShape>>(ErrorShape(options.shape_strength), range, use_clamp);
     }
-    return std::make_unique<GreedySearch<M, PlainError>>(PlainError{}, range);
+    return std::make_unique<GreedySearch<M, PlainError>>(PlainError{}, range, use_clamp);
   });
 }
 

@@ -47,9 +47,8 @@ class LookAheadSearch final : public Searcher {
 
  public:
   explicit LookAheadSearch(const SearchOptions& options)
-      : shape_(kShaped ? options.shape_strength : 1.0), range_(search_range(options)) {
-    const models::ModelLimits model = models::model_limits(M);
-    narrowed_ = range_.min != model.min || range_.max != model.max;
+      : shape_(kShaped ? options.shape_strength : 1.0),
+        range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)} {
     levels_.resize(depth_ + 1);
     codes_at_.resize(depth_ + 1);
     for (int level = 0; level <= depth_; ++level) {
@@ -104,37 +103,39 @@ class LookAheadSearch final : public Searcher {
     constexpr int n = static_cast<int>(level_size(kCodes, kFrom));
     const NodeFields& from = levels_[kFrom];
     NodeFields& into = levels_[kFrom + 1];
-    extend_nodes<M, kShaped>(from, n, target, codes_, shape_, base_.data(), start_.data(),
-                             cand_cost_.data(), cand_accumulator_.data());
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+                                                      start_.data(), cand_cost_.data(), cand_accumulator_.data());
     complete_extensions<kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[kFrom + 1].data());
-    if (narrowed_) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
+    if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
   }
 
   void grow_any(float target) {
     const NodeFields& from = levels_[filled_];
     NodeFields& into = levels_[filled_ + 1];
     const int n = static_cast<int>(level_size_[filled_]);
-    extend_nodes<M, kShaped>(from, n, target, codes_, shape_, base_.data(), start_.data(),
-                             cand_cost_.data(), cand_accumulator_.data());
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+                                                      start_.data(), cand_cost_.data(), cand_accumulator_.data());
     complete_extensions<kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[filled_ + 1].data());
-    if (narrowed_) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
+    if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
   }
 
-  // In a narrowed range: every node whose code leaves it is replaced by the
-  // cheapest of the sixteen codes that stays inside (one always does).
+  // At the range's edge: every node whose code leaves the range is replaced
+  // by the cheapest of the sixteen codes that stays inside (one always does).
   void keep_in_range(const NodeFields& from, int n, float target, NodeFields& into, uint8_t* codes) {
     const size_t count = static_cast<size_t>(n) * codes_;
     for (size_t j = 0; j < count; ++j) {
-      if (into.accumulator[j] >= range_.min && into.accumulator[j] <= range_.max) continue;
+      if (into.cost[j] != kOutOfRange) continue;
       const int i = static_cast<int>(j % n);
       const int32_t base = Kernel::base(from.accumulator[i]);
       float best = std::numeric_limits<float>::infinity();
       for (int code = 0; code < kCodeCount; ++code) {
         const CodeOutcome& effect = kCodeOutcomes.at[from.step_index[i]][code];
-        const int32_t next = Kernel::settle(base + effect.delta);
-        if (next < range_.min || next > range_.max) continue;
+        const int32_t sum = base + effect.delta;
+        const int32_t next = Kernel::settle(sum);
+        const int32_t checked = range_.use_clamp ? next : sum;
+        if (checked < range_.min || checked > range_.max) continue;
         const float error = target - static_cast<float>(next);
         const float cost = from.cost[i] + error_cost<kShaped>(from, shape_, i, error);
         if (!(cost < best)) continue;
@@ -181,8 +182,7 @@ class LookAheadSearch final : public Searcher {
   }
 
   ErrorShape shape_;
-  models::ModelLimits range_;
-  bool narrowed_ = false;
+  ExtensionRange range_;
   size_t level_size_[kDepth + 1];
   std::vector<NodeFields> levels_;
   std::vector<std::vector<uint8_t>> codes_at_;  // per level and node: the code that led there

@@ -21,7 +21,9 @@ struct ModelKernel {
   static constexpr int32_t settle(int32_t sum) { return models::clamp_to(sum, kLimits); }
 };
 
-// Runs `body.template operator()<M>()` for the runtime model `model`.
+// Runs `body.template operator()<M>()` for the runtime model `model`. The
+// clamp-free model searches as the chip: within the chip's range, where the
+// two decode alike, and never leaning on a clamp (leans_on_clamp).
 template <typename Body>
 decltype(auto) with_model(models::DecoderModel model, Body&& body) {
   switch (model) {
@@ -30,6 +32,7 @@ decltype(auto) with_model(models::DecoderModel model, Body&& body) {
     case models::DecoderModel::kLeaky:
       return body.template operator()<models::DecoderModel::kLeaky>();
     case models::DecoderModel::kChip:
+    case models::DecoderModel::kUnclamped:
       break;
   }
   return body.template operator()<models::DecoderModel::kChip>();

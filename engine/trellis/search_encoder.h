@@ -2,9 +2,9 @@
 // ahead against a decoder model, instead of one sample at a time.
 //
 // Targets are the accumulator values wanted after each code, in the
-// accumulator's own units (the chip's range is -2048..2047; values beyond a
-// model's limits are allowed, and the search then uses the limit where that
-// is nearest). Targets come in pieces of any size; the bytes out are the same
+// accumulator's own units (the chip's range is -2048..2047). Targets beyond
+// the range are allowed: the search then comes as near as codes that stay
+// inside allow, or, with use_clamp, lets the model's clamp hold the limit. Targets come in pieces of any size; the bytes out are the same
 // for any division of the same targets, and the same on every run. Memory is
 // bounded on any length: codes are committed within a bounded delay.
 //

@@ -31,6 +31,10 @@ models::ModelLimits search_range(const SearchOptions& options) {
   return options.range.value_or(models::model_limits(options.model));
 }
 
+bool leans_on_clamp(const SearchOptions& options) {
+  return options.use_clamp && models::has_clamp(options.model);
+}
+
 std::string validate(const SearchOptions& options) {
   if (options.effort < kMinEffort || options.effort > kMaxEffort) {
     return "effort must be " + std::to_string(kMinEffort) + " to " + std::to_string(kMaxEffort);

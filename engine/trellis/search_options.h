@@ -49,6 +49,13 @@ struct SearchOptions {
   // range must lie within the model's and keep at least kMinRangeHalfWidth
   // either side of 0, so that a code toward 0 stays inside from anywhere.
   std::optional<models::ModelLimits> range;
+  // false: no clamp ever acts. Every code keeps the sum of accumulator and
+  // delta inside the range, so the file decodes to the same samples on the
+  // model's clamp, on any wider one and with no clamp at all. true: the search
+  // may let the model's clamp hold the accumulator at its limit, which only
+  // decoders that clamp as the model does play right. (The clamp-free model
+  // has no clamp to lean on: for it the search never does.)
+  bool use_clamp = false;
   // Replaces the effort's plan: for benchmarks and studies of the search.
   std::optional<SearchPlan> plan;
 };
@@ -63,6 +70,8 @@ SearchPlan plan_of(const SearchOptions& options);
 
 // The accumulator range the search uses under `options`.
 models::ModelLimits search_range(const SearchOptions& options);
+// Whether the search may lean on the model's clamp under `options`.
+bool leans_on_clamp(const SearchOptions& options);
 
 // An empty string when `options` are valid, else what is wrong with them.
 std::string validate(const SearchOptions& options);

@@ -5,7 +5,11 @@
 // far. Per sample every kept path tries the `codes` codes nearest the target;
 // of all these extensions about the `width` cheapest are kept, and of
 // extensions that reach the same state only the cheapest, since from there on
-// they would be the same. (With the shaped error the low-pass's memory is part
+// they would be the same. Where the clamp may not act, each path's codes are
+// the nearest inside the range. Where it may, and some path's codes reach
+// beyond the limit (loud and clipped material), every path tries all
+// sixteen codes in that sample: several codes reach the limit there with
+// different next step sizes, which the window would not choose between. (With the shaped error the low-pass's memory is part
 // of a path too; paths in one state still merge, the dearer one dropped.)
 //
 // Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
@@ -56,9 +60,6 @@ static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
               "the state table's slot field cannot hold every path of the widest trellis");
 constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
-// The cost of an extension that leaves the search's range: never kept.
-constexpr float kOutOfRange = std::numeric_limits<float>::infinity();
-
 // One extension of a path, as the search remembers it until its commit.
 struct Node {
   uint16_t parent;  // the path's slot one sample earlier
@@ -84,12 +85,10 @@ class TrellisSearch final : public Searcher {
  public:
   TrellisSearch(const SearchOptions& options, const SearchPlan& plan)
       : shape_(kShaped ? options.shape_strength : 1.0),
-        range_(search_range(options)),
+        range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)},
         width_(plan.width),
         capacity_(capacity_for(plan.width)),
         codes_(plan.codes) {
-    const models::ModelLimits model = models::model_limits(M);
-    narrowed_ = range_.min != model.min || range_.max != model.max;
     // One slot more than the width: the selection's write-only slot.
     paths_.resize(capacity_ + 1, kShaped);
     next_.resize(capacity_ + 1, kShaped);
@@ -136,10 +135,11 @@ class TrellisSearch final : public Searcher {
   }
 
   void step(float target) {
-    extend(target, codes_);
+    const EdgeContact edge = extend(target, codes_);
+    if (range_.use_clamp && edge.some_beyond && codes_ < kCodeCount) extend(target, kCodeCount);
     int kept = select(target);
-    // Only in a narrowed range can every path's nearest codes all leave it;
-    // from any state one of the sixteen stays inside.
+    // Only at the range's edge can every path's codes all leave it; from any
+    // state one of the sixteen stays inside (kMinRangeHalfWidth).
     if (kept == 0) {
       extend(target, kCodeCount);
       kept = select(target);
@@ -151,17 +151,12 @@ class TrellisSearch final : public Searcher {
 
   // Every path's `codes` extensions toward `target`, extension w of path i
   // at index w * n + i.
-  void extend(float target, int codes) {
+  EdgeContact extend(float target, int codes) {
     const int n = paths_.count;
-    extend_nodes<M, kShaped>(paths_, n, target, codes, shape_, base_.data(), start_.data(),
-                             cand_cost_.data(), cand_accumulator_.data());
     extensions_ = codes * n;
     codes_now_ = codes;
-    if (narrowed_) {
-      for (int j = 0; j < extensions_; ++j) {
-        if (cand_accumulator_[j] < range_.min || cand_accumulator_[j] > range_.max) cand_cost_[j] = kOutOfRange;
-      }
-    }
+    return extend_nodes<M, kShaped>(paths_, n, target, codes, shape_, range_, base_.data(), start_.data(),
+                                    cand_cost_.data(), cand_accumulator_.data());
   }
 
   int count_at_or_below(float limit) const {
@@ -176,10 +171,14 @@ class TrellisSearch final : public Searcher {
   float find_limit() {
     const float all = std::numeric_limits<float>::max();
     if (extensions_ <= capacity_) return all;
+    // At the edge many extensions may leave the range: when the rest fit,
+    // they are all kept.
+    if (codes_now_ == kCodeCount && count_at_or_below(all) <= capacity_) return all;
     const int enough = width_;
     // The cheapest extension's cost keeps at least one (and, when many tie
     // there, the width cap takes the earliest of them).
     float below = cand_cost_[first_cheapest(cand_cost_.data(), static_cast<size_t>(extensions_))];
+    if (!(below < kOutOfRange)) return -1.0f;  // every extension left the range: none is kept
     float above = -1;  // a limit known to keep more than capacity_, or -1
     float limit = std::max(limit_guess_, below);
     for (int round = 0; round < 24; ++round) {
@@ -304,7 +303,7 @@ class TrellisSearch final : public Searcher {
   }
 
   ErrorShape shape_;
-  models::ModelLimits range_;
+  ExtensionRange range_;
   int width_;     // paths kept, about
   int capacity_;  // paths kept at most
   int codes_;
@@ -317,7 +316,6 @@ class TrellisSearch final : public Searcher {
   std::vector<int32_t> kept_;
   int extensions_ = 0;
   int codes_now_ = 0;      // extensions per path this sample
-  bool narrowed_ = false;  // a range narrower than the model's
   float limit_guess_ = 1.0f;
   // States (accumulator, step index) reached in this sample: the sample's
   // stamp, the state and the slot that reached it, in a table of

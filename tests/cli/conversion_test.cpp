@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,9 +22,12 @@ namespace {
 
 using test_files::TempFolder;
 
-// Full scale in, at volume 256, reaches the accumulator's 2048, which the
-// chip's output scales by 64 / 9: the level of a tone out against in.
-constexpr double kChipScale = 2048.0 * 64.0 / 9.0 / 32768.0;
+// Full scale in, at volume 256, reaches the accumulator's 2048, which decode
+// writes at full level (times 16): a tone comes out at the level it went in.
+constexpr double kDecodeScale = 1.0;
+// An ADPCM source is read as the compatible program reads it: its
+// accumulator times 64 / 9.
+constexpr double kCompatibleScale = 2048.0 * 64.0 / 9.0 / 32768.0;
 constexpr double kSeconds = 1.0;
 
 struct Channel {
@@ -50,24 +56,24 @@ const double kLossless = 0.002;
 const double kLossy = 0.06;
 
 const ConversionCase kCases[] = {
-    {"wav_u8", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, {{440, 0.5}}, {}, {}, "out.wav", 15625, 440, 0.5 * kChipScale, 20, kLossless},
-    {"wav_16", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
-    {"wav_24_stereo", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
-    {"wav_32", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, {{700, 0.7}}, {}, {}, "out.wav", 15625, 700, 0.7 * kChipScale, 20, kLossless},
-    {"wav_float_stereo_mean", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, {{1000, 0.8}, {1000, 0.2}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
-    {"wav_double", ".wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 22050, {{600, 0.5}}, {}, {}, "out.wav", 15625, 600, 0.5 * kChipScale, 20, kLossless},
+    {"wav_u8", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, {{440, 0.5}}, {}, {}, "out.wav", 15625, 440, 0.5 * kDecodeScale, 20, kLossless},
+    {"wav_16", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossless},
+    {"wav_24_stereo", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossless},
+    {"wav_32", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, {{700, 0.7}}, {}, {}, "out.wav", 15625, 700, 0.7 * kDecodeScale, 20, kLossless},
+    {"wav_float_stereo_mean", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, {{1000, 0.8}, {1000, 0.2}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossless},
+    {"wav_double", ".wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 22050, {{600, 0.5}}, {}, {}, "out.wav", 15625, 600, 0.5 * kDecodeScale, 20, kLossless},
     {"wavex_5_1_mean", ".wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 48000,
-     {{500, 0.9}, {500, 0.9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, {}, {}, "out.wav", 15625, 500, 0.3 * kChipScale, 20, kLossless},
-    {"stereo_channel_2", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{440, 0.5}, {1200, 0.3}}, {"--channel", "2"}, {}, "out.wav", 15625, 1200, 0.3 * kChipScale, 20, kLossless},
-    {"aiff_16", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 32000, {{800, 0.5}}, {}, {}, "out.wav", 15625, 800, 0.5 * kChipScale, 20, kLossless},
-    {"flac_16_stereo", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossless},
-    {"flac_24_rate_7813", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, {{500, 0.5}}, {"-r", "7813"}, {"-r", "7813"}, "out.wav", 7813, 500, 0.5 * kChipScale, 20, kLossless},
-    {"ogg_vorbis", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
-    {"ogg_opus", ".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
-    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kChipScale, 20, kLossy},
+     {{500, 0.9}, {500, 0.9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, {}, {}, "out.wav", 15625, 500, 0.3 * kDecodeScale, 20, kLossless},
+    {"stereo_channel_2", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{440, 0.5}, {1200, 0.3}}, {"--channel", "2"}, {}, "out.wav", 15625, 1200, 0.3 * kDecodeScale, 20, kLossless},
+    {"aiff_16", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 32000, {{800, 0.5}}, {}, {}, "out.wav", 15625, 800, 0.5 * kDecodeScale, 20, kLossless},
+    {"flac_16_stereo", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}, {1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossless},
+    {"flac_24_rate_7813", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, {{500, 0.5}}, {"-r", "7813"}, {"-r", "7813"}, "out.wav", 7813, 500, 0.5 * kDecodeScale, 20, kLossless},
+    {"ogg_vorbis", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossy},
+    {"ogg_opus", ".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossy},
+    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 0.5 * kDecodeScale, 20, kLossy},
     // An ADPCM source plays back doubled, as the compatible program reads it.
-    {"adpcm_source", ".pcm", 0, 15625, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 2 * 0.5 * kChipScale * kChipScale, 20, kLossless},
-    {"decoded_to_flac_at_48000", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {"--resample", "48000"}, "out.flac", 48000, 1000, 0.5 * kChipScale, 20, kLossless},
+    {"adpcm_source", ".pcm", 0, 15625, {{1000, 0.5}}, {}, {}, "out.wav", 15625, 1000, 2 * 0.5 * kCompatibleScale * kDecodeScale, 20, kLossless},
+    {"decoded_to_flac_at_48000", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, {{1000, 0.5}}, {}, {"--resample", "48000"}, "out.flac", 48000, 1000, 0.5 * kDecodeScale, 20, kLossless},
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
@@ -115,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, Conversion, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Decoding is exactly the chip's output: the codec's decoder from its reset
-// state, written at the ADPCM's rate as 16-bit samples.
-TEST(Decode, WritesTheChipsOutputExactly) {
+// state, its accumulator times 16 (where the codec's own samples are times
+// 64 / 9), written at the ADPCM's rate as 16-bit samples to NAME.chip.wav.
+TEST(Decode, WritesTheChipsOutputExactlyAtFullLevel) {
   TempFolder folder;
   test_files::Bytes bytes(5000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 2654435761u) >> 13);
@@ -128,9 +135,54 @@ TEST(Decode, WritesTheChipsOutputExactly) {
   voxkiln::AdpcmDecoderState decoder{};
   voxkiln::decoder_reset(decoder);
   voxkiln::decode_bytes(bytes.data(), int32_t(bytes.size()), expected.data(), decoder);
-  const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / "codes.wav");
+  const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / "codes.chip.wav");
   EXPECT_EQ(out.rate, 10417);
-  EXPECT_EQ(out.shorts, expected);
+  ASSERT_EQ(out.shorts.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(out.shorts[i] % 16, 0) << "sample " << i;
+    ASSERT_EQ(voxkiln::accumulator_to_sample(out.shorts[i] / 16), expected[i]) << "sample " << i;
+  }
+}
+
+// A full-scale source decodes to full scale under its own model: a 0 dBFS
+// square encoded for the chip or for clamp10 and decoded under that model
+// peaks within 1 dB of 0 dBFS.
+TEST(Decode, GivesFullScaleForAFullScaleSource) {
+  TempFolder folder;
+  std::vector<float> square(22050);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 110) % 2 ? 1.0f : -1.0f;
+  sound_fixtures::write_sound(folder / "square.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, square);
+  for (const std::string model : {"chip", "clamp10"}) {
+    SCOPED_TRACE(model);
+    ASSERT_EQ(run_voxkiln::voxkiln({"encode", "square.wav", "-f", "--model", model}, folder.path()).exit_code, 0);
+    const run_voxkiln::Run run = run_voxkiln::voxkiln({"decode", "square.pcm", "--model", model}, folder.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const sound_fixtures::SoundData out = sound_fixtures::read_sound(folder / ("square." + model + ".wav"));
+    int peak = 0;
+    for (const int16_t s : out.shorts) peak = std::max(peak, std::abs(int{s}));
+    EXPECT_GT(20 * std::log10(peak / 32768.0), -1.0) << "peak " << peak;
+  }
+}
+
+// voice.pcm decodes beside the voice.wav it was made from without touching
+// it, with or without -f; -f still guards the decoded file itself.
+TEST(Decode, NeverReplacesTheSoundTheFileWasMadeFrom) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "voice.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                              sound_fixtures::tone(44100, 44100, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "voice.wav"}, folder.path()).exit_code, 0);
+  const test_files::Bytes original = test_files::ReadBytes(folder / "voice.wav");
+
+  const run_voxkiln::Run first = run_voxkiln::voxkiln({"decode", "voice.pcm"}, folder.path());
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  const run_voxkiln::Run again = run_voxkiln::voxkiln({"decode", "voice.pcm"}, folder.path());
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("voice.chip.wav"), std::string::npos) << again.err;
+  const run_voxkiln::Run forced = run_voxkiln::voxkiln({"decode", "voice.pcm", "-f"}, folder.path());
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+
+  EXPECT_EQ(test_files::ReadBytes(folder / "voice.wav"), original);
+  EXPECT_EQ(sound_fixtures::read_sound(folder / "voice.chip.wav").rate, 15625);
 }
 
 // "-" as the input reads standard input and "-o -" writes standard output,
@@ -150,7 +202,7 @@ TEST(StandardStreams, GiveTheBytesOfNamedFiles) {
   } cases[] = {
       {{"encode", "-", "-o", "-"}, "tone.wav", "named.pcm"},
       {{"encode", "-", "-o", "-", "--mode", "seed"}, "tone.wav", "seed.pcm"},
-      {{"decode", "-", "-o", "-", "--format", "flac"}, "named.pcm", "named.flac"},
+      {{"decode", "-", "-o", "-", "--format", "flac"}, "named.pcm", "named.chip.flac"},
   };
   ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
   for (const auto& c : cases) {

@@ -250,7 +250,7 @@ TEST(SubAudioInReport, DcOffsetIsNoError) {
   auto snr = [&](double dc, bool with_tone) {
     std::vector<float> source(accumulators.size());
     for (size_t n = 0; n < source.size(); ++n) {
-      source[n] = static_cast<float>(accumulators[n] / kFullScale + dc + (with_tone ? tone[n] : 0.0f));
+      source[n] = static_cast<float>(accumulators[n] / models::full_scale(models::DecoderModel::kChip) + dc + (with_tone ? tone[n] : 0.0f));
     }
     ReportInput input;
     input.source = source;

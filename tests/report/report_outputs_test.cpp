@@ -189,15 +189,17 @@ TEST(Json, ParsesAndHoldsTheTablesNumbers) {
       {"at upper limit", "samples", "at_upper_limit", 0},
       {"DC, whole", "% FS", "dc_whole_percent_fs", 3},
       {"DC, worst 1 s", "% FS", "dc_worst_second_percent_fs", 3},
+      {"clamp acts", "samples", "clamp_acts", 0},
   };
   const json_reader::Array& models = json["models"].array();
-  ASSERT_EQ(models.size(), 3u);
+  const size_t model_count = models::kAllModels.size();
+  ASSERT_EQ(models.size(), model_count);
   bool some_clipping = false;
   for (const Column& column : columns) {
     const auto row = table.find({column.label, column.unit});
     ASSERT_NE(row, table.end()) << column.label << " " << column.unit;
-    ASSERT_EQ(row->second.size(), 3u) << column.label;
-    for (size_t m = 0; m < 3; ++m) {
+    ASSERT_EQ(row->second.size(), model_count) << column.label;
+    for (size_t m = 0; m < model_count; ++m) {
       const double value = models[m][column.key].number();
       const double printed = std::stod(row->second[m]);
       EXPECT_NEAR(printed, value, 0.5 * std::pow(10.0, -column.decimals) + 1e-12)
@@ -207,6 +209,47 @@ TEST(Json, ParsesAndHoldsTheTablesNumbers) {
   }
   EXPECT_EQ(models[0]["model"].string(), "chip");
   EXPECT_TRUE(some_clipping) << "the fixture should make the 10-bit model clip";
+}
+
+// Whether a file leans on the chip's clamp, and where the clamp-free decoder
+// plays it differently: the fixture stays inside the chip's range; the same
+// bytes with a run of the largest rising code in the middle hold the chip at
+// its limit from there, while a clamp-free decoder runs on.
+TEST(Clamp, IsReportedWhereItActsAndWhereTheUnclampedDecoderDiffers) {
+  Fixture f = make_fixture(2.0, 2.0);
+  const Report& inside = f.analysis.report;
+  EXPECT_EQ(inside.figures(models::DecoderModel::kChip).clamp.count, 0);
+  EXPECT_EQ(inside.unclamped.count, 0);
+  EXPECT_NE(format_table(inside).find("none acts under chip; the unclamped decoder plays the same samples"),
+            std::string::npos);
+
+  std::vector<uint8_t> loud = f.adpcm;
+  const size_t middle = loud.size() / 2;
+  for (size_t i = middle; i < middle + 20; ++i) loud[i] = 0x77;
+  ReportInput input;
+  input.source = f.source;
+  input.source_rate = kSourceRate;
+  input.adpcm = loud;
+  input.adpcm_rate = kAdpcmRate;
+  input.encoded_for = models::DecoderModel::kChip;
+  const Report report = analyse(input).report;
+  const models::ClampUse clamp = report.figures(models::DecoderModel::kChip).clamp;
+  EXPECT_GT(clamp.count, 0);
+  EXPECT_GE(clamp.first, static_cast<int64_t>(2 * middle));
+  EXPECT_LT(clamp.first, static_cast<int64_t>(2 * middle + 12));
+  EXPECT_EQ(report.unclamped.against, models::DecoderModel::kChip);
+  EXPECT_EQ(report.unclamped.first, clamp.first);  // the clamped value itself is the first to differ
+  EXPECT_GT(report.unclamped.count, 0);
+  EXPECT_EQ(report.figures(models::DecoderModel::kUnclamped).clamp.count, 0);
+  const std::string table = format_table(report);
+  EXPECT_NE(table.find("leans on the chip's clamp: it acts at " + std::to_string(clamp.count) + " samples"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("the unclamped decoder differs from chip at " + std::to_string(report.unclamped.count)),
+            std::string::npos)
+      << table;
+  const json_reader::Value json = json_reader::parse(format_json(report));
+  EXPECT_EQ(json["unclamped"]["differing_samples"].number(), static_cast<double>(report.unclamped.count));
 }
 
 // Inputs that are wrong for a comparison still give a report that says so.

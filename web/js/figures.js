@@ -1,8 +1,10 @@
 // The report's figures of one file as a table: one column per decoder
 // model, the model the file was encoded for first and marked.
 
-const MODELS = ['chip', 'clamp10', 'leaky'];
-const FULL_SCALE = 2048;
+const MODELS = ['chip', 'clamp10', 'leaky', 'unclamped'];
+// Each model's full scale in accumulator units: the magnitude of its lower
+// limit (2048 for the 12-bit models, 512 for clamp10).
+const fullScale = (f) => -f.lowerLimit;
 
 const fmt = (v, digits = 1) => (Number.isNaN(v) ? 'n/a' : !Number.isFinite(v) ? (v > 0 ? '∞' : '−∞') : v.toFixed(digits));
 const minus = (v) => String(v).replace('-', '−');
@@ -14,10 +16,10 @@ const ROWS = [
   ['Segmental SNR', (f) => `${fmt(f.snrSegmental)} dB`],
   ['Best gain', (f) => `${fmt(dbfs(Math.abs(f.gain)), 2)} dB`],
   ['Best delay', (f, rate) => `${f.delay} sample${Math.abs(f.delay) === 1 ? '' : 's'} (${fmt((1000 * f.delay) / rate, 2)} ms)`],
-  ['Peak', (f) => `${fmt(dbfs(f.peak / FULL_SCALE))} dBFS`],
+  ['Peak', (f) => `${fmt(dbfs(f.peak / fullScale(f)))} dBFS`],
   ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (${minus(f.lowerLimit)}, +${f.limit})`],
-  ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / FULL_SCALE, 3)} %`],
-  ['DC, worst second', (f) => `${fmt((100 * f.dcWorst) / FULL_SCALE, 3)} %`],
+  ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / fullScale(f), 3)} %`],
+  ['DC, worst second', (f) => `${fmt((100 * f.dcWorst) / fullScale(f), 3)} %`],
 ];
 
 export function figuresTable(result) {

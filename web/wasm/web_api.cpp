@@ -231,8 +231,8 @@ EMSCRIPTEN_KEEPALIVE int vkw_resample(const float* in, int count, int in_rate, i
       -1);
 }
 
-// The chip's output under `model` as 16-bit samples (the engine decoder's
-// scale), 2 * count of them into `out`.
+// The chip's output under `model` as 16-bit samples at the model's full
+// level (the accumulator times 16 on the chip), 2 * count of them into `out`.
 EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char* model, int16_t* out) {
   return guarded(
       [&] {
@@ -247,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char*
 }
 
 // The chip's output under `model` on the source's scale, as the report
-// compares the two: each accumulator value over 2048, 2 * count of them
+// compares the two: each accumulator value over the model's full scale, 2 * count of them
 // into `out`. What the page plays and draws.
 EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, const char* model, float* out) {
   return guarded(
@@ -256,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
         accumulators.reserve(2 * static_cast<size_t>(count));
         models::ModelState state;
         models::decode_to_accumulators(model_of(model), {bytes, static_cast<size_t>(count)}, state, accumulators);
-        report::accumulator_levels(accumulators, out);
+        report::accumulator_levels(model_of(model), accumulators, out);
         return static_cast<int>(accumulators.size());
       },
       -1);

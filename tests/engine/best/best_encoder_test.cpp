@@ -189,6 +189,76 @@ TEST(BestEncoder, HandlesLoudSourcesWithinTheHeadroom) {
   EXPECT_NE(best::validate(options).find("at most 8.3 dB"), std::string::npos) << best::validate(options);
 }
 
+// Loud fixtures at 44100 Hz, about half a second each: a 0 dBFS drum-like
+// burst (decaying noise and a falling tone), a speech-like signal clipped
+// by +18 dB, full-scale squares at 100 Hz and 1 kHz.
+struct LoudFixture {
+  const char* name;
+  std::vector<float> samples;
+};
+
+std::vector<LoudFixture> loud_fixtures() {
+  constexpr size_t kLength = 22050;
+  std::mt19937 engine(5);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  std::vector<float> drum(kLength), speech(kLength), low(kLength), high(kLength);
+  for (size_t i = 0; i < kLength; ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    const double beat = std::fmod(t, 0.25);
+    const double body = std::sin(2 * std::numbers::pi * (60 + 200 * std::exp(-beat * 30)) * beat);
+    drum[i] = static_cast<float>(std::exp(-beat * 12) * (0.7 * body + 0.3 * noise(engine)));
+    const double voiced = std::sin(2 * std::numbers::pi * 140 * t) + 0.6 * std::sin(2 * std::numbers::pi * 700 * t) +
+                          0.3 * std::sin(2 * std::numbers::pi * 2300 * t);
+    speech[i] = std::clamp(static_cast<float>(8.0 * voiced * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * 3 * t))),
+                           -1.0f, 1.0f);
+    low[i] = (i / 220) % 2 ? 1.0f : -1.0f;
+    high[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * t) >= 0 ? 1.0 : -1.0);
+  }
+  // The drum normalised to 0 dBFS.
+  float peak = 0;
+  for (float v : drum) peak = std::max(peak, std::abs(v));
+  for (float& v : drum) v /= peak;
+  return {{"drum_0dBFS", drum}, {"speech_clipped_18dB", speech}, {"square_100Hz", low}, {"square_1kHz", high}};
+}
+
+// By default no clamp acts: every model's file decodes to the same samples
+// under its own model, on the chip and with no clamp at all (the leaky model,
+// a different decoder, keeps the sum of leak and delta within its limits).
+// With --use-clamp the search leans on the clamp where that helps, and its
+// own reconstruction is what the model decodes.
+TEST(BestEncoder, LoudSourcesNeedNoClampUnlessAllowed) {
+  using models::DecoderModel;
+  for (const LoudFixture& fixture : loud_fixtures()) {
+    for (const DecoderModel model : {DecoderModel::kChip, DecoderModel::kClamp10, DecoderModel::kLeaky}) {
+      SCOPED_TRACE(std::string(fixture.name) + " for " + std::string(models::model_name(model)));
+      BestOptions options = options_at(44100, 15625);
+      options.model = model;
+      const std::vector<uint8_t> bytes = best::encode_best(fixture.samples, options);
+      EXPECT_EQ(models::find_clamp_use(model, bytes).count, 0);
+      const std::vector<int32_t> own = decode(model, bytes);
+      const models::ModelLimits limits = models::model_limits(model);
+      EXPECT_GE(*std::max_element(own.begin(), own.end()), limits.max * 9 / 10) << "uses its range";
+      if (model != DecoderModel::kLeaky) {
+        EXPECT_EQ(decode(DecoderModel::kChip, bytes), own);
+        EXPECT_EQ(decode(DecoderModel::kUnclamped, bytes), own);
+      }
+
+      options.use_clamp = true;
+      best::BestEncoder encoder(options, best::hq_converter(options));
+      std::vector<int32_t> meant;
+      encoder.set_reconstruction(&meant);
+      std::vector<uint8_t> clamped;
+      encoder.push(fixture.samples, clamped);
+      encoder.finish(clamped);
+      meant.resize(2 * clamped.size(), meant.empty() ? 0 : meant.back());
+      EXPECT_EQ(decode(model, clamped), meant);
+      if (model == DecoderModel::kChip && std::string(fixture.name) != "drum_0dBFS") {
+        EXPECT_GT(models::find_clamp_use(model, clamped).count, 0) << "the clamp helps at the rail";
+      }
+    }
+  }
+}
+
 // Energy of `x` below `fraction` of half the rate, by a discrete Fourier
 // transform under a Hann window.
 double energy_below(const std::vector<double>& x, double fraction) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -236,29 +237,50 @@ TEST(SeedModeFloat, RoundsTiesToEvenAndSaturates) {
             api_bytes(make_encoder(options).get(), ints, 0, 0, 1));
 }
 
-// Best mode writes engine/best's bytes for any division, for every model.
+// Best mode writes engine/best's bytes for any division, for every model,
+// with and without the clamp.
 TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   const std::vector<int16_t> samples = test_signal(22050, 1.0);
   const std::vector<float> floats = to_float(samples);
-  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY}) {
-    voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
-    options.model = model;
-    options.effort = 3;
-    options.gain = 0.8;
-    options.headroom_db = 1.0;
-    voxkiln::best::BestOptions best;
-    best.src_rate = 22050;
-    best.dst_rate = 15625;
-    best.model = static_cast<voxkiln::models::DecoderModel>(model);
-    best.effort = 3;
-    best.gain = 0.8;
-    best.headroom_db = 1.0;
-    const std::vector<uint8_t> expected = voxkiln::best::encode_best(floats, best);
-    EXPECT_EQ(expected.size(), (static_cast<size_t>(std::lround(static_cast<double>(samples.size()) * 15625.0 / 22050)) + 1) / 2);
-    EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 0, 0, 1), expected) << model;
-    EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 3000, 700, 2), expected) << model;
-    EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 100, 33, 3), expected) << model << " 16-bit";
+  for (const int32_t model :
+       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
+    for (const int32_t use_clamp : {0, 1}) {
+      voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
+      options.model = model;
+      options.effort = 3;
+      options.gain = 1.6;
+      options.use_clamp = use_clamp;
+      voxkiln::best::BestOptions best;
+      best.src_rate = 22050;
+      best.dst_rate = 15625;
+      best.model = static_cast<voxkiln::models::DecoderModel>(model);
+      best.effort = 3;
+      best.gain = 1.6;
+      best.use_clamp = use_clamp != 0;
+      const std::vector<uint8_t> expected = voxkiln::best::encode_best(floats, best);
+      EXPECT_EQ(expected.size(), (static_cast<size_t>(std::lround(static_cast<double>(samples.size()) * 15625.0 / 22050)) + 1) / 2);
+      const std::string what = std::to_string(model) + (use_clamp ? " clamp" : "");
+      EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 0, 0, 1), expected) << what;
+      EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 3000, 700, 2), expected) << what;
+      EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 100, 33, 3), expected) << what << " 16-bit";
+    }
   }
+}
+
+// A caller built before use_clamp existed stamps its options with the size
+// that ends before it: accepted, and whatever lies beyond is not read.
+TEST(BestMode, TakesOptionsOfTheSizeBeforeUseClamp) {
+  const std::vector<int16_t> samples = test_signal(22050, 0.5);
+  voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
+  options.gain = 1.6;
+  const std::vector<uint8_t> expected = api_bytes(make_encoder(options).get(), samples, 0, 0, 1);
+  options.size = offsetof(voxkiln_encoder_options, use_clamp);
+  options.use_clamp = 1;
+  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
+  options.use_clamp = 0;
+  options.size = sizeof options;
+  options.use_clamp = 1;
+  EXPECT_NE(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
 }
 
 // The decoder gives the model's samples, its state carrying across calls.
@@ -266,7 +288,8 @@ TEST(Decoder, DecodesUnderEachModelAcrossCalls) {
   std::mt19937 random(7);
   std::vector<uint8_t> bytes(5000);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY}) {
+  for (const int32_t model :
+       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
     voxkiln::models::ModelState state;
     std::vector<int16_t> expected;
     voxkiln::models::decode_to_samples(static_cast<voxkiln::models::DecoderModel>(model), bytes, state, expected);
@@ -302,7 +325,11 @@ TEST(Decoder, ChipModelIsTheCodecsDecoder) {
   std::vector<int16_t> got(expected.size());
   size_t written = 0;
   ASSERT_EQ(voxkiln_decoder_decode(decoder, bytes.data(), bytes.size(), got.data(), got.size(), &written), VOXKILN_OK);
-  EXPECT_EQ(got, expected);
+  // The same accumulators at full level: times 16 where the codec's are 64/9.
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i] % 16, 0) << "sample " << i;
+    ASSERT_EQ(voxkiln::accumulator_to_sample(got[i] / 16), expected[i]) << "sample " << i;
+  }
   voxkiln_decoder_destroy(decoder);
 }
 
@@ -349,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"gain_infinite", [](auto& o) { best(o); o.gain = INFINITY; }, VOXKILN_ERROR_BAD_GAIN},
         OptionCase{"gain_largest", [](auto& o) { best(o); o.gain = VOXKILN_MAX_GAIN; }, VOXKILN_OK},
         OptionCase{"gain_beyond_largest", [](auto& o) { o.gain = VOXKILN_MAX_GAIN * 2; }, VOXKILN_ERROR_BAD_GAIN},
-        OptionCase{"model", [](auto& o) { best(o); o.model = 3; }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model", [](auto& o) { best(o); o.model = 4; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"seed_not_chip", [](auto& o) { o.model = VOXKILN_MODEL_LEAKY; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"effort_high", [](auto& o) { best(o); o.effort = 10; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"effort_low", [](auto& o) { o.effort = -1; }, VOXKILN_ERROR_BAD_EFFORT},

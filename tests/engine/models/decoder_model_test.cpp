@@ -40,6 +40,9 @@ const SequenceCase kSequences[] = {
     {"rising to the limit", DecoderModel::kChip, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 522, 1153, 2047, 2047}},
     {"rising to the limit", DecoderModel::kClamp10, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 511, 511, 511, 511}},
     {"rising to the limit", DecoderModel::kLeaky, {7, 7, 7, 7, 7, 7, 7}, {30, 91, 223, 506, 1115, 2047, 2047}},
+    // No limit: 1153 + 1357, then 2510 + 2910.
+    {"rising past the limit", DecoderModel::kUnclamped, {7, 7, 7, 7, 7, 7, 7},
+     {30, 93, 229, 522, 1153, 2510, 5420}},
     {"falling to the limit", DecoderModel::kChip, {15, 15, 15, 15, 15, 15, 15},
      {-30, -93, -229, -522, -1153, -2048, -2048}},
     {"falling to the limit", DecoderModel::kClamp10, {15, 15, 15, 15, 15, 15, 15},
@@ -79,7 +82,8 @@ TEST(DecoderModels, StayWithinTheirLimitsOnAnyBytes) {
     models::ModelState state;
     std::vector<int32_t> out;
     models::decode_to_accumulators(model, bytes, state, out);
-    const models::ModelLimits limits = models::model_limits(model);
+    const models::ModelLimits limits =
+        models::has_clamp(model) ? models::model_limits(model) : models::kUnclampedGuard;
     for (int32_t a : out) {
       ASSERT_GE(a, limits.min) << models::model_name(model);
       ASSERT_LE(a, limits.max) << models::model_name(model);
@@ -87,8 +91,9 @@ TEST(DecoderModels, StayWithinTheirLimitsOnAnyBytes) {
   }
 }
 
-// The chip model is the codec's decoder: the same samples bit for bit, for
-// random bytes decoded in pieces whose state carries over.
+// The chip model is the codec's decoder: the same accumulators and states,
+// for random bytes decoded in pieces whose state carries over; its samples
+// are the accumulators times 16, where the codec's are times 64/9.
 TEST(ChipModel, EqualsTheCodecDecoder) {
   std::mt19937 engine(11);  // 32-bit values, in a wider result_type
   std::vector<uint8_t> bytes(30000);
@@ -115,10 +120,35 @@ TEST(ChipModel, EqualsTheCodecDecoder) {
     models::decode_to_accumulators(DecoderModel::kChip, piece, accumulator_state, accumulators);
     at += n;
   }
-  ASSERT_EQ(samples, expected);
+  ASSERT_EQ(samples.size(), expected.size());
   EXPECT_EQ(state.accumulator, codec.predicted);
   EXPECT_EQ(state.step_index, codec.step_index);
-  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(accumulator_to_sample(accumulators[i]), samples[i]);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(accumulator_to_sample(accumulators[i]), expected[i]) << "sample " << i;
+    ASSERT_EQ(samples[i], accumulators[i] * 16) << "sample " << i;
+  }
+}
+
+// Decoded samples at each model's full level: the 12-bit models times 16,
+// clamp10 times 64, both limits near 16-bit full scale; the clamp-free
+// model's values beyond the chip's range clip at 16 bits.
+TEST(DecoderModels, SamplesSpanSixteenBitsFromEachModelsFullScale) {
+  struct Case {
+    DecoderModel model;
+    int32_t accumulator;
+    int16_t sample;
+  };
+  const Case cases[] = {
+      {DecoderModel::kChip, 2047, 32752},      {DecoderModel::kChip, -2048, -32768},
+      {DecoderModel::kChip, -1, -16},          {DecoderModel::kLeaky, 1000, 16000},
+      {DecoderModel::kClamp10, 511, 32704},    {DecoderModel::kClamp10, -512, -32768},
+      {DecoderModel::kUnclamped, 2047, 32752}, {DecoderModel::kUnclamped, 4063, 32767},
+      {DecoderModel::kUnclamped, -6973, -32768},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(models::model_sample(c.model, c.accumulator), c.sample)
+        << models::model_name(c.model) << " " << c.accumulator;
+  }
 }
 
 TEST(ModelNames, ParseWhatTheyPrintAndNothingElse) {

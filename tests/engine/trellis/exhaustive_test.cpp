@@ -13,6 +13,10 @@
 // left out too: paths that reach one state merge although their low-pass
 // memories differ, so the trellis is not exact under it by design.
 //
+// Both are run twice: leaning on the model's clamp, and as by default, where
+// no clamp may act (every sum of accumulator and delta stays inside the
+// model's range; the clamp-free model is searched within the chip's).
+//
 // The exhaustive search knows nothing of the search's code: it runs the
 // decoder model (models::step) over every sequence of codes, depth first,
 // leaving a branch only once its error so far is no less than the best whole
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/adpcm.h"
 #include "models/decoder_model.h"
 #include "trellis/search_encoder.h"
 #include "trellis/search_options.h"
@@ -43,7 +48,8 @@ using models::DecoderModel;
 // the decoder's reset state.
 class Exhaustive {
  public:
-  Exhaustive(DecoderModel model, const std::vector<float>& targets) : model_(model), targets_(targets) {}
+  Exhaustive(DecoderModel model, const std::vector<float>& targets, bool use_clamp)
+      : model_(model), targets_(targets), use_clamp_(use_clamp && models::has_clamp(model)) {}
 
   double least_error() {
     // The least error each sample can have: its distance from the model's
@@ -75,17 +81,24 @@ class Exhaustive {
       double error;
     };
     Next next[16];
+    size_t count = 0;
+    const models::ModelLimits limits = models::model_limits(model_);
     for (uint8_t code = 0; code < 16; ++code) {
-      next[code].state = state;
-      const double e = static_cast<double>(targets_[sample]) - models::step(model_, next[code].state, code);
-      next[code].error = e * e;
+      const int32_t base = model_ == DecoderModel::kLeaky ? models::leak(state.accumulator) : state.accumulator;
+      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
+      if (!use_clamp_ && (sum < limits.min || sum > limits.max)) continue;
+      next[count].state = state;
+      const double e = static_cast<double>(targets_[sample]) - models::step(model_, next[count].state, code);
+      next[count].error = e * e;
+      ++count;
     }
-    std::sort(std::begin(next), std::end(next), [](const Next& a, const Next& b) { return a.error < b.error; });
-    for (const Next& n : next) visit(sample + 1, n.state, error + n.error);
+    std::sort(next, next + count, [](const Next& a, const Next& b) { return a.error < b.error; });
+    for (size_t k = 0; k < count; ++k) visit(sample + 1, next[k].state, error + next[k].error);
   }
 
   DecoderModel model_;
   const std::vector<float>& targets_;
+  bool use_clamp_;
   std::vector<double> rest_;
   double best_ = 0;
 };
@@ -102,9 +115,10 @@ double squared_error(DecoderModel model, const std::vector<float>& targets, cons
   return sum;
 }
 
-std::vector<uint8_t> full_width_trellis(DecoderModel model, const std::vector<float>& targets) {
+std::vector<uint8_t> full_width_trellis(DecoderModel model, const std::vector<float>& targets, bool use_clamp) {
   trellis::SearchOptions options;
   options.model = model;
+  options.use_clamp = use_clamp;
   options.plan = trellis::SearchPlan{trellis::SearchKind::kTrellis, 1, trellis::kMaxTrellisWidth, 16};
   trellis::SearchEncoder encoder(options);
   std::vector<uint8_t> bytes;
@@ -144,13 +158,15 @@ class TrellisExhaustiveTest : public testing::TestWithParam<DecoderModel> {};
 
 TEST_P(TrellisExhaustiveTest, FullWidthFindsTheLeastError) {
   const DecoderModel model = GetParam();
-  for (const Stream& stream : streams()) {
-    SCOPED_TRACE(stream.name);
-    const std::vector<uint8_t> bytes = full_width_trellis(model, stream.targets);
-    ASSERT_EQ(bytes.size(), stream.targets.size() / 2);
-    const double least = Exhaustive(model, stream.targets).least_error();
-    ASSERT_LT(least, double{1 << 24}) << "sums no longer exact in single precision";
-    EXPECT_EQ(squared_error(model, stream.targets, bytes), least);
+  for (const bool use_clamp : {false, true}) {
+    for (const Stream& stream : streams()) {
+      SCOPED_TRACE(stream.name + (use_clamp ? " leaning on the clamp" : ""));
+      const std::vector<uint8_t> bytes = full_width_trellis(model, stream.targets, use_clamp);
+      ASSERT_EQ(bytes.size(), stream.targets.size() / 2);
+      const double least = Exhaustive(model, stream.targets, use_clamp).least_error();
+      ASSERT_LT(least, double{1 << 24}) << "sums no longer exact in single precision";
+      EXPECT_EQ(squared_error(model, stream.targets, bytes), least);
+    }
   }
 }
 

@@ -52,25 +52,31 @@ double squared_error(const std::vector<float>& targets, const std::vector<int32_
   return sum;
 }
 
-SearchOptions options_for(int effort, DecoderModel model, double shape = 0) {
+SearchOptions options_for(int effort, DecoderModel model, double shape = 0, bool use_clamp = false) {
   SearchOptions options;
   options.effort = effort;
   options.model = model;
   options.shape_strength = shape;
+  options.use_clamp = use_clamp;
   return options;
 }
 
 // The greedy choice, written out plainly: from the decoder's state each of
 // the sixteen codes in turn (smaller magnitude first, then positive), the
-// first whose decoded value lies nearest the target.
-std::vector<uint8_t> greedy_reference(DecoderModel model, const std::vector<float>& targets) {
+// first whose decoded value lies nearest the target; without the clamp only
+// among the codes whose sum stays inside the model's limits.
+std::vector<uint8_t> greedy_reference(DecoderModel model, const std::vector<float>& targets, bool use_clamp) {
   static constexpr uint8_t kOrder[] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
+  const models::ModelLimits limits = models::model_limits(model);
   models::ModelState state;
   std::vector<uint8_t> codes;
   for (float target : targets) {
     double best = std::numeric_limits<double>::infinity();
     uint8_t chosen = 0;
     for (uint8_t code : kOrder) {
+      const int32_t base = model == DecoderModel::kLeaky ? models::leak(state.accumulator) : state.accumulator;
+      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
+      if (!(use_clamp && models::has_clamp(model)) && (sum < limits.min || sum > limits.max)) continue;
       models::ModelState trial = state;
       const double e = target - static_cast<float>(models::step(model, trial, code));
       if (static_cast<float>(e * e) < best) {
@@ -118,9 +124,12 @@ TEST(SearchEncoder, ReconstructionIsTheDecodersOutput) {
 
 TEST(SearchEncoder, EffortZeroIsTheGreedyChoice) {
   for (DecoderModel model : models::kAllModels) {
-    for (const auto& signal : test_signals::table(4000)) {
-      SCOPED_TRACE(std::string(models::model_name(model)) + " " + signal.name);
-      EXPECT_EQ(encode(options_for(0, model), signal.targets).bytes, greedy_reference(model, signal.targets));
+    for (bool use_clamp : {false, true}) {
+      for (const auto& signal : test_signals::table(4000)) {
+        SCOPED_TRACE(std::string(models::model_name(model)) + " " + signal.name + (use_clamp ? " clamp" : ""));
+        EXPECT_EQ(encode(options_for(0, model, 0, use_clamp), signal.targets).bytes,
+                  greedy_reference(model, signal.targets, use_clamp));
+      }
     }
   }
 }

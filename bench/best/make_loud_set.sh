@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Makes the loud set of the best-mode quality study in DIR: material that
+# sits at full scale, where the accumulator meets its limits. All 44100 Hz
+# mono 16-bit WAVE, made with sox from the shipped examples and its own
+# synthesis:
+#   speech_clipped  examples/voice.wav 18 dB louder, clipped
+#   drum_0dBFS      examples/drum_loop.flac normalised to 0 dBFS
+#   square_100Hz    a full-scale square wave at 100 Hz, 3 s
+#   square_1kHz     the same at 1 kHz
+# Usage: bench/best/make_loud_set.sh DIR
+set -euo pipefail
+export SOX_OPTS="-V1"  # errors only: the clipping is wanted
+
+dir=${1:?usage: make_loud_set.sh DIR}
+mkdir -p "$dir"
+here=$(cd "$(dirname "$0")" && pwd)
+examples="$here/../../examples"
+"$here/../../scripts/setup.sh" sox
+
+sox "$examples/voice.wav" -r 44100 -c 1 -b 16 "$dir/speech_clipped.wav" gain 18
+sox "$examples/drum_loop.flac" -r 44100 -c 1 -b 16 "$dir/drum_0dBFS.wav" norm 0
+sox -n -r 44100 -c 1 -b 16 "$dir/square_100Hz.wav" synth 3 square 100 gain -n 0
+sox -n -r 44100 -c 1 -b 16 "$dir/square_1kHz.wav" synth 3 square 1000 gain -n 0
