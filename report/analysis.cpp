@@ -29,33 +29,6 @@ size_t model_index(models::DecoderModel model) {
   return 0;
 }
 
-// The clamp-free decoder against the shown model, or against the chip when
-// that leaks (a leak differs everywhere) or is the clamp-free one itself.
-// The two are decoded side by side a block at a time: neither is kept whole.
-UnclampedDifference unclamped_difference(const Report& report, std::span<const uint8_t> adpcm) {
-  constexpr size_t kBlockBytes = size_t{1} << 16;
-  UnclampedDifference difference;
-  const models::DecoderModel shown = report.shown_model();
-  if (shown == models::DecoderModel::kChip || shown == models::DecoderModel::kClamp10) difference.against = shown;
-  models::ModelState state_a;
-  models::ModelState state_b;
-  std::vector<int32_t> a;
-  std::vector<int32_t> b;
-  int64_t at = 0;
-  for (size_t begin = 0; begin < adpcm.size(); begin += kBlockBytes) {
-    const std::span<const uint8_t> block = adpcm.subspan(begin, std::min(kBlockBytes, adpcm.size() - begin));
-    a.clear();
-    b.clear();
-    models::decode_to_accumulators(difference.against, block, state_a, a);
-    models::decode_to_accumulators(models::DecoderModel::kUnclamped, block, state_b, b);
-    for (size_t n = 0; n < std::min(a.size(), b.size()); ++n, ++at) {
-      if (a[n] == b[n]) continue;
-      if (difference.count++ == 0) difference.first = at;
-    }
-  }
-  return difference;
-}
-
 void add_notes(Report& report) {
   if (report.adpcm_bytes == 0) report.notes.push_back("the ADPCM file is empty: nothing to measure");
   if (report.source_samples == 0) report.notes.push_back("the source is empty");
@@ -179,7 +152,7 @@ Analysis analyse(const ReportInput& input) {
     }
   }
   if (!input.keep_signals) analysis.reference = {};
-  report.unclamped = unclamped_difference(report, input.adpcm);
+  report.unclamped = unclamped_difference(report.shown_model(), input.adpcm);
   add_notes(report);
   return analysis;
 }

@@ -79,4 +79,30 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
   return figures;
 }
 
+models::DecoderModel unclamped_compared_with(models::DecoderModel shown) {
+  return shown == models::DecoderModel::kClamp10 ? shown : models::DecoderModel::kChip;
+}
+
+UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm) {
+  UnclampedDifference difference;
+  difference.against = unclamped_compared_with(shown);
+  models::ModelState compared_state;
+  models::ModelState unclamped_state;
+  std::vector<int32_t> compared;
+  std::vector<int32_t> unclamped;
+  int64_t at = 0;
+  for (size_t begin = 0; begin < adpcm.size(); begin += kDecodeBlockBytes) {
+    const std::span<const uint8_t> block = adpcm.subspan(begin, std::min(kDecodeBlockBytes, adpcm.size() - begin));
+    compared.clear();
+    unclamped.clear();
+    models::decode_to_accumulators(difference.against, block, compared_state, compared);
+    models::decode_to_accumulators(models::DecoderModel::kUnclamped, block, unclamped_state, unclamped);
+    for (size_t n = 0; n < std::min(compared.size(), unclamped.size()); ++n, ++at) {
+      if (compared[n] == unclamped[n]) continue;
+      if (difference.count++ == 0) difference.first = at;
+    }
+  }
+  return difference;
+}
+
 }  // namespace voxkiln::report

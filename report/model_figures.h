@@ -39,6 +39,16 @@ struct UnclampedDifference {
   int64_t first = -1;  // sample index, -1 for none
 };
 
+// The model the clamp-free decoder is compared with for a file judged by
+// `shown`: that model when it is the chip or clamp10, else the chip (a leak
+// differs everywhere; the clamp-free model is itself).
+models::DecoderModel unclamped_compared_with(models::DecoderModel shown);
+
+// Where the clamp-free decoder's accumulators differ from those of
+// unclamped_compared_with(shown) on `adpcm`: the two are decoded side by
+// side a block at a time, neither kept whole.
+UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm);
+
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
 // the delay searched kMaxDelaySeconds either way; and the rate itself.
 struct MeasureLengths {

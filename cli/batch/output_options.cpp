@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"

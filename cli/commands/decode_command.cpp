@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "best/hq_resampler.h"
 #include "cli/option_checks.h"
 #include "cli/batch/batch.h"

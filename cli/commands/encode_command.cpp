@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/batch/batch.h"
 #include "cli/commands.h"
 #include "cli/encoders/encode_options.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/input_weight.h"

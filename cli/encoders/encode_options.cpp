@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <CLI/CLI.hpp>
+
 #include "best/best_options.h"
 #include "cli/encoders/encoder_modes.h"
 #include "cli/option_checks.h"

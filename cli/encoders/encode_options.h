@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "cli/encoders/encoder.h"
+
+// The command-line parser (CLI11), declared only: its header costs every
+// file that includes it seconds to compile.
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace voxkiln::cli {
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/option_checks.h"
 #include "soundio/soundio_error.h"
 

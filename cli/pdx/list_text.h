@@ -9,7 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include <CLI/CLI.hpp>
+// The command-line parser (CLI11), declared only: its header costs every
+// file that includes it seconds to compile.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace voxkiln::cli {
 

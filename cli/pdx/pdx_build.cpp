@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/batch/exit_status.h"
 
 namespace voxkiln::cli {

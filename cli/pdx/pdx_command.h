@@ -2,9 +2,13 @@
 // the three as subcommands of its own, each in a file of its own.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include "cli/commands.h"
+
+// The command-line parser (CLI11), declared only: its header costs every
+// file that includes it seconds to compile.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace voxkiln::cli {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/option_checks.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"

@@ -99,6 +99,7 @@ async function setSettings(page, settings) {
     for (const key of ['mode', 'effort', 'model', 'gain', 'volume', 'normalize', 'shape', 'headroom']) {
       if (s[key] !== undefined) set(key, s[key]);
     }
+    if (s.useClamp !== undefined) set('use-clamp', s.useClamp);
   }, settings);
 }
 
@@ -171,8 +172,15 @@ function bestDefaults() {
   return defaults;
 }
 
-function reportJson(source, adpcm, rate) {
-  return JSON.parse(voxkiln('report', source, adpcm, '--rate', String(rate), '--json'));
+// voxkiln report's JSON, with its table's clamp line (without its
+// "clamp" label) as `clampLine`; `model` the model the file was encoded for.
+function reportJson(source, adpcm, rate, model = 'chip') {
+  const args = ['report', source, adpcm, '--rate', String(rate), '--model', model];
+  const report = JSON.parse(voxkiln(...args, '--json'));
+  const line = voxkiln(...args).split('\n').find((l) => l.startsWith('clamp '));
+  assert.ok(line, 'voxkiln report has a clamp line');
+  report.clampLine = line.replace(/^clamp +/, '');
+  return report;
 }
 // The report's figures under one decoder model.
 function modelFigures(report, model) {
@@ -182,20 +190,43 @@ function modelFigures(report, model) {
   return figures;
 }
 
-// The figures the page shows for a file, under every decoder model, are
-// those of voxkiln report on the same source and bytes.
+// The figures the page has for a file, under every decoder model, are those
+// of voxkiln report on the same source and bytes (to 1e-6, far inside a
+// tenth of a dB), and its figures table shows every model's column, the
+// clamp row and the report's clamp line.
 async function assertReportFigures(page, fileName, report, key) {
-  const shown = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.figures, fileName);
-  for (const m of ['chip', 'clamp10', 'leaky']) {
+  const { result, table } = await page.evaluate((n) => {
+    const page = window.voxkilnPage;
+    const file = page.files.find((f) => f.name === n);
+    page.select(file.id);
+    const figures = document.getElementById('figures');
+    return { result: { figures: file.result.figures, unclamped: file.result.unclamped, rate: file.result.settings.rate },
+             table: { line: figures.querySelector('.clamp-line').textContent,
+                      columns: [...figures.querySelectorAll('thead th')].map((th) => th.textContent.split(' ')[0]),
+                      rows: [...figures.querySelectorAll('tbody th')].map((th) => th.textContent) } };
+  }, fileName);
+  const models = report.models.map((m) => m.model);
+  assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped']);
+  assert.deepEqual(table.columns.slice(1).sort(), [...models].sort(), `${key}: the page's columns`);
+  assert.ok(table.rows.includes('Clamp acts'), `${key}: the page's rows ${table.rows}`);
+  assert.equal(table.line, `Clamp: ${report.clampLine}.`, `${key}: the page's clamp line`);
+  const atSecond = (sample) => (sample < 0 ? null : sample / result.rate);
+  for (const m of models) {
     const r = modelFigures(report, m);
-    const f = shown[m];
+    const f = result.figures[m];
     const pairs = { snr: [f.snr, r.snr_db], snr_kept: [f.snrKept, r.snr_kept_band_db], gain: [f.gain, r.gain],
-                    segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples] };
+                    segmental: [f.snrSegmental, r.segmental_snr_db], delay: [f.delay, r.delay_samples],
+                    peak: [f.peak, r.peak_accumulator], clamp_acts: [f.clampActs, r.clamp_acts] };
     for (const [what, [pageValue, reportValue]] of Object.entries(pairs)) {
       assert.ok(Math.abs(pageValue - reportValue) < 1e-6,
                 `${key}, ${m}: the page shows ${what} ${pageValue}, voxkiln report ${reportValue}`);
     }
+    assert.equal(atSecond(f.clampFirst), r.first_clamp_s, `${key}, ${m}: the first clamp`);
   }
+  assert.deepEqual({ against: result.unclamped.against, count: result.unclamped.count,
+                     first: atSecond(result.unclamped.first) },
+                   { against: report.unclamped.against, count: report.unclamped.differing_samples,
+                     first: report.unclamped.first_difference_s }, `${key}: where the unclamped decoder differs`);
 }
 
 test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin, with voxkiln report\'s figures', async () => {
@@ -215,7 +246,7 @@ test('seed mode writes the bytes of voxkiln encode --mode seed and of voxkilnwin
       await assertReportFigures(page, path.basename(source), reportJson(source, expected, rate), `${name} at ${rate} Hz`);
       if (rate === 15625) {
         // The .wav preview holds what voxkiln decode makes of the bytes.
-        const wav = await download(page, await rowButton(page, path.basename(source), 'wav'), name.replace(/\.pcm$/, '.wav'));
+        const wav = await download(page, await rowButton(page, path.basename(source), 'wav'), name.replace(/\.pcm$/, '.chip.wav'));
         const decoded = path.join(WORK, `cli-decoded-${name}.wav`);
         voxkiln('decode', '-q', '-f', '-o', decoded, expected);
         assert.ok(waveData(wav).equals(waveData(fs.readFileSync(decoded))), `${name}: preview and voxkiln decode differ`);
@@ -251,6 +282,7 @@ function nativeBest(source, out, s) {
   // The page's shaping is --shape alone, at its default strength.
   if (s.shape) options.push('--shape');
   if (s.headroom !== undefined) options.push('--headroom', String(s.headroom));
+  if (s.useClamp) options.push('--use-clamp');
   voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
 }
 
@@ -258,9 +290,12 @@ function nativeBest(source, out, s) {
 // same settings run natively: the page runs the command line's own pipeline
 // (its converter is libsoxr too), so the bytes are the same; the figures the
 // page shows are voxkiln report's, and the accumulator stays inside the
-// headroom's range.
+// headroom's range. The drum loop peaks at 0 dBFS: with --use-clamp the
+// search holds it at the clamp, which changes its bytes under both clamps.
 const BEST_CASES = [
   { name: 'headroom', settings: { headroom: 12, effort: 3 }, sources: ['drums'] },
+  { name: 'use-clamp', settings: { useClamp: true }, sources: ['drums'] },
+  { name: 'clamp10-use-clamp', settings: { model: 'clamp10', useClamp: true, effort: 3 }, sources: ['drums'] },
   { name: 'clamp10-shaped', settings: { model: 'clamp10', shape: true, effort: 3 }, sources: ['voice'] },
   { name: 'defaults', settings: {}, sources: ['voice', 'drums'] },
 ];
@@ -278,7 +313,7 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
   for (const { name, settings, sources } of BEST_CASES) {
     await page.evaluate(() => document.getElementById('clear').click());
     await setSettings(page, { mode: 'best', rate: 15625, effort: bestDefaults().effort, model: 'chip', shape: false,
-                              headroom: 0, ...settings });
+                              headroom: 0, useClamp: false, ...settings });
     await addFiles(page, sources.map((s) => fixtures[s]));
     const rows = await waitSettled(page);
     assert.deepEqual(rows.map((r) => r.state), sources.map(() => 'done'), `${name}: ${JSON.stringify(rows)}`);
@@ -294,9 +329,25 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
       const nativePcm = path.join(WORK, `native-best-${name}-${base}.pcm`);
       nativeBest(source, nativePcm, settings);
       assert.ok(bytes.equals(fs.readFileSync(nativePcm)), `${key}: page and command line differ`);
-      const report = reportJson(source, nativePcm, 15625);
+      const report = reportJson(source, nativePcm, 15625, model);
       await assertReportFigures(page, `${base}.wav`, report, key);
       const figures = modelFigures(report, model);
+      if (settings.useClamp) assert.ok(figures.clamp_acts > 0, `${key}: the file leans on the ${model}'s clamp`);
+      else assert.equal(figures.clamp_acts, 0, `${key}: no clamp acts`);
+      // The .wav preview and the player are at the model's full level: the
+      // accumulator's peak over the model's full scale, on 16 bits and as
+      // the player's samples, so the drum loop peaks near 0 dBFS when no
+      // headroom is asked for.
+      const fullScale = -figures.lower_limit;
+      const peak = figures.peak_accumulator / fullScale;
+      const wav = waveData(await download(page, await rowButton(page, `${base}.wav`, 'wav'), `${base}.${model}.wav`));
+      let wavPeak = 0;
+      for (let i = 0; i + 1 < wav.length; i += 2) wavPeak = Math.max(wavPeak, Math.abs(wav.readInt16LE(i)));
+      assert.ok(Math.abs(wavPeak - Math.min(32767, peak * 32768)) <= 1, `${key}: the preview peaks at ${wavPeak}, ${peak}`);
+      const playerPeak = await page.evaluate((n) => window.voxkilnPage.files.find((f) => f.name === n).result.chip
+                                                 .reduce((a, v) => Math.max(a, Math.abs(v)), 0), `${base}.wav`);
+      assert.ok(Math.abs(playerPeak - peak) < 1e-6, `${key}: the player peaks at ${playerPeak}, ${peak}`);
+      if (base === 'drums' && !settings.headroom) assert.ok(peak > 0.89, `${key}: the drum loop decodes to a peak of ${peak}`);
       measured[key] = { snr: figures.snr_db, kept: figures.snr_kept_band_db };
       const room = 10 ** (-(settings.headroom || 0) / 20);
       const range = [Math.ceil(figures.lower_limit * room), Math.floor(figures.upper_limit * room)];
@@ -547,12 +598,14 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
     assert.ok(form.labels.includes(option), `the page names ${option}`);
   }
   // Best mode's options: both have them, with the same default.
-  for (const option of ['--effort', '--model', '--shape', '--headroom']) {
+  for (const option of ['--effort', '--model', '--shape', '--headroom', '--use-clamp']) {
     assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
     const value = cliDefault(option);
     if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
   }
+  // A flag, off unless given, as on the command line.
+  assert.equal(form['use-clamp'], false);
   const modeDefault = cliDefault('--mode');
   assert.equal(form.mode, modeDefault);
   // Best mode's defaults as the command line has them.
@@ -659,7 +712,8 @@ test('keyboard alone: every control is reached and labelled, and a file goes fro
     if (reached.has(id) && id !== 'BUTTON' && id !== 'SUMMARY') break;
     reached.add(id);
   }
-  for (const id of ['files', 'rate', 'mode', 'effort', 'model', 'gain', 'volume', 'normalize', 'headroom', 'shape', 'convert',
+  for (const id of ['files', 'rate', 'mode', 'effort', 'model', 'gain', 'volume', 'normalize', 'headroom', 'shape',
+                    'use-clamp', 'convert',
                     'cancel-all', 'clear', 'number-notes', 'bank-name', 'play', 'position']) {
     assert.ok(reached.has(id), `Tab reaches #${id} (reached: ${[...reached].join(', ')})`);
   }

@@ -9,7 +9,7 @@ import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
 import { readSettings, settingsSummary, watchSettings } from './settings.js';
 import { Bank } from './bank.js';
-import { figuresTable } from './figures.js';
+import { clampLine, figuresTable } from './figures.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -176,7 +176,7 @@ function act(entry, what) {
   else if (what === 'pcm') save(entry.pcmName, entry.result.adpcm);
   else if (what === 'wav') {
     const r = entry.result;
-    save(entry.pcmName.replace(/\.pcm$/, '.wav'), waveFile(r.preview, r.settings.rate), 'audio/wav');
+    save(entry.pcmName.replace(/\.pcm$/, `.${r.settings.model}.wav`), waveFile(r.preview, r.settings.rate), 'audio/wav');
   } else if (what === 'retry') {
     entry.state = 'waiting';
     entry.message = 'waiting';
@@ -266,7 +266,7 @@ function select(id, focus = false) {
     const r = entry.result;
     player.load(r.original, r.info.rate, r.chip, r.settings.rate);
   }
-  $('figures').replaceChildren(figuresTable(entry.result));
+  $('figures').replaceChildren(clampLine(entry.result), figuresTable(entry.result));
   drawSelected(player.position());
   if (focus) $('play').focus();
 }

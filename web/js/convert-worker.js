@@ -161,7 +161,7 @@ function startJob(m, heap, settings, source) {
   const job = settings.mode === 'seed'
     ? m._vkw_seed_new(source.sound, settings.rate, settings.volume, settings.gain, normalize)
     : m._vkw_best_new(source.sound, settings.rate, settings.volume, settings.gain, normalize, settings.effort,
-                      heap.str(settings.model), settings.shape, settings.headroom);
+                      heap.str(settings.model), settings.shape, settings.headroom, settings.useClamp ? 1 : 0);
   if (!job) throw failure(m);
   return job;
 }
@@ -216,6 +216,17 @@ function measure(m, heap, reference, adpcmPtr, size, rate) {
     names.forEach((name, j) => { figures[model][name] = raw[k * names.length + j]; });
   });
   return figures;
+}
+
+// Where the clamp-free decoder plays the bytes differently from the model
+// voxkiln report compares it with for a file judged by `model`:
+// { against, count, first } (first a sample index, -1 for none).
+function unclampedDifference(m, heap, adpcmPtr, size, model) {
+  const out = heap.alloc(16);
+  const against = m._vkw_unclamped_difference(adpcmPtr, size, heap.str(model), out);
+  if (against < 0) throw failure(m);
+  const [count, first] = m.HEAPF64.slice(out >> 3, (out >> 3) + 2);
+  return { against: m.UTF8ToString(m._vkw_model_names()).split(',')[against], count, first };
 }
 
 // Both signals on the destination's time and frequency axes (each
@@ -281,10 +292,11 @@ async function convert(msg) {
     const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
     progress(id, 'measure', 0.1);
     const figures = measure(m, heap, reference, adpcmPtr, adpcm.length, settings.rate);
+    const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
     progress(id, 'measure', 0.5);
     const picture = pictures(m, heap, reference, chipSignal, adpcmPtr, adpcm.length, settings);
     progress(id, 'measure', 1);
-    const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, picture };
+    const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, unclamped, picture };
     self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,
                               picture.chip.buffer, picture.originalSpectrum.dbfs.buffer,
                               picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);

@@ -1,5 +1,6 @@
 // The report's figures of one file as a table: one column per decoder
-// model, the model the file was encoded for first and marked.
+// model, the model the file was encoded for first and marked; above it the
+// report's clamp line.
 
 const MODELS = ['chip', 'clamp10', 'leaky', 'unclamped'];
 // Each model's full scale in accumulator units: the magnitude of its lower
@@ -18,9 +19,29 @@ const ROWS = [
   ['Best delay', (f, rate) => `${f.delay} sample${Math.abs(f.delay) === 1 ? '' : 's'} (${fmt((1000 * f.delay) / rate, 2)} ms)`],
   ['Peak', (f) => `${fmt(dbfs(f.peak / fullScale(f)))} dBFS`],
   ['Samples at the limits', (f) => `${(f.atMin + f.atMax).toLocaleString('en')} (${minus(f.lowerLimit)}, +${f.limit})`],
+  ['Clamp acts', (f) => `${f.clampActs.toLocaleString('en')} sample${f.clampActs === 1 ? '' : 's'}`],
   ['DC, whole', (f) => `${fmt((100 * f.dcWhole) / fullScale(f), 3)} %`],
   ['DC, worst second', (f) => `${fmt((100 * f.dcWorst) / fullScale(f), 3)} %`],
 ];
+
+// Whether the file leans on the heard model's clamp, and where the
+// clamp-free decoder plays it differently, as voxkiln report says it.
+export function clampLine(result) {
+  const { figures, settings, unclamped } = result;
+  const model = settings.model;
+  const f = figures[model];
+  const at = (sample) => `${fmt(sample / settings.rate, 2)} s`;
+  const clamp = f.clampActs === 0
+    ? `Clamp: none acts under ${model}`
+    : `Clamp: leans on the ${model}'s clamp: it acts at ${f.clampActs} samples, first at ${at(f.clampFirst)}`;
+  const difference = unclamped.count === 0
+    ? `the unclamped decoder plays the same samples as ${unclamped.against}`
+    : `the unclamped decoder differs from ${unclamped.against} at ${unclamped.count} samples, first at ${at(unclamped.first)}`;
+  const p = document.createElement('p');
+  p.className = 'clamp-line';
+  p.textContent = `${clamp}; ${difference}.`;
+  return p;
+}
 
 export function figuresTable(result) {
   const { figures, settings } = result;

@@ -1,7 +1,7 @@
 // The settings form, with voxkiln encode's names, defaults and ranges: they
 // come from encode-settings.js, which the build writes from the settings the
 // command line has (rate, gain, volume, normalise, effort, model, headroom,
-// and the strength --shape alone stands for).
+// --use-clamp, and the strength --shape alone stands for).
 import { ENCODE_SETTINGS as S } from './encode-settings.js';
 
 const $ = (id) => document.getElementById(id);
@@ -24,6 +24,7 @@ function fillForm() {
   $('model').value = S.model.default;
   $('normalize').checked = S.normalize.default;
   $('shape').checked = S.shape.default;
+  $('use-clamp').checked = S.useClamp.default;
 }
 
 export function readSettings() {
@@ -40,6 +41,7 @@ export function readSettings() {
     normalize: $('normalize').checked,
     shape: $('shape').checked ? DEFAULT_SHAPE_STRENGTH : 0,
     headroom: within(Number($('headroom').value), S.headroom),
+    useClamp: $('use-clamp').checked,
   };
 }
 
@@ -52,6 +54,7 @@ export function settingsSummary(s) {
   if (s.normalize) parts.push('--normalize');
   if (s.mode === 'best' && s.headroom > 0) parts.push(`--headroom ${s.headroom}`);
   if (s.mode === 'best' && s.shape > 0) parts.push('--shape');
+  if (s.mode === 'best' && s.useClamp) parts.push('--use-clamp');
   return parts.join(' ');
 }
 

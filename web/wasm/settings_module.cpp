@@ -51,6 +51,7 @@ int main() {
       "  model: { default: %s, names: [%s] },\n"
       "  headroom: %s,\n"
       "  shape: { default: %s, strength: %s, max: %s },\n"
+      "  useClamp: { default: %s },\n"
       "});\n",
       number(settings::kMinRate).c_str(), number(settings::kMaxRate).c_str(), number(defaults.rate).c_str(),
       rates.c_str(), range(settings::kMinGainDb, settings::kMaxGainDb, defaults.level.gain_db).c_str(),
@@ -60,6 +61,6 @@ int main() {
       quoted(models::model_name(defaults.best.model)).c_str(), models.c_str(),
       range(0, best::kMaxHeadroomDb, defaults.best.headroom_db).c_str(),
       defaults.best.shape_strength > 0 ? "true" : "false", number(trellis::kDefaultShapeStrength).c_str(),
-      number(trellis::kMaxShapeStrength).c_str());
+      number(trellis::kMaxShapeStrength).c_str(), defaults.best.use_clamp ? "true" : "false");
   return 0;
 }

@@ -106,6 +106,8 @@ constexpr NamedFigure kFigures[] = {
     {"peak", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.peak); }},
     {"atMin", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.at_min); }},
     {"atMax", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.at_max); }},
+    {"clampActs", [](const report::ModelFigures& f) { return static_cast<double>(f.clamp.count); }},
+    {"clampFirst", [](const report::ModelFigures& f) { return static_cast<double>(f.clamp.first); }},
     {"dcWhole", [](const report::ModelFigures& f) { return f.levels.dc_whole; }},
     {"dcWorst", [](const report::ModelFigures& f) { return f.levels.dc_worst_window; }},
     {"limit", [](const report::ModelFigures& f) { return static_cast<double>(f.limits.max); }},
@@ -187,7 +189,7 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume,
 
 // Takes the sound's samples over (the sound keeps its facts, to be freed).
 EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, double gain_db, int normalize, int effort,
-                                       const char* model, double shape, double headroom_db) {
+                                       const char* model, double shape, double headroom_db, int use_clamp) {
   return guarded(
       [&] {
         settings::EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
@@ -195,6 +197,7 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, doubl
         settings.best.model = model_of(model);
         settings.best.shape_strength = shape;
         settings.best.headroom_db = headroom_db;
+        settings.best.use_clamp = use_clamp != 0;
         const double peak = level::float_peak(sound->samples);
         return new Job{std::make_unique<BestJob>(std::move(sound->samples), sound->rate, peak, settings)};
       },
@@ -301,6 +304,26 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count
           for (const NamedFigure& figure : kFigures) *o++ = figure.value(figures);
         }
         return static_cast<int>(models::kAllModels.size());
+      },
+      -1);
+}
+
+// Where the clamp-free decoder plays the ADPCM differently from the model
+// the report compares it with for a file judged by `model`
+// (report::unclamped_compared_with): out[0] the samples that differ, out[1]
+// the first of them (-1 for none). Returns that model's place in
+// vkw_model_names.
+EMSCRIPTEN_KEEPALIVE int vkw_unclamped_difference(const uint8_t* bytes, int count, const char* model, double* out) {
+  return guarded(
+      [&] {
+        const std::span<const uint8_t> adpcm(bytes, static_cast<size_t>(count));
+        const models::DecoderModel shown = model_of(model);
+        const models::DecoderModel against = report::unclamped_compared_with(shown);
+        const report::UnclampedDifference d = report::unclamped_difference(shown, adpcm);
+        out[0] = static_cast<double>(d.count);
+        out[1] = static_cast<double>(d.first);
+        const auto place = std::find(models::kAllModels.begin(), models::kAllModels.end(), against);
+        return static_cast<int>(place - models::kAllModels.begin());
       },
       -1);
 }
