@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <thread>
 
 #include "best/hq_resampler.h"
 #include "sub_audio.h"
@@ -137,33 +135,24 @@ Analysis analyse(const ReportInput& input) {
   // The reference and each model's decoded signal (in measure_model) lose
   // their sub-audio before they are compared; the picture shows them so.
   remove_sub_audio(analysis.reference, report.adpcm_rate);
-  std::array<ModelSignals, models::kAllModels.size()> signals;
-  std::array<std::exception_ptr, models::kAllModels.size()> failures;
-  std::vector<std::thread> threads;
+  const size_t shown = model_index(report.shown_model());
+  std::vector<size_t> order;
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    report.models[m].model = models::kAllModels[m];
-    threads.emplace_back([&, m] {
-      try {
-        report.models[m] =
-            measure_model(models::kAllModels[m], analysis.reference, input.adpcm, lengths, signals[m]);
-      } catch (...) {
-        failures[m] = std::current_exception();
-      }
-    });
+    if (m != shown) order.push_back(m);
   }
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
+  order.push_back(shown);
+  for (const size_t m : order) {
+    ModelSignals signals;
+    signals.keep_accumulators = input.keep_signals && m == shown;
+    report.models[m] = measure_model(models::kAllModels[m], analysis.reference, input.adpcm, lengths, signals);
+    if (signals.keep_accumulators) {
+      analysis.shown_accumulators = std::move(signals.accumulators);
+      analysis.shown_decoded = std::move(signals.decoded);
+      analysis.shown_segments = std::move(signals.segments);
+    }
   }
-
-  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    analysis.accumulators[m] = std::move(signals[m].accumulators);
-    analysis.decoded[m] = std::move(signals[m].decoded);
-    if (models::kAllModels[m] == report.shown_model()) analysis.shown_segments = std::move(signals[m].segments);
-  }
-  const models::DecoderModel shown = report.shown_model();
-  report.unclamped = unclamped_difference(shown, analysis.accumulators[model_index(unclamped_compared_with(shown))],
-                                          analysis.accumulators[model_index(models::DecoderModel::kUnclamped)]);
+  if (!input.keep_signals) analysis.reference = {};
+  report.unclamped = unclamped_difference(report.shown_model(), input.adpcm);
   add_notes(report);
   return analysis;
 }

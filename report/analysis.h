@@ -27,6 +27,9 @@ struct ReportInput {
   std::optional<models::DecoderModel> encoded_for;  // when known
   std::string source_name;        // for the table and the picture
   std::string adpcm_name;
+  // Whether the signals behind the figures are kept for the picture
+  // (Analysis below); without them a long file's report needs much less.
+  bool keep_signals = true;
 };
 
 // Whether a source and an ADPCM file of these lengths belong to each other:
@@ -62,16 +65,19 @@ struct Report {
   const ModelFigures& figures(models::DecoderModel model) const;
 };
 
-// The signals behind a report, for the picture.
+// The signals behind a report, for the picture; empty unless
+// ReportInput::keep_signals.
 struct Analysis {
   Report report;
-  // The source at the ADPCM's rate and, below, each model's decoded signal,
-  // both without their sub-audio (sub_audio.h), as they were compared.
+  // The source at the ADPCM's rate and, below, the shown model's decoded
+  // signal, both without their sub-audio (sub_audio.h), as they were compared.
   std::vector<float> reference;
-  // Per model, in kAllModels order: accumulator values, and the same on the
-  // source's scale (divided by the model's full scale) without sub-audio.
-  std::array<std::vector<int32_t>, models::kAllModels.size()> accumulators;
-  std::array<std::vector<float>, models::kAllModels.size()> decoded;
+  // The shown model's accumulator values, and the same on the source's
+  // scale (divided by the model's full scale) without sub-audio.
+  // Clipped to 16 bits (the clamp-free model may leave them): the picture
+  // only marks where they reach the model's limits, which lie within.
+  std::vector<int16_t> shown_accumulators;
+  std::vector<float> shown_decoded;
   // Segment energies of the shown model.
   std::vector<SegmentEnergy> shown_segments;
 };
@@ -82,8 +88,9 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Measures every model; the models are measured on threads of their own,
-// each on its own data, so the figures do not depend on the thread count.
+// Measures every model, one after another so that only one model's decoded
+// signal is held beside the shown one's: the shown model last, the others'
+// signals dropped once their figures are out.
 Analysis analyse(const ReportInput& input);
 
 }  // namespace voxkiln::report

@@ -39,8 +39,11 @@ std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t le
   return ranges;
 }
 
-std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
-                                          int columns, int32_t low, int32_t high) {
+namespace {
+
+template <typename Value>
+std::vector<ColumnHits> limit_hits(std::span<const Value> values, int64_t length, int columns, int32_t low,
+                                   int32_t high) {
   std::vector<ColumnHits> hits(static_cast<size_t>(std::max(columns, 0)));
   if (length <= 0) return hits;
   const int64_t available = static_cast<int64_t>(values.size());
@@ -52,6 +55,18 @@ std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64
     }
   }
   return hits;
+}
+
+}  // namespace
+
+std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
+                                          int columns, int32_t low, int32_t high) {
+  return limit_hits(values, length, columns, low, high);
+}
+
+std::vector<ColumnHits> column_limit_hits(std::span<const int16_t> values, int64_t length,
+                                          int columns, int32_t low, int32_t high) {
+  return limit_hits(values, length, columns, low, high);
 }
 
 }  // namespace voxkiln::report

@@ -21,12 +21,15 @@ struct ColumnRange {
 std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t length, int columns);
 
 // Per column, whether any of `values` in its stretch equals `low` (first) or
-// `high` (second): where the decoder sat at its limits.
+// `high` (second): where the decoder sat at its limits. The 16-bit form is
+// for the accumulators a report keeps (ModelSignals).
 struct ColumnHits {
   bool at_low = false;
   bool at_high = false;
 };
 std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
+                                          int columns, int32_t low, int32_t high);
+std::vector<ColumnHits> column_limit_hits(std::span<const int16_t> values, int64_t length,
                                           int columns, int32_t low, int32_t high);
 
 }  // namespace voxkiln::report

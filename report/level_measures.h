@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "models/decoder_model.h"
 
@@ -22,5 +23,25 @@ struct LevelFigures {
 // a stream shorter than that is one window.
 LevelFigures measure_levels(std::span<const int32_t> accumulators, models::ModelLimits limits,
                             int64_t window);
+
+// The same figures from a stream given a block at a time, keeping only the
+// last window: `length` is the stream's whole length, which sets the window
+// of a short stream. The figures are measure_levels' on the whole stream.
+class LevelMeter {
+ public:
+  LevelMeter(models::ModelLimits limits, int64_t window, int64_t length);
+  void add(std::span<const int32_t> block);
+  const LevelFigures& figures() const { return figures_; }
+
+ private:
+  models::ModelLimits limits_;
+  int64_t window_;
+  std::vector<int32_t> last_;  // the last window's values, by index modulo window_
+  int64_t count_ = 0;
+  int64_t total_ = 0;
+  int64_t window_sum_ = 0;
+  int64_t worst_sum_ = 0;
+  LevelFigures figures_;
+};
 
 }  // namespace voxkiln::report

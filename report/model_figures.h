@@ -44,10 +44,10 @@ struct UnclampedDifference {
 // differs everywhere; the clamp-free model is itself).
 models::DecoderModel unclamped_compared_with(models::DecoderModel shown);
 
-// Where `unclamped` (the clamp-free decoder's accumulators) differs from
-// `compared` (those of unclamped_compared_with(shown)).
-UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const int32_t> compared,
-                                         std::span<const int32_t> unclamped);
+// Where the clamp-free decoder's accumulators differ from those of
+// unclamped_compared_with(shown) on `adpcm`: the two are decoded side by
+// side a block at a time, neither kept whole.
+UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm);
 
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
 // the delay searched kMaxDelaySeconds either way; and the rate itself.
@@ -61,7 +61,12 @@ MeasureLengths measure_lengths(double rate);
 
 // The signals behind one model's figures, which the picture draws.
 struct ModelSignals {
-  std::vector<int32_t> accumulators;  // the decoder's, in its own units
+  // Whether measure_model leaves the accumulators here: the figures need
+  // only the decoded signal whole, and a long file's accumulators are large.
+  bool keep_accumulators = true;
+  // The decoder's, in its own units, clipped to 16 bits: every model's
+  // limits lie within.
+  std::vector<int16_t> accumulators;
   std::vector<float> decoded;         // the same on the source's scale, without sub-audio
   std::vector<SegmentEnergy> segments;
 };
@@ -77,7 +82,8 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
 // must be without its sub-audio (remove_sub_audio): the decoded signal loses
 // its own before they are compared, so that a DC offset or drift an encoder
 // removes on purpose is no error. The levels (DC included) are the
-// accumulator's own. The signals are left in `signals`.
+// accumulator's own, measured as the stream is decoded a block at a time.
+// The signals are left in `signals`.
 ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 

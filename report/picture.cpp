@@ -114,16 +114,11 @@ void check_size(const PictureOptions& options) {
 // source aligned to it.
 PictureData picture_data(const Analysis& analysis) {
   const Report& report = analysis.report;
-  const models::DecoderModel shown_model = report.shown_model();
-  size_t shown = 0;
-  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    if (models::kAllModels[m] == shown_model) shown = m;
-  }
   PictureData data;
   data.report = &report;
-  data.figures = &report.figures(shown_model);
-  data.decoded = analysis.decoded[shown];
-  data.accumulators = analysis.accumulators[shown];
+  data.figures = &report.figures(report.shown_model());
+  data.decoded = analysis.shown_decoded;
+  data.accumulators = analysis.shown_accumulators;
   data.segments = analysis.shown_segments;
   data.rate = report.adpcm_rate;
   data.length = report.adpcm_samples > 0 ? report.adpcm_samples

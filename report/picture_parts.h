@@ -15,7 +15,7 @@ struct PictureData {
   const Report* report = nullptr;
   const ModelFigures* figures = nullptr;  // the shown model's
   std::span<const float> decoded;         // full scale 1.0
-  std::span<const int32_t> accumulators;
+  std::span<const int16_t> accumulators;
   std::vector<float> source;              // gain * reference at the delay, decoded's length
   std::span<const SegmentEnergy> segments;
   int64_t length = 0;                     // samples on the time axis

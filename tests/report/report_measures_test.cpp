@@ -1,10 +1,12 @@
 // The report's measurements against signals whose answers are known: SNR of
 // a sine with added noise of known power, the delay and gain of a scaled
 // copy, the limit hits and DC offset of streams built for them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,34 +139,94 @@ TEST(ScaledCopyPeriodic, ToneAlignsAtTheNearestLag) {
   EXPECT_NEAR(alignment.gain, 0.9, 0.01);
 }
 
-TEST(Levels, LimitHitsPeakAndDcOfAKnownStream) {
-  // One second at 0, then half a second at +300, three samples at -512, five
-  // at 511 (the 10-bit clamp's limits), then a second at -100.
-  const int64_t second = 1000;
-  std::vector<int32_t> values(static_cast<size_t>(second), 0);
-  values.insert(values.end(), static_cast<size_t>(second / 2), 300);
+// One second at 0, then half a second at +300, three samples at -512, five
+// at 511 (the 10-bit clamp's limits), then a second at -100.
+constexpr int64_t kKnownSecond = 1000;
+std::vector<int32_t> known_levels_stream() {
+  std::vector<int32_t> values(static_cast<size_t>(kKnownSecond), 0);
+  values.insert(values.end(), static_cast<size_t>(kKnownSecond / 2), 300);
   values.insert(values.end(), 3, -512);
   values.insert(values.end(), 5, 511);
-  values.insert(values.end(), static_cast<size_t>(second), -100);
-  const LevelFigures levels = measure_levels(values, {-512, 511}, second);
+  values.insert(values.end(), static_cast<size_t>(kKnownSecond), -100);
+  return values;
+}
 
+void expect_known_levels(const LevelFigures& levels, size_t size) {
   EXPECT_EQ(levels.at_min, 3);
   EXPECT_EQ(levels.at_max, 5);
   EXPECT_EQ(levels.peak, 512);
   const double total = 300.0 * 500 - 512.0 * 3 + 511.0 * 5 - 100.0 * 1000;
-  EXPECT_DOUBLE_EQ(levels.dc_whole, total / static_cast<double>(values.size()));
+  EXPECT_DOUBLE_EQ(levels.dc_whole, total / static_cast<double>(size));
   // The worst window ends right after the last 511: it holds 492 zeros, the
   // +300 stretch, the -512s and the 511s (mean 151.019), more in magnitude
   // than a window of the -100s alone.
   const double best_window = (300.0 * 500 - 512.0 * 3 + 511.0 * 5) / 1000.0;
   EXPECT_DOUBLE_EQ(levels.dc_worst_window, best_window);
+  EXPECT_EQ(levels.worst_window_start, 1508 - kKnownSecond);
 }
+
+TEST(Levels, LimitHitsPeakAndDcOfAKnownStream) {
+  const std::vector<int32_t> values = known_levels_stream();
+  expect_known_levels(measure_levels(values, {-512, 511}, kKnownSecond), values.size());
+}
+
+// The same stream given a block at a time, blocks shorter and longer than
+// the window and ending on either side of its edges.
+class LevelsInBlocks : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(LevelsInBlocks, SameAsTheWholeStream) {
+  const std::vector<int32_t> values = known_levels_stream();
+  LevelMeter meter({-512, 511}, kKnownSecond, static_cast<int64_t>(values.size()));
+  for (size_t begin = 0; begin < values.size(); begin += GetParam()) {
+    meter.add(std::span<const int32_t>(values).subspan(begin, std::min(GetParam(), values.size() - begin)));
+  }
+  expect_known_levels(meter.figures(), values.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, LevelsInBlocks, ::testing::Values(1, 7, 999, 1000, 1001, 1507, 4096));
 
 TEST(Levels, StreamShorterThanTheWindowIsOneWindow) {
   const std::vector<int32_t> values = {10, 20, 30};
   const LevelFigures levels = measure_levels(values, {-2048, 2047}, 15625);
   EXPECT_DOUBLE_EQ(levels.dc_worst_window, 20.0);
   EXPECT_DOUBLE_EQ(levels.dc_whole, 20.0);
+}
+
+// A stream longer than the blocks it is decoded in: the levels and the
+// clamp-free decoder's difference carry their state across the blocks, and
+// come out as on the whole stream decoded at once.
+TEST(Levels, LongStreamMeasuredAsAWhole) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> adpcm(300000);
+  for (uint8_t& byte : adpcm) byte = static_cast<uint8_t>(random());
+  const auto whole = [&](models::DecoderModel model) {
+    std::vector<int32_t> accumulators;
+    models::ModelState state;
+    models::decode_to_accumulators(model, adpcm, state, accumulators);
+    return accumulators;
+  };
+  const std::vector<float> source = sine(adpcm.size() * 2, 440.0, 0.5);
+  ReportInput input;
+  input.source = source;
+  input.source_rate = kRate;
+  input.adpcm = adpcm;
+  input.adpcm_rate = kRate;
+  const Report report = analyse(input).report;
+  for (const ModelFigures& figures : report.models) {
+    const LevelFigures expected = measure_levels(whole(figures.model), figures.limits, measure_lengths(kRate).dc_window);
+    EXPECT_EQ(figures.levels.peak, expected.peak);
+    EXPECT_EQ(figures.levels.at_min, expected.at_min);
+    EXPECT_EQ(figures.levels.at_max, expected.at_max);
+    EXPECT_EQ(figures.levels.dc_whole, expected.dc_whole);
+    EXPECT_EQ(figures.levels.dc_worst_window, expected.dc_worst_window);
+    EXPECT_EQ(figures.levels.worst_window_start, expected.worst_window_start);
+  }
+  const std::vector<int32_t> chip = whole(models::DecoderModel::kChip);
+  const std::vector<int32_t> unclamped = whole(models::DecoderModel::kUnclamped);
+  int64_t differ = 0;
+  for (size_t n = 0; n < chip.size(); ++n) differ += chip[n] != unclamped[n];
+  EXPECT_GT(differ, 0);
+  EXPECT_EQ(report.unclamped.count, differ);
 }
 
 // Code 7 again and again: the accumulator climbs by the code's whole delta

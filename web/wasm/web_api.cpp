@@ -319,14 +319,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_unclamped_difference(const uint8_t* bytes, int coun
         const std::span<const uint8_t> adpcm(bytes, static_cast<size_t>(count));
         const models::DecoderModel shown = model_of(model);
         const models::DecoderModel against = report::unclamped_compared_with(shown);
-        const auto decoded = [&](models::DecoderModel m) {
-          std::vector<int32_t> accumulators;
-          models::ModelState state;
-          models::decode_to_accumulators(m, adpcm, state, accumulators);
-          return accumulators;
-        };
-        const report::UnclampedDifference d =
-            report::unclamped_difference(shown, decoded(against), decoded(models::DecoderModel::kUnclamped));
+        const report::UnclampedDifference d = report::unclamped_difference(shown, adpcm);
         out[0] = static_cast<double>(d.count);
         out[1] = static_cast<double>(d.first);
         const auto place = std::find(models::kAllModels.begin(), models::kAllModels.end(), against);
