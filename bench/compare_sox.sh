@@ -45,19 +45,8 @@ fi
 source_bytes=$(stat -c %s "$source_file")
 echo "source: $source_file, $(soxi -D "$source_file") s at $(soxi -r "$source_file") Hz, $source_bytes bytes"
 
-# run NAME COMMAND...: one timed run; appends the wall seconds to
-# $work/NAME.times and the peak resident kilobytes to $work/NAME.rss.
-run() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -v -o "$work/$name.time" "$@" >/dev/null 2>"$work/$name.err" ||
-    { echo "$name failed:" >&2; cat "$work/$name.err" >&2; exit 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }' >>"$work/$name.times"
-  awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/$name.time" >>"$work/$name.rss"
-}
+# shellcheck source=bench/timed_runs.sh
+source bench/timed_runs.sh
 
 for ((i = 0; i < runs; i++)); do
   run voxkilnwin "$program" "$source_file" "$work/out.pcm" 15625 256
@@ -65,7 +54,6 @@ for ((i = 0; i < runs; i++)); do
   run sox_quick sox "$source_file" -r 15625 -e oki-adpcm "$work/out_quick.vox" rate -q
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 t_program=$(median "$work/voxkilnwin.times")
 t_default=$(median "$work/sox_default.times")
