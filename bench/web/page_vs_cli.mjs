@@ -114,7 +114,7 @@ async function pageRun({ browser, workers }, server, mode, files) {
   for (;;) {
     const s = await page.evaluate(() => window.voxkilnPage.files.map((f) => ({ state: f.state, progress: f.progress })));
     const first = s[0];
-    const stage = first.progress < 0.05 ? 'read' : first.progress < 0.15 ? 'resample' : first.progress < 0.9 ? 'encode' : 'measure';
+    const stage = first.progress < 0.05 ? 'read' : first.progress < 0.85 ? 'encode' : first.progress < 0.9 ? 'resample' : 'measure';
     if (!stages[stage] && first.state === 'working') stages[stage] = (Date.now() - started) / 1000;
     if (s.every((f) => f.state !== 'working' && f.state !== 'waiting')) {
       const failed = s.filter((f) => f.state !== 'done').length;

@@ -28,12 +28,18 @@ const pool = new WorkerPool(cores, {
   },
   // The bytes come before the figures and pictures: the .pcm can be
   // downloaded while the file is still being measured.
+  // The measurement then waits for a worker that no conversion needs; the
+  // cleaned samples travel with it and come back with the figures.
   bytes(id, early) {
     const entry = byId(id);
     if (!entry || entry.state !== 'working') return;
-    entry.result = { ...early, settings: entry.settings, early: true };
+    const { info, adpcm, original } = early;
+    entry.result = { info, adpcm, settings: entry.settings, early: true };
     entry.message = `${describeResult(entry.result)}; measuring…`;
     renderRow(entry);
+    const copy = adpcm.slice();
+    pool.submit({ type: 'measure', id, info, adpcm: copy, original, settings: entry.settings },
+                [copy.buffer, original.buffer], { measure: true });
   },
   done(id, result) {
     const entry = byId(id);
@@ -58,6 +64,9 @@ const pool = new WorkerPool(cores, {
     announce();
   },
 });
+
+// The workers' module is compiled as the page opens, ready for the first files.
+pool.compile();
 
 const player = new Player((position, duration, playing) => {
   $('play').textContent = playing ? 'Pause' : 'Play';
@@ -231,12 +240,14 @@ async function start(entry) {
     const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
     if (format) {
-      pool.submit({ type: 'convert', id: entry.id, kind: 'file', file: entry.file, settings });
+      pool.submit({ type: 'convert', id: entry.id, kind: 'file', file: entry.file, settings }, [],
+                  { size: entry.file.size });
     } else {
       const decoded = await decodeWithBrowser(entry.file);
       if (entry.state !== 'working') return;  // cancelled meanwhile
       pool.submit({ type: 'convert', id: entry.id, kind: 'decoded', channels: decoded.channels,
-                    rate: decoded.rate, settings }, decoded.channels.map((c) => c.buffer));
+                    rate: decoded.rate, settings }, decoded.channels.map((c) => c.buffer),
+                  { size: 4 * decoded.channels.length * decoded.channels[0].length });
     }
   } catch (error) {
     if (entry.state !== 'working') return;
@@ -248,8 +259,12 @@ async function start(entry) {
   announce();
 }
 
+// Largest first: the pool takes the largest conversion waiting, and files
+// handed over in this order reach it in this order.
 function convertWaiting() {
-  for (const entry of files) if (entry.state === 'waiting') start(entry);
+  const waiting = files.filter((entry) => entry.state === 'waiting');
+  waiting.sort((a, b) => b.file.size - a.file.size);
+  for (const entry of waiting) start(entry);
 }
 
 // ---- Viewing

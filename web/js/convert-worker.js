@@ -1,8 +1,12 @@
-// One conversion worker: reads a file (WAVE and AIFF through the module's own reader,
-// anything else as channels the page decoded), encodes it in best or seed
-// mode, decodes the result under the chosen decoder model, measures it and
-// prepares what the page draws. The page ends a conversion early by ending
-// the worker.
+// One conversion worker, for two kinds of job. A conversion reads a file
+// (WAVE and AIFF through the module's own reader, anything else as channels
+// the page decoded), encodes it in best or seed mode and hands back the
+// bytes with the cleaned samples the player plays. A measurement takes
+// those samples and bytes back, decodes the bytes under the chosen decoder
+// model, measures them and prepares what the page draws. The two are apart
+// so that in a batch every file's bytes come before any file's figures: the
+// pool gives a free worker a conversion while one waits. The page ends a
+// job early by ending the worker.
 'use strict';
 
 importScripts('../wasm/voxkiln_web.js');
@@ -11,18 +15,30 @@ const STEP_SAMPLES = 32768;
 const DRAW_COLUMNS = 960;
 const SPECTRUM_ROWS = 160;
 
+// The module compiled once by the page for all its workers (a 'wasm'
+// message, before any job): each worker only instantiates it. Without one
+// (null: the page could not compile it) the worker loads the module itself.
+let compiled;
+const compiledPromise = new Promise((resolve) => { compiled = resolve; });
 let modulePromise = null;
 function loadModule() {
   if (!modulePromise) {
-    modulePromise = self.VoxkilnModule({
+    modulePromise = compiledPromise.then((wasm) => self.VoxkilnModule({
       locateFile: (name) => '../wasm/' + name,
-    });
+      ...(wasm && {
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+          return {};
+        },
+      }),
+    }));
   }
   return modulePromise;
 }
 
-// Progress of a conversion: stages with their share of the bar.
-const STAGES = { read: [0, 0.05], resample: [0.05, 0.15], encode: [0.15, 0.9], measure: [0.9, 1] };
+// Progress of a file: stages with their share of the bar. The conversion
+// reads and encodes; the measurement converts the reference and measures.
+const STAGES = { read: [0, 0.05], encode: [0.05, 0.85], resample: [0.85, 0.9], measure: [0.9, 1] };
 function progress(id, stage, fraction) {
   const [from, to] = STAGES[stage];
   self.postMessage({ type: 'progress', id, stage, value: from + (to - from) * fraction });
@@ -137,21 +153,23 @@ async function readSource(m, heap, msg) {
   }
 }
 
-// The source's samples cleaned, copied for the player, and at the
-// destination rate as the report converts them: the figures' reference,
-// { ptr, length } in the module's memory. The samples are cleaned by the
-// module as best mode's pipeline cleans its input: one sample that is not a
-// number, infinite or huge would otherwise spoil the converter's filter and
-// so everything after it.
-function originalAndReference(m, heap, source, rate) {
-  const { sound, info } = source;
-  const cleanedPtr = m._vkw_sound_cleaned(sound);
+// The source's samples cleaned, copied for the player and the figures'
+// reference. The samples are cleaned by the module as best mode's pipeline
+// cleans its input: one sample that is not a number, infinite or huge would
+// otherwise spoil the converter's filter and so everything after it.
+function cleanedCopy(m, source) {
+  const cleanedPtr = m._vkw_sound_cleaned(source.sound);
   if (!cleanedPtr) throw failure(m);
-  const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
-  const ptr = heap.alloc(4 * (Math.ceil(info.frames * rate / info.rate) + 16));
-  const length = m._vkw_resample(cleanedPtr, info.frames, info.rate, rate, ptr);
+  return m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + source.info.frames);
+}
+
+// The figures' reference: the cleaned samples at the destination rate as the
+// report converts them, { ptr, length } in the module's memory.
+function reference(m, heap, original, sourceRate, rate) {
+  const ptr = heap.alloc(4 * (Math.ceil(original.length * rate / sourceRate) + 16));
+  const length = m._vkw_resample(heap.floats(original), original.length, sourceRate, rate, ptr);
   if (length < 0) throw failure(m);
-  return { original, reference: { ptr, length } };
+  return { ptr, length };
 }
 
 // The encoding job for the settings, from the sound itself: best mode's
@@ -244,6 +262,8 @@ function pictures(m, heap, reference, chip, adpcmPtr, size, settings) {
   };
 }
 
+// Reads and encodes: the bytes and the cleaned samples go to the page as
+// soon as they are made (the file can be downloaded while its figures wait).
 async function convert(msg) {
   const { id, settings } = msg;
   const m = await loadModule();
@@ -260,46 +280,17 @@ async function convert(msg) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
     // Best mode's job takes the source's samples over, so the player's copy
-    // and the reference are made first; seed mode's job copies them, so
-    // they wait until the bytes are out.
-    let made = null;
-    if (settings.mode === 'best') {
-      progress(id, 'resample', 0);
-      made = originalAndReference(m, heap, source, settings.rate);
-      progress(id, 'resample', 1);
-    }
-
+    // is made first; seed mode's job copies them.
+    const original = settings.mode === 'best' ? cleanedCopy(m, source) : null;
     job = startJob(m, heap, settings, source);
-    const freeSource = () => {
+    if (original) {
       m._vkw_sound_free(source.sound);
       source = null;
-    };
-    if (made) freeSource();
+    }
     runJob(m, job, id);
     const adpcm = jobBytes(m, job);
-    m._vkw_job_free(job);
-    job = 0;
-    // The bytes go to the page as soon as they are made: the file can be
-    // downloaded while its figures and pictures are still being made.
-    self.postMessage({ type: 'bytes', id, info, adpcm: adpcm.slice() });
-    if (!made) {
-      made = originalAndReference(m, heap, source, settings.rate);
-      freeSource();
-    }
-    const { original, reference } = made;
-
-    const adpcmPtr = heap.bytes(adpcm);
-    const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
-    progress(id, 'measure', 0.1);
-    const figures = measure(m, heap, reference, adpcmPtr, adpcm.length, settings.rate);
-    const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
-    progress(id, 'measure', 0.5);
-    const picture = pictures(m, heap, reference, chipSignal, adpcmPtr, adpcm.length, settings);
-    progress(id, 'measure', 1);
-    const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, unclamped, picture };
-    self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,
-                              picture.chip.buffer, picture.originalSpectrum.dbfs.buffer,
-                              picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
+    const bytes = { type: 'bytes', id, info, adpcm, original: original || cleanedCopy(m, source) };
+    self.postMessage(bytes, [adpcm.buffer, bytes.original.buffer]);
   } finally {
     if (job) m._vkw_job_free(job);
     if (source) m._vkw_sound_free(source.sound);
@@ -307,11 +298,46 @@ async function convert(msg) {
   }
 }
 
+// Decodes, measures and draws the bytes of a conversion against its
+// cleaned samples (`original`, at the source's rate); hands both back with
+// the figures and pictures.
+async function measureFile(msg) {
+  const { id, settings, info, adpcm, original } = msg;
+  const m = await loadModule();
+  const heap = new Heap(m);
+  try {
+    progress(id, 'resample', 0);
+    const ref = reference(m, heap, original, info.rate, settings.rate);
+    progress(id, 'measure', 0);
+    const adpcmPtr = heap.bytes(adpcm);
+    const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
+    progress(id, 'measure', 0.1);
+    const figures = measure(m, heap, ref, adpcmPtr, adpcm.length, settings.rate);
+    const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
+    progress(id, 'measure', 0.5);
+    const picture = pictures(m, heap, ref, chipSignal, adpcmPtr, adpcm.length, settings);
+    progress(id, 'measure', 1);
+    const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, unclamped, picture };
+    self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,
+                              picture.chip.buffer, picture.originalSpectrum.dbfs.buffer,
+                              picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
+  } finally {
+    heap.freeAll();
+  }
+}
+
+const JOBS = { convert, measure: measureFile };
+
 self.onmessage = async (event) => {
   const msg = event.data;
-  if (msg.type !== 'convert') return;
+  if (msg.type === 'wasm') {
+    compiled(msg.module);
+    return;
+  }
+  const job = JOBS[msg.type];
+  if (!job) return;
   try {
-    await convert(msg);
+    await job(msg);
   } catch (error) {
     self.postMessage({ type: 'error', id: msg.id, message: error && error.message ? error.message : String(error) });
   }
