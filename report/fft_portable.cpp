@@ -5,21 +5,34 @@
 // spectrum. Every length the report asks for is a power of two; any other
 // even length falls back to a direct transform. Twiddles are computed in
 // double and stored as float, as kissfft's are.
+//
+// The complex values are kept as two arrays, real and imaginary parts, and
+// each stage's twiddles side by side: a stage's butterflies are then the
+// same few operations on consecutive floats, which the compiler runs on
+// vectors (WebAssembly's SIMD on the page).
 #include "fft.h"
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
 struct kiss_fftr_state {
-  int half = 0;                             // complex length, size / 2
+  int half = 0;  // complex length, size / 2
   bool inverse = false;
-  std::vector<std::complex<float>> twiddles;  // exp(-+2 pi i k / half), k < half / 2
-  std::vector<std::complex<float>> split;     // exp(-+2 pi i k / size), k < half
-  std::vector<int> reversal;                  // bit reversal of 0..half-1
-  std::vector<std::complex<float>> scratch;
+  // The twiddles of each stage of the complex transform: the stage that
+  // joins transforms of length h into ones of 2 h uses exp(-+2 pi i k / 2h),
+  // k < h, from index h - 1.
+  std::vector<float> twiddle_re;
+  std::vector<float> twiddle_im;
+  // exp(-+2 pi i k / size), k < half: the split into the real spectrum.
+  std::vector<float> split_re;
+  std::vector<float> split_im;
+  std::vector<int> reversal;  // bit reversal of 0..half-1, for a power of two
+  std::vector<float> re;      // the complex sequence being transformed
+  std::vector<float> im;
 };
 
 namespace voxkiln::report {
@@ -32,13 +45,9 @@ kiss_fftr_state* make_plan(int size, bool inverse) {
   const double sign = inverse ? 1.0 : -1.0;
   const int half = plan->half;
   for (int k = 0; k < half; ++k) {
-    const double angle = sign * 2.0 * std::numbers::pi * k / half;
-    if (k < half / 2 || half == 1) {
-      plan->twiddles.emplace_back(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
-    }
     const double split_angle = sign * 2.0 * std::numbers::pi * k / size;
-    plan->split.emplace_back(static_cast<float>(std::cos(split_angle)),
-                             static_cast<float>(std::sin(split_angle)));
+    plan->split_re.push_back(static_cast<float>(std::cos(split_angle)));
+    plan->split_im.push_back(static_cast<float>(std::sin(split_angle)));
   }
   if (std::has_single_bit(static_cast<unsigned>(half))) {
     const int bits = std::countr_zero(static_cast<unsigned>(half));
@@ -48,51 +57,114 @@ kiss_fftr_state* make_plan(int size, bool inverse) {
       for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
       plan->reversal[static_cast<size_t>(i)] = r;
     }
+    // Stage h's twiddle k is exp(-+2 pi i k (half / 2h) / half).
+    for (int h = 1; h < half; h *= 2) {
+      const int stride = half / (2 * h);
+      for (int k = 0; k < h; ++k) {
+        const double angle = sign * 2.0 * std::numbers::pi * (k * stride) / half;
+        plan->twiddle_re.push_back(static_cast<float>(std::cos(angle)));
+        plan->twiddle_im.push_back(static_cast<float>(std::sin(angle)));
+      }
+    }
   }
-  plan->scratch.resize(static_cast<size_t>(half));
+  plan->re.resize(static_cast<size_t>(half));
+  plan->im.resize(static_cast<size_t>(half));
   return plan;
 }
 
-// a * b written out: std::complex's operator* also handles infinities and
-// NaN (C's Annex G) in a call of its own, which took a third of the
-// transform's time; the values are the same for finite operands.
-inline std::complex<float> times(std::complex<float> a, std::complex<float> b) {
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+// Where the complex sequence's element i goes before the transform: its
+// bit reversal, or itself for the direct transform.
+inline size_t place(const kiss_fftr_state& plan, int i) {
+  return static_cast<size_t>(plan.reversal.empty() ? i : plan.reversal[static_cast<size_t>(i)]);
 }
 
-// In place, on plan.scratch: the complex transform of length plan.half.
-void complex_transform(kiss_fftr_state& plan) {
-  std::vector<std::complex<float>>& x = plan.scratch;
+// A length that is not a power of two: the direct sum, in place.
+void direct_transform(kiss_fftr_state& plan) {
   const int n = plan.half;
-  if (plan.reversal.empty()) {
-    // A length that is not a power of two: the direct sum.
-    std::vector<std::complex<float>> out(static_cast<size_t>(n));
-    const double sign = plan.inverse ? 1.0 : -1.0;
-    for (int k = 0; k < n; ++k) {
-      std::complex<double> sum = 0.0;
-      for (int j = 0; j < n; ++j) {
-        const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((int64_t{j} * k) % n) / n;
-        sum += std::complex<double>(x[static_cast<size_t>(j)]) * std::polar(1.0, angle);
-      }
-      out[static_cast<size_t>(k)] = std::complex<float>(sum);
+  std::vector<float> out_re(static_cast<size_t>(n));
+  std::vector<float> out_im(static_cast<size_t>(n));
+  const double sign = plan.inverse ? 1.0 : -1.0;
+  for (int k = 0; k < n; ++k) {
+    std::complex<double> sum = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((int64_t{j} * k) % n) / n;
+      sum += std::complex<double>(plan.re[static_cast<size_t>(j)], plan.im[static_cast<size_t>(j)]) *
+             std::polar(1.0, angle);
     }
-    x = std::move(out);
+    out_re[static_cast<size_t>(k)] = static_cast<float>(sum.real());
+    out_im[static_cast<size_t>(k)] = static_cast<float>(sum.imag());
+  }
+  plan.re = std::move(out_re);
+  plan.im = std::move(out_im);
+}
+
+// In place, on plan.re and plan.im already in bit-reversed order (place()):
+// the complex transform of length plan.half. Each product is written out
+// (a.re b.re - a.im b.im, a.re b.im + a.im b.re): std::complex's operator*
+// also handles infinities and NaN (C's Annex G) in a call of its own.
+void complex_transform(kiss_fftr_state& plan) {
+  if (plan.reversal.empty()) {
+    direct_transform(plan);
     return;
   }
-  for (int i = 0; i < n; ++i) {
-    const int r = plan.reversal[static_cast<size_t>(i)];
-    if (r > i) std::swap(x[static_cast<size_t>(i)], x[static_cast<size_t>(r)]);
+  const int n = plan.half;
+  float* __restrict re = plan.re.data();
+  float* __restrict im = plan.im.data();
+  int h = 1;
+  // The first two stages together, four values at a time: their inner loops
+  // are too short for vectors. The same operations as below, in the same
+  // order.
+  if (n >= 4) {
+    const float w1r = plan.twiddle_re[2];
+    const float w1i = plan.twiddle_im[2];
+    const float w0r = plan.twiddle_re[0];
+    const float w0i = plan.twiddle_im[0];
+    for (int start = 0; start < n; start += 4) {
+      float r[4], q[4];
+      for (int j = 0; j < 4; ++j) {
+        r[j] = re[start + j];
+        q[j] = im[start + j];
+      }
+      for (int j = 0; j < 4; j += 2) {
+        const float tr = r[j + 1] * w0r - q[j + 1] * w0i;
+        const float ti = r[j + 1] * w0i + q[j + 1] * w0r;
+        r[j + 1] = r[j] - tr;
+        q[j + 1] = q[j] - ti;
+        r[j] = r[j] + tr;
+        q[j] = q[j] + ti;
+      }
+      for (int k = 0; k < 2; ++k) {
+        const float wr = k == 0 ? plan.twiddle_re[1] : w1r;
+        const float wi = k == 0 ? plan.twiddle_im[1] : w1i;
+        const float tr = r[k + 2] * wr - q[k + 2] * wi;
+        const float ti = r[k + 2] * wi + q[k + 2] * wr;
+        r[k + 2] = r[k] - tr;
+        q[k + 2] = q[k] - ti;
+        r[k] = r[k] + tr;
+        q[k] = q[k] + ti;
+      }
+      for (int j = 0; j < 4; ++j) {
+        re[start + j] = r[j];
+        im[start + j] = q[j];
+      }
+    }
+    h = 4;
   }
-  for (int length = 2; length <= n; length *= 2) {
-    const int stride = n / length;
-    for (int start = 0; start < n; start += length) {
-      for (int k = 0; k < length / 2; ++k) {
-        const std::complex<float> w = plan.twiddles[static_cast<size_t>(k * stride)];
-        std::complex<float>& a = x[static_cast<size_t>(start + k)];
-        std::complex<float>& b = x[static_cast<size_t>(start + k + length / 2)];
-        const std::complex<float> t = times(b, w);
-        b = a - t;
-        a = a + t;
+  for (; h < n; h *= 2) {
+    const float* __restrict wr = plan.twiddle_re.data() + (h - 1);
+    const float* __restrict wi = plan.twiddle_im.data() + (h - 1);
+    for (int start = 0; start < n; start += 2 * h) {
+      float* __restrict ar = re + start;
+      float* __restrict ai = im + start;
+      float* __restrict br = re + start + h;
+      float* __restrict bi = im + start + h;
+      for (int k = 0; k < h; ++k) {
+        const float tr = br[k] * wr[k] - bi[k] * wi[k];
+        const float ti = br[k] * wi[k] + bi[k] * wr[k];
+        br[k] = ar[k] - tr;
+        bi[k] = ai[k] - ti;
+        ar[k] = ar[k] + tr;
+        ai[k] = ai[k] + ti;
       }
     }
   }
@@ -117,18 +189,35 @@ void RealFft::forward(const float* samples, std::complex<float>* spectrum) {
   const int half = plan.half;
   // Even samples as the real parts, odd ones as the imaginary parts.
   for (int i = 0; i < half; ++i) {
-    plan.scratch[static_cast<size_t>(i)] = {samples[2 * i], samples[2 * i + 1]};
+    plan.re[place(plan, i)] = samples[2 * i];
+    plan.im[place(plan, i)] = samples[2 * i + 1];
   }
   complex_transform(plan);
-  const std::complex<float> z0 = plan.scratch[0];
-  spectrum[0] = {z0.real() + z0.imag(), 0.0f};
-  spectrum[half] = {z0.real() - z0.imag(), 0.0f};
+  const float* __restrict re = plan.re.data();
+  const float* __restrict im = plan.im.data();
+  const float* __restrict split_re = plan.split_re.data();
+  const float* __restrict split_im = plan.split_im.data();
+  float* __restrict out = reinterpret_cast<float*>(spectrum);
+  out[0] = re[0] + im[0];
+  out[1] = 0.0f;
+  out[2 * half] = re[0] - im[0];
+  out[2 * half + 1] = 0.0f;
   for (int k = 1; k < half; ++k) {
-    const std::complex<float> a = plan.scratch[static_cast<size_t>(k)];
-    const std::complex<float> b = std::conj(plan.scratch[static_cast<size_t>(half - k)]);
-    const std::complex<float> even = 0.5f * (a + b);
-    const std::complex<float> odd = times(std::complex<float>(0.0f, -0.5f), a - b);
-    spectrum[k] = even + times(plan.split[static_cast<size_t>(k)], odd);
+    // a = z[k], b = conj(z[half - k]); even = (a + b) / 2, odd = -i (a - b) / 2.
+    const float ar = re[k];
+    const float ai = im[k];
+    const float br = re[half - k];
+    const float bi = -im[half - k];
+    const float even_re = 0.5f * (ar + br);
+    const float even_im = 0.5f * (ai + bi);
+    const float dr = ar - br;
+    const float di = ai - bi;
+    const float odd_re = 0.0f * dr - -0.5f * di;
+    const float odd_im = 0.0f * di + -0.5f * dr;
+    const float sr = split_re[k];
+    const float si = split_im[k];
+    out[2 * k] = even_re + (sr * odd_re - si * odd_im);
+    out[2 * k + 1] = even_im + (sr * odd_im + si * odd_re);
   }
 }
 
@@ -138,16 +227,24 @@ void RealFft::inverse(const std::complex<float>* spectrum, float* samples) {
   // The spectra of the even and odd samples, recombined into one complex
   // sequence of half the length (unscaled, as kissfft leaves it).
   for (int k = 0; k < half; ++k) {
-    const std::complex<float> a = spectrum[k];
-    const std::complex<float> b = std::conj(spectrum[half - k]);
-    const std::complex<float> even = a + b;
-    const std::complex<float> odd = times(a - b, plan.split[static_cast<size_t>(k)]);
-    plan.scratch[static_cast<size_t>(k)] = even + times(std::complex<float>(0.0f, 1.0f), odd);
+    // a = X[k], b = conj(X[half - k]); even = a + b, odd = (a - b) w, z = even + i odd.
+    const float ar = spectrum[k].real();
+    const float ai = spectrum[k].imag();
+    const float br = spectrum[half - k].real();
+    const float bi = -spectrum[half - k].imag();
+    const float dr = ar - br;
+    const float di = ai - bi;
+    const float sr = plan.split_re[static_cast<size_t>(k)];
+    const float si = plan.split_im[static_cast<size_t>(k)];
+    const float odd_re = dr * sr - di * si;
+    const float odd_im = dr * si + di * sr;
+    plan.re[place(plan, k)] = (ar + br) + (0.0f * odd_re - 1.0f * odd_im);
+    plan.im[place(plan, k)] = (ai + bi) + (0.0f * odd_im + 1.0f * odd_re);
   }
   complex_transform(plan);
   for (int i = 0; i < half; ++i) {
-    samples[2 * i] = plan.scratch[static_cast<size_t>(i)].real();
-    samples[2 * i + 1] = plan.scratch[static_cast<size_t>(i)].imag();
+    samples[2 * i] = plan.re[static_cast<size_t>(i)];
+    samples[2 * i + 1] = plan.im[static_cast<size_t>(i)];
   }
 }
 
