@@ -19,44 +19,52 @@ let selected = null;
 const takenNames = new Set();
 
 const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 16));
+// A file's conversion and measurement go through the pool as jobs; what they
+// hand back is gathered in entry.work until the file is done.
+const working = (id) => {
+  const entry = byId(id);
+  return entry && entry.state === 'working' ? entry : null;
+};
 const pool = new WorkerPool(cores, {
-  progress(id, value) {
-    const entry = byId(id);
-    if (!entry || entry.state !== 'working') return;
+  progress(id, { value }) {
+    const entry = working(id);
+    if (!entry) return;
     entry.progress = value;
     renderProgress(entry);
   },
   // The bytes come before the figures and pictures: the .pcm can be
   // downloaded while the file is still being measured.
-  // The measurement then waits for a worker that no conversion needs; the
-  // cleaned samples travel with it and come back with the figures.
-  bytes(id, early) {
-    const entry = byId(id);
-    if (!entry || entry.state !== 'working') return;
-    const { info, adpcm, original } = early;
+  bytes(id, { info, adpcm }) {
+    const entry = working(id);
+    if (!entry) return;
+    Object.assign(entry.work, { info, adpcm });
     entry.result = { info, adpcm, settings: entry.settings, early: true };
     entry.message = `${describeResult(entry.result)}; measuring…`;
     renderRow(entry);
-    const copy = adpcm.slice();
-    pool.submit({ type: 'measure', id, info, adpcm: copy, original, settings: entry.settings },
-                [copy.buffer, original.buffer], { measure: true });
+    measureSideBySide(entry);
   },
-  done(id, result) {
-    const entry = byId(id);
-    if (!entry || entry.state !== 'working') return;
-    entry.state = 'done';
-    result.settings = entry.settings;
-    entry.result = result;
-    entry.progress = 1;
-    entry.message = describeResult(result);
-    renderRow(entry);
-    updateButtons();
-    if (!selected) select(entry.id);
-    announce();
+  reference(id, { original, reference, measured, models }) {
+    const entry = working(id);
+    if (!entry) return;
+    Object.assign(entry.work, { original, reference, measured, models });
+    measureSideBySide(entry);
   },
-  error(id, message) {
-    const entry = byId(id);
-    if (!entry || entry.state !== 'working') return;
+  figures(id, { model, figures }) {
+    const entry = working(id);
+    if (!entry) return;
+    entry.work.figures[model] = figures;
+    measured(entry);
+  },
+  view(id, view) {
+    const entry = working(id);
+    if (!entry) return;
+    entry.work.view = view;
+    measured(entry);
+  },
+  error(id, { message }) {
+    const entry = working(id);
+    if (!entry) return;
+    pool.cancel(id);
     entry.state = 'failed';
     entry.message = message;
     renderRow(entry);
@@ -64,6 +72,50 @@ const pool = new WorkerPool(cores, {
     announce();
   },
 });
+
+// With both the bytes and the reference: every decoder model's figures and
+// the view, each a job of its own, so that free workers make them side by
+// side.
+function measureSideBySide(entry) {
+  const work = entry.work;
+  if (!work.adpcm || !work.reference) return;
+  const { id, settings } = entry;
+  work.figures = {};
+  work.parts = work.models.length + 1;
+  work.models.forEach((_, model) => {
+    const measured = model === work.models.length - 1 ? work.measured : work.measured.slice();
+    const adpcm = work.adpcm.slice();
+    pool.submit({ type: 'figures', id, settings, adpcm, measured, model }, [adpcm.buffer, measured.buffer],
+                { measure: true });
+  });
+  const adpcm = work.adpcm.slice();
+  pool.submit({ type: 'view', id, settings, adpcm, reference: work.reference }, [adpcm.buffer, work.reference.buffer],
+              { measure: true });
+  work.measured = work.reference = null;
+}
+
+// One more part of the measurement in; with the last the file is done.
+function measured(entry) {
+  const work = entry.work;
+  entry.progress = 0.9 + 0.1 * (1 - --work.parts / (work.models.length + 1));
+  if (work.parts > 0) {
+    renderProgress(entry);
+    return;
+  }
+  const { chip, preview, unclamped, picture } = work.view;
+  const figures = Object.fromEntries(work.models.map((name, k) => [name, work.figures[k]]));
+  const result = { info: work.info, adpcm: work.adpcm, original: work.original, chip, preview, figures, unclamped,
+                   picture, settings: entry.settings };
+  entry.work = null;
+  entry.state = 'done';
+  entry.result = result;
+  entry.progress = 1;
+  entry.message = describeResult(result);
+  renderRow(entry);
+  updateButtons();
+  if (!selected) select(entry.id);
+  announce();
+}
 
 // The workers' module is compiled as the page opens, ready for the first files.
 pool.compile();
@@ -229,6 +281,7 @@ async function start(entry) {
   const settings = readSettings();
   if (selected === entry.id) unselect();
   entry.settings = settings;
+  entry.work = {};
   entry.state = 'working';
   entry.progress = 0;
   entry.message = settingsSummary(settings);
@@ -239,15 +292,22 @@ async function start(entry) {
     const format = await ownFormat(entry.file);
     const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
+    // The conversion, and beside it the reference of the measurement,
+    // which reads the source again.
+    const size = { size: entry.file.size };
+    const later = { measure: true };
+    const job = { id: entry.id, settings };
     if (format) {
-      pool.submit({ type: 'convert', id: entry.id, kind: 'file', file: entry.file, settings }, [],
-                  { size: entry.file.size });
+      pool.submit({ type: 'convert', ...job, kind: 'file', file: entry.file }, [], size);
+      pool.submit({ type: 'reference', ...job, kind: 'file', file: entry.file }, [], later);
     } else {
       const decoded = await decodeWithBrowser(entry.file);
       if (entry.state !== 'working') return;  // cancelled meanwhile
-      pool.submit({ type: 'convert', id: entry.id, kind: 'decoded', channels: decoded.channels,
-                    rate: decoded.rate, settings }, decoded.channels.map((c) => c.buffer),
-                  { size: 4 * decoded.channels.length * decoded.channels[0].length });
+      const copies = decoded.channels.map((c) => c.slice());
+      pool.submit({ type: 'convert', ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
+                  decoded.channels.map((c) => c.buffer), size);
+      pool.submit({ type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
+                  copies.map((c) => c.buffer), later);
     }
   } catch (error) {
     if (entry.state !== 'working') return;

@@ -1,12 +1,13 @@
-// One conversion worker, for two kinds of job. A conversion reads a file
-// (WAVE and AIFF through the module's own reader, anything else as channels
-// the page decoded), encodes it in best or seed mode and hands back the
-// bytes with the cleaned samples the player plays. A measurement takes
-// those samples and bytes back, decodes the bytes under the chosen decoder
-// model, measures them and prepares what the page draws. The two are apart
-// so that in a batch every file's bytes come before any file's figures: the
-// pool gives a free worker a conversion while one waits. The page ends a
-// job early by ending the worker.
+// One conversion worker; the page gives it a file's jobs one at a time. A
+// conversion reads a file (WAVE and AIFF through the module's own reader,
+// anything else as channels the page decoded) and hands back the bytes of
+// best or seed mode. The measurement's jobs, which the page gives to
+// workers side by side: the reference (the same file read again, its
+// cleaned samples for the player and at the destination rate, also without
+// sub-audio), which can run beside the conversion; then with the bytes the
+// figures of each decoder model, and the view (the chip's output under the
+// chosen model, and the pictures). The page ends a job early by ending the
+// worker.
 'use strict';
 
 importScripts('../wasm/voxkiln_web.js');
@@ -36,9 +37,9 @@ function loadModule() {
   return modulePromise;
 }
 
-// Progress of a file: stages with their share of the bar. The conversion
-// reads and encodes; the measurement converts the reference and measures.
-const STAGES = { read: [0, 0.05], encode: [0.05, 0.85], resample: [0.85, 0.9], measure: [0.9, 1] };
+// Progress of a conversion: stages with their share of the bar (the page
+// moves it on to the end through the measurement's jobs).
+const STAGES = { read: [0, 0.05], encode: [0.05, 0.9] };
 function progress(id, stage, fraction) {
   const [from, to] = STAGES[stage];
   self.postMessage({ type: 'progress', id, stage, value: from + (to - from) * fraction });
@@ -153,21 +154,24 @@ async function readSource(m, heap, msg) {
   }
 }
 
-// The source's samples cleaned, copied for the player and the figures'
-// reference. The samples are cleaned by the module as best mode's pipeline
-// cleans its input: one sample that is not a number, infinite or huge would
-// otherwise spoil the converter's filter and so everything after it.
+// The source's samples cleaned: a copy for the player, and the same at the
+// destination rate as the report converts them for its figures' reference
+// ({ ptr, length } in the module's memory). The samples are cleaned by the
+// module as best mode's pipeline cleans its input: one sample that is not a
+// number, infinite or huge would otherwise spoil the converter's filter and
+// so everything after it.
 function cleanedCopy(m, source) {
   const cleanedPtr = m._vkw_sound_cleaned(source.sound);
   if (!cleanedPtr) throw failure(m);
   return m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + source.info.frames);
 }
 
-// The figures' reference: the cleaned samples at the destination rate as the
-// report converts them, { ptr, length } in the module's memory.
-function reference(m, heap, original, sourceRate, rate) {
-  const ptr = heap.alloc(4 * (Math.ceil(original.length * rate / sourceRate) + 16));
-  const length = m._vkw_resample(heap.floats(original), original.length, sourceRate, rate, ptr);
+function reference(m, heap, source, rate) {
+  const { frames, rate: sourceRate } = source.info;
+  const cleanedPtr = m._vkw_sound_cleaned(source.sound);
+  if (!cleanedPtr) throw failure(m);
+  const ptr = heap.alloc(4 * (Math.ceil(frames * rate / sourceRate) + 16));
+  const length = m._vkw_resample(cleanedPtr, frames, sourceRate, rate, ptr);
   if (length < 0) throw failure(m);
   return { ptr, length };
 }
@@ -220,20 +224,14 @@ function decodeChip(m, heap, adpcmPtr, size, model) {
   return { preview, chip, chipSignal: { ptr: levelsPtr, length: decodedCount } };
 }
 
-// The report's figures of every decoder model, by the names the module
-// gives them: { chip: { snr, snrKept, ... }, clamp10: ..., leaky: ... }.
-function measure(m, heap, reference, adpcmPtr, size, rate) {
-  const models = m.UTF8ToString(m._vkw_model_names()).split(',');
+// The report's figures of one decoder model (its place in the module's
+// list) by the names the module gives them: { snr, snrKept, ... }.
+function modelFigures(m, heap, measured, adpcmPtr, size, rate, model) {
   const names = m.UTF8ToString(m._vkw_figure_names()).split(',');
-  const out = heap.alloc(8 * names.length * models.length);
-  if (m._vkw_measure(reference.ptr, reference.length, adpcmPtr, size, rate, out) < 0) throw failure(m);
-  const raw = m.HEAPF64.slice(out >> 3, (out >> 3) + names.length * models.length);
-  const figures = {};
-  models.forEach((model, k) => {
-    figures[model] = {};
-    names.forEach((name, j) => { figures[model][name] = raw[k * names.length + j]; });
-  });
-  return figures;
+  const out = heap.alloc(8 * names.length);
+  if (m._vkw_measure_model(measured.ptr, measured.length, adpcmPtr, size, rate, model, out) < 0) throw failure(m);
+  const raw = m.HEAPF64.slice(out >> 3, (out >> 3) + names.length);
+  return Object.fromEntries(names.map((name, j) => [name, raw[j]]));
 }
 
 // Where the clamp-free decoder plays the bytes differently from the model
@@ -262,8 +260,8 @@ function pictures(m, heap, reference, chip, adpcmPtr, size, settings) {
   };
 }
 
-// Reads and encodes: the bytes and the cleaned samples go to the page as
-// soon as they are made (the file can be downloaded while its figures wait).
+// Reads and encodes: the bytes go to the page as soon as they are made (the
+// file can be downloaded while its figures are still to come).
 async function convert(msg) {
   const { id, settings } = msg;
   const m = await loadModule();
@@ -279,18 +277,15 @@ async function convert(msg) {
     if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
       throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
     }
-    // Best mode's job takes the source's samples over, so the player's copy
-    // is made first; seed mode's job copies them.
-    const original = settings.mode === 'best' ? cleanedCopy(m, source) : null;
     job = startJob(m, heap, settings, source);
-    if (original) {
+    // Best mode's job has taken the samples over.
+    if (settings.mode === 'best') {
       m._vkw_sound_free(source.sound);
       source = null;
     }
     runJob(m, job, id);
     const adpcm = jobBytes(m, job);
-    const bytes = { type: 'bytes', id, info, adpcm, original: original || cleanedCopy(m, source) };
-    self.postMessage(bytes, [adpcm.buffer, bytes.original.buffer]);
+    self.postMessage({ type: 'bytes', id, info, adpcm }, [adpcm.buffer]);
   } finally {
     if (job) m._vkw_job_free(job);
     if (source) m._vkw_sound_free(source.sound);
@@ -298,35 +293,71 @@ async function convert(msg) {
   }
 }
 
-// Decodes, measures and draws the bytes of a conversion against its
-// cleaned samples (`original`, at the source's rate); hands both back with
-// the figures and pictures.
-async function measureFile(msg) {
-  const { id, settings, info, adpcm, original } = msg;
+// The source read again on its own: its cleaned samples (`original`, for
+// the player) and the figures' reference made from them, `reference` at the
+// destination rate and `measured`, the same without its sub-audio, which
+// every model's figures are measured against; with the models' names, in
+// the module's order. The page runs this beside the conversion.
+async function makeReference(msg) {
+  const { id, settings } = msg;
+  const m = await loadModule();
+  const heap = new Heap(m);
+  let source = null;
+  try {
+    source = await readSource(m, heap, msg);
+    const original = cleanedCopy(m, source);
+    const ref = reference(m, heap, source, settings.rate);
+    m._vkw_sound_free(source.sound);
+    source = null;
+    const measuredPtr = heap.alloc(4 * ref.length);
+    if (m._vkw_without_sub_audio(ref.ptr, ref.length, settings.rate, measuredPtr) < 0) throw failure(m);
+    const resampled = m.HEAPF32.slice(ref.ptr >> 2, (ref.ptr >> 2) + ref.length);
+    const measured = m.HEAPF32.slice(measuredPtr >> 2, (measuredPtr >> 2) + ref.length);
+    const models = m.UTF8ToString(m._vkw_model_names()).split(',');
+    self.postMessage({ type: 'reference', id, original, reference: resampled, measured, models },
+                     [original.buffer, resampled.buffer, measured.buffer]);
+  } finally {
+    if (source) m._vkw_sound_free(source.sound);
+    heap.freeAll();
+  }
+}
+
+// One decoder model's figures: `model` its place in the module's list.
+async function measureModel(msg) {
+  const { id, settings, adpcm, measured, model } = msg;
   const m = await loadModule();
   const heap = new Heap(m);
   try {
-    progress(id, 'resample', 0);
-    const ref = reference(m, heap, original, info.rate, settings.rate);
-    progress(id, 'measure', 0);
-    const adpcmPtr = heap.bytes(adpcm);
-    const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
-    progress(id, 'measure', 0.1);
-    const figures = measure(m, heap, ref, adpcmPtr, adpcm.length, settings.rate);
-    const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
-    progress(id, 'measure', 0.5);
-    const picture = pictures(m, heap, ref, chipSignal, adpcmPtr, adpcm.length, settings);
-    progress(id, 'measure', 1);
-    const result = { type: 'done', id, info, adpcm, original, chip, preview, figures, unclamped, picture };
-    self.postMessage(result, [adpcm.buffer, original.buffer, chip.buffer, preview.buffer, picture.original.buffer,
-                              picture.chip.buffer, picture.originalSpectrum.dbfs.buffer,
-                              picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
+    const signal = { ptr: heap.floats(measured), length: measured.length };
+    const figures = modelFigures(m, heap, signal, heap.bytes(adpcm), adpcm.length, settings.rate, model);
+    self.postMessage({ type: 'figures', id, model, figures });
   } finally {
     heap.freeAll();
   }
 }
 
-const JOBS = { convert, measure: measureFile };
+// The chip's output under the chosen model (to play, to download as .wav),
+// where the clamp-free decoder differs from it, and the pictures of it and
+// of the reference.
+async function view(msg) {
+  const { id, settings, adpcm, reference: ref } = msg;
+  const m = await loadModule();
+  const heap = new Heap(m);
+  try {
+    const signal = { ptr: heap.floats(ref), length: ref.length };
+    const adpcmPtr = heap.bytes(adpcm);
+    const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
+    const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
+    const picture = pictures(m, heap, signal, chipSignal, adpcmPtr, adpcm.length, settings);
+    self.postMessage({ type: 'view', id, chip, preview, unclamped, picture },
+                     [chip.buffer, preview.buffer, picture.original.buffer, picture.chip.buffer,
+                      picture.originalSpectrum.dbfs.buffer, picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
+  } finally {
+    heap.freeAll();
+  }
+}
+
+const JOBS = { convert, reference: makeReference, figures: measureModel, view };
 
 self.onmessage = async (event) => {
   const msg = event.data;

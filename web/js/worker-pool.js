@@ -1,20 +1,23 @@
 // Conversion workers, one per core, started as jobs arrive: jobs wait in a
-// queue and go to the next free worker. A file has two jobs, one after the
-// other: its conversion (the bytes) and its measurement (figures and
-// pictures). A free worker takes the largest waiting conversion first (so
-// that no worker is left idle at the end of a batch with one long file still
-// to go) and a measurement only when no conversion waits, so that in a batch
-// every file's bytes come before any file's figures. Every worker
-// instantiates the one WebAssembly module the pool compiles. Cancelling a
-// file whose job a worker is running ends that worker and starts a fresh one
-// in its place.
+// queue and go to the next free worker. A file's jobs are its conversion
+// (the bytes) and then those of its measurement (the reference, then each
+// decoder model's figures and the view side by side). A free worker takes
+// the largest waiting conversion first (so that no worker is left idle at
+// the end of a batch with one long file still to go) and a measurement's job
+// only when no conversion waits, so that in a batch every file's bytes come
+// before any file's figures. Every worker instantiates the one WebAssembly
+// module the pool compiles. Cancelling a file ends the workers running its
+// jobs and starts fresh ones in their place.
 
 export class WorkerPool {
   constructor(size, handlers) {
     this.size = Math.max(1, size);
-    this.handlers = handlers;  // { progress(id, value, stage), bytes(id, { info, adpcm, original }), done(id, result), error(id, message) }
+    // A handler per message type of the workers (convert-worker.js), each
+    // called with the file's id and the message: progress and source as a
+    // job goes on, the others when it ends; error with { message }.
+    this.handlers = handlers;
     this.idle = [];
-    this.busy = new Map();     // id -> worker
+    this.busy = new Set();     // workers running a job, each with its file's id as currentId
     this.queue = [];           // jobs waiting for a worker: { msg, transfer, size, measure }
     this.count = 0;            // workers started
     this.compiled = null;      // the module compiled for the workers, or null where it could not be
@@ -38,7 +41,7 @@ export class WorkerPool {
       const id = worker.currentId;
       if (id !== undefined) {
         this.release(worker, true);
-        this.handlers.error(id, event.message || 'the conversion stopped unexpectedly');
+        this.handlers.error(id, { message: event.message || 'the conversion stopped unexpectedly' });
       }
     };
     // The module reaches the worker before its first job whenever the
@@ -48,18 +51,12 @@ export class WorkerPool {
   }
 
   receive(worker, msg) {
-    if (msg.type === 'progress') {
-      this.handlers.progress(msg.id, msg.value, msg.stage);
-      return;
-    }
-    this.release(worker, false);
-    if (msg.type === 'bytes') this.handlers.bytes(msg.id, msg);
-    else if (msg.type === 'done') this.handlers.done(msg.id, msg);
-    else this.handlers.error(msg.id, msg.message);
+    if (msg.type !== 'progress' && msg.type !== 'source') this.release(worker, false);
+    this.handlers[msg.type](msg.id, msg);
   }
 
   release(worker, replace) {
-    this.busy.delete(worker.currentId);
+    this.busy.delete(worker);
     worker.currentId = undefined;
     if (replace) {
       worker.terminate();
@@ -71,14 +68,14 @@ export class WorkerPool {
   }
 
   // A conversion of `size` bytes of input (the order among conversions), or
-  // with `measure` a measurement.
+  // with `measure` a job of a measurement.
   submit(msg, transfer = [], { size = 0, measure = false } = {}) {
     this.queue.push({ msg, transfer, size, measure });
     this.pump();
   }
 
   // The next job: the largest conversion (the first of equals), else the
-  // first measurement.
+  // first measurement's job.
   next() {
     const before = (a, b) => (a.measure !== b.measure ? !a.measure : a.size > b.size);
     let best = 0;
@@ -92,26 +89,14 @@ export class WorkerPool {
       const { msg, transfer } = this.next();
       const worker = this.idle.pop();
       worker.currentId = msg.id;
-      this.busy.set(msg.id, worker);
+      this.busy.add(worker);
       worker.postMessage(msg, transfer);
     }
   }
 
-  // Drops a waiting job of the file, or ends the worker running one. True
-  // when the file had one waiting or running.
+  // Drops the file's waiting jobs and ends the workers running its others.
   cancel(id) {
-    const waiting = this.queue.findIndex((entry) => entry.msg.id === id);
-    if (waiting >= 0) {
-      this.queue.splice(waiting, 1);
-      return true;
-    }
-    const worker = this.busy.get(id);
-    if (!worker) return false;
-    this.release(worker, true);
-    return true;
-  }
-
-  active(id) {
-    return this.busy.has(id) || this.queue.some((entry) => entry.msg.id === id);
+    this.queue = this.queue.filter((entry) => entry.msg.id !== id);
+    for (const worker of [...this.busy]) if (worker.currentId === id) this.release(worker, true);
   }
 }

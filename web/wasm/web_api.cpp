@@ -91,7 +91,7 @@ settings::EncodeSettings settings_of(int rate, int volume, double gain_db, int n
   return settings;
 }
 
-// The figures vkw_measure gives per model, by the names the page's
+// The figures vkw_measure_model gives per model, by the names the page's
 // JavaScript reads them under (vkw_figure_names).
 struct NamedFigure {
   const char* name;
@@ -265,7 +265,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
       -1);
 }
 
-// The models vkw_measure measures, in its order, and the figures it gives
+// The models vkw_measure_model measures, in its order, and the figures it gives
 // for each, in theirs: comma-separated names.
 EMSCRIPTEN_KEEPALIVE const char* vkw_model_names() {
   static const std::string names = [] {
@@ -284,26 +284,38 @@ EMSCRIPTEN_KEEPALIVE const char* vkw_figure_names() {
   return names.c_str();
 }
 
-// The report's figures of every model (vkw_model_names) into `out`, for
-// each the figures of vkw_figure_names: the ADPCM decoded under the model
-// and measured against `reference` (the source at `rate`) as voxkiln report
-// measures it.
-EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count, const uint8_t* bytes, int count,
-                                     double rate, double* out) {
+// `signal` without its sub-audio, as voxkiln report leaves it out of the
+// SNRs, into `out` (count samples): the reference vkw_measure_model takes.
+EMSCRIPTEN_KEEPALIVE int vkw_without_sub_audio(const float* signal, int count, double rate, float* out) {
   return guarded(
       [&] {
-        const report::MeasureLengths lengths = report::measure_lengths(rate);
-        // Sub-audio is left out of the SNRs, as in voxkiln report.
-        const std::vector<float> measured =
-            report::without_sub_audio({reference, static_cast<size_t>(reference_count)}, rate);
-        report::ModelSignals signals;
-        double* o = out;
-        for (const models::DecoderModel model : models::kAllModels) {
-          const report::ModelFigures figures =
-              report::measure_model(model, measured, {bytes, static_cast<size_t>(count)}, lengths, signals);
-          for (const NamedFigure& figure : kFigures) *o++ = figure.value(figures);
+        std::copy(signal, signal + count, out);
+        report::remove_sub_audio({out, static_cast<size_t>(count)}, rate);
+        return count;
+      },
+      -1);
+}
+
+// The report's figures of model `model` (its place in vkw_model_names) into
+// `out`, those of vkw_figure_names in their order: the ADPCM decoded under
+// the model and measured against `reference` (the source at `rate` without
+// its sub-audio, vkw_without_sub_audio) as voxkiln report measures it. One
+// model a call, so that the page can measure the models side by side.
+EMSCRIPTEN_KEEPALIVE int vkw_measure_model(const float* reference, int reference_count, const uint8_t* bytes,
+                                           int count, double rate, int model, double* out) {
+  return guarded(
+      [&] {
+        if (model < 0 || model >= static_cast<int>(models::kAllModels.size())) {
+          throw InputError("no decoder model " + std::to_string(model));
         }
-        return static_cast<int>(models::kAllModels.size());
+        report::ModelSignals signals;
+        signals.keep_accumulators = false;  // the page draws from its own decode
+        const report::ModelFigures figures =
+            report::measure_model(models::kAllModels[static_cast<size_t>(model)],
+                                  {reference, static_cast<size_t>(reference_count)},
+                                  {bytes, static_cast<size_t>(count)}, report::measure_lengths(rate), signals);
+        for (const NamedFigure& figure : kFigures) *out++ = figure.value(figures);
+        return 0;
       },
       -1);
 }
