@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page and the native programs it is compared with, then runs
-# the page's tests in headless Chromium (tests/web/, node's test runner,
+# the page's tests (tests/web/: its worker pool on stand-in workers, and the
+# page itself in headless Chromium; node's test runner,
 # puppeteer-core from npm into build-web/test-npm). Screenshots of the main
 # states land in build/web-screenshots/.
 # Usage: scripts/test-web.sh [NATIVE_BIN]   (VOXKILN_JOBS=N: N parallel build jobs, default every core)
@@ -34,4 +35,7 @@ export VOXKILN_BIN=$native_bin
 export VOXKILN_TEST_NPM=$npm_dir
 export VOXKILN_SHOTS=build/web-screenshots
 export VOXKILN_WORK=build-web/test-work
-node --test --test-concurrency=1 --test-reporter=spec tests/web/page_test.mjs
+# The pool's test imports the page's worker-pool.js, which node reads as the
+# ES module it is without being told (web/package.json names no type).
+node --disable-warning=MODULE_TYPELESS_PACKAGE_JSON --test --test-concurrency=1 --test-reporter=spec \
+  tests/web/worker_pool_test.mjs tests/web/page_test.mjs

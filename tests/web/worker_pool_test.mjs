@@ -1,0 +1,71 @@
+// The page's worker pool on stand-in workers: which job a free worker takes
+// (the largest conversion, a measurement's job only when no conversion
+// waits), which messages end a job, and cancelling a file.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { WorkerPool } from '../../web/js/worker-pool.js';
+
+// A worker that keeps what it is sent; `answer` replies as the worker would.
+class StandInWorker {
+  static all = [];
+  constructor() {
+    this.jobs = [];
+    this.ended = false;
+    StandInWorker.all.push(this);
+  }
+  postMessage(msg) { if (msg.type !== 'wasm') this.jobs.push(msg); }
+  terminate() { this.ended = true; }
+  answer(msg) { this.onmessage({ data: { id: this.jobs.at(-1).id, ...msg } }); }
+}
+globalThis.Worker = StandInWorker;
+globalThis.fetch = async () => ({ ok: false, statusText: 'no module here' });
+
+function pool(size) {
+  StandInWorker.all = [];
+  const heard = [];
+  const handlers = new Proxy({}, { get: (_, type) => (id, msg) => heard.push([type, id, msg.value]) });
+  return { pool: new WorkerPool(size, handlers), heard };
+}
+const running = () => StandInWorker.all.filter((w) => !w.ended).map((w) => w.jobs.map((j) => `${j.type} ${j.id}`));
+
+test('a free worker takes the largest conversion, and a measurement\'s job only when no conversion waits', () => {
+  const { pool: p } = pool(1);
+  p.submit({ type: 'convert', id: 1 }, [], { size: 10 });
+  p.submit({ type: 'reference', id: 1 }, [], { measure: true });
+  p.submit({ type: 'convert', id: 2 }, [], { size: 5 });
+  p.submit({ type: 'convert', id: 3 }, [], { size: 30 });
+  p.submit({ type: 'convert', id: 4 }, [], { size: 30 });
+  p.submit({ type: 'reference', id: 3 }, [], { measure: true });
+  const [worker] = StandInWorker.all;
+  for (let i = 0; i < 6; ++i) worker.answer({ type: i < 4 ? 'bytes' : 'reference' });
+  assert.deepEqual(running(), [['convert 1', 'convert 3', 'convert 4', 'convert 2', 'reference 1', 'reference 3']]);
+});
+
+test('progress leaves the worker on its job; every other answer frees it', () => {
+  const { pool: p, heard } = pool(1);
+  p.submit({ type: 'convert', id: 1 }, [], { size: 1 });
+  p.submit({ type: 'figures', id: 2 }, [], { measure: true });
+  const [worker] = StandInWorker.all;
+  worker.answer({ type: 'progress', value: 0.5 });
+  assert.deepEqual(running(), [['convert 1']]);
+  worker.answer({ type: 'bytes' });
+  assert.deepEqual(running(), [['convert 1', 'figures 2']]);
+  worker.answer({ type: 'error', message: 'bad' });
+  assert.deepEqual(heard, [['progress', 1, 0.5], ['bytes', 1, undefined], ['error', 2, undefined]]);
+});
+
+test('cancelling a file drops its waiting jobs and ends only the workers running its others', () => {
+  const { pool: p } = pool(3);
+  p.submit({ type: 'convert', id: 1 }, [], { size: 1 });
+  p.submit({ type: 'figures', id: 1 }, [], { measure: true });
+  p.submit({ type: 'convert', id: 2 }, [], { size: 1 });
+  p.submit({ type: 'figures', id: 1 }, [], { measure: true });
+  p.submit({ type: 'view', id: 1 }, [], { measure: true });
+  p.cancel(1);
+  assert.deepEqual(StandInWorker.all.map((w) => w.ended), [true, true, false]);
+  // Fresh workers take the places of the ended ones as jobs come.
+  p.submit({ type: 'convert', id: 3 }, [], { size: 1 });
+  p.submit({ type: 'convert', id: 4 }, [], { size: 1 });
+  assert.deepEqual(running(), [['convert 2'], ['convert 3'], ['convert 4']]);
+});
