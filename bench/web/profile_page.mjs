@@ -1,7 +1,9 @@
 // Not a test: where a conversion on the page spends its time. Converts one
 // file of MINUTES minutes in MODE while the DevTools protocol's sampling
-// profiler runs in the conversion worker, then prints the functions with the
-// most time of their own (JavaScript and WebAssembly), in ms and per cent.
+// profiler runs in every worker (a file's conversion and the jobs of its
+// measurement run on several), then prints the functions with the most time
+// of their own (JavaScript and WebAssembly) summed over the workers, in ms
+// and per cent.
 // WebAssembly functions carry names when the module is linked with
 // --profiling-funcs:
 //   emcmake cmake -S web -B build-web/wasm-prof -DVOXKILN_WEB_SOXR=$PWD/build-web/soxr-prefix \
@@ -35,13 +37,14 @@ const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', he
                                          ignoreDefaultArgs: ['--headless=new'] });
 try {
   const page = await browser.newPage();
-  const started = new Promise((resolve) => {
-    page.on('workercreated', async (worker) => {
+  const workers = [];
+  page.on('workercreated', (worker) => {
+    workers.push((async () => {
       await worker.client.send('Profiler.enable');
       await worker.client.send('Profiler.setSamplingInterval', { interval: 200 });
       await worker.client.send('Profiler.start');
-      resolve(worker);
-    });
+      return worker;
+    })());
   });
   await page.goto(server.url);
   await page.waitForFunction(() => window.voxkilnPage !== undefined);
@@ -51,23 +54,25 @@ try {
   }, mode);
   const t0 = Date.now();
   await (await page.$('#files')).uploadFile(file);
-  const worker = await started;
   await page.waitForFunction(() => window.voxkilnPage.files[0].state === 'done', { timeout: 600000, polling: 100 });
   const wall = (Date.now() - t0) / 1000;
-  const { profile } = await worker.client.send('Profiler.stop');
-  // Self time per function from the samples' time deltas.
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  // Self time per function from the samples' time deltas, over the workers.
   const self = new Map();
   let total = 0;
-  profile.samples.forEach((id, i) => {
-    const dt = (profile.timeDeltas[i] || 0) / 1000;
-    const frame = byId.get(id).callFrame;
-    const name = `${frame.functionName || '(anonymous)'} ${path.basename(frame.url || '')}`.trim();
-    self.set(name, (self.get(name) || 0) + dt);
-    total += dt;
-  });
+  for (const worker of await Promise.all(workers)) {
+    const { profile } = await worker.client.send('Profiler.stop');
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    profile.samples.forEach((id, i) => {
+      const dt = (profile.timeDeltas[i] || 0) / 1000;
+      const frame = byId.get(id).callFrame;
+      const name = `${frame.functionName || '(anonymous)'} ${path.basename(frame.url || '')}`.trim();
+      self.set(name, (self.get(name) || 0) + dt);
+      total += dt;
+    });
+  }
   const rows = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
-  console.log(`${minutes} min, ${mode} mode: ${wall.toFixed(2)} s on the page, ${(total / 1000).toFixed(2)} s profiled`);
+  console.log(`${minutes} min, ${mode} mode: ${wall.toFixed(2)} s on the page, ${(total / 1000).toFixed(2)} s profiled ` +
+              `in ${workers.length} workers`);
   for (const [name, ms] of rows) console.log(`${ms.toFixed(0).padStart(8)} ms ${(100 * ms / total).toFixed(1).padStart(5)} %  ${name}`);
 } finally {
   await browser.close();
