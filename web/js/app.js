@@ -292,39 +292,48 @@ async function start(entry) {
     const format = await ownFormat(entry.file);
     const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
-    // The conversion, and beside it the reference of the measurement,
-    // which reads the source again.
+    // The conversion now; the reference of the measurement, which reads the
+    // source again, is handed back to be submitted once every file of the
+    // batch has its conversion waiting (before, a free worker would take it).
     const size = { size: entry.file.size };
-    const later = { measure: true };
     const job = { id: entry.id, settings };
+    // Only while this conversion is still the file's.
+    const { work } = entry;
+    const later = (msg, transfer = []) => () => {
+      if (entry.work === work && entry.state === 'working') pool.submit(msg, transfer, { measure: true });
+    };
     if (format) {
       pool.submit({ type: 'convert', ...job, kind: 'file', file: entry.file }, [], size);
-      pool.submit({ type: 'reference', ...job, kind: 'file', file: entry.file }, [], later);
-    } else {
-      const decoded = await decodeWithBrowser(entry.file);
-      if (entry.state !== 'working') return;  // cancelled meanwhile
-      const copies = decoded.channels.map((c) => c.slice());
-      pool.submit({ type: 'convert', ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
-                  decoded.channels.map((c) => c.buffer), size);
-      pool.submit({ type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
-                  copies.map((c) => c.buffer), later);
+      return later({ type: 'reference', ...job, kind: 'file', file: entry.file });
     }
+    const decoded = await decodeWithBrowser(entry.file);
+    if (entry.work !== work || entry.state !== 'working') return null;  // cancelled meanwhile
+    const copies = decoded.channels.map((c) => c.slice());
+    pool.submit({ type: 'convert', ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
+                decoded.channels.map((c) => c.buffer), size);
+    return later({ type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
+                 copies.map((c) => c.buffer));
   } catch (error) {
-    if (entry.state !== 'working') return;
-    entry.state = 'failed';
-    entry.message = error.message;
-    renderRow(entry);
-    updateButtons();
+    if (entry.state === 'working') {
+      entry.state = 'failed';
+      entry.message = error.message;
+      renderRow(entry);
+      updateButtons();
+    }
+    return null;
+  } finally {
+    announce();
   }
-  announce();
 }
 
 // Largest first: the pool takes the largest conversion waiting, and files
-// handed over in this order reach it in this order.
-function convertWaiting() {
+// handed over in this order reach it in this order. Then the references,
+// of files still converting.
+async function convertWaiting() {
   const waiting = files.filter((entry) => entry.state === 'waiting');
   waiting.sort((a, b) => b.file.size - a.file.size);
-  for (const entry of waiting) start(entry);
+  const references = await Promise.all(waiting.map(start));
+  for (const submit of references) if (submit) submit();
 }
 
 // ---- Viewing
