@@ -154,26 +154,21 @@ async function readSource(m, heap, msg) {
   }
 }
 
-// The source's samples cleaned: a copy for the player, and the same at the
-// destination rate as the report converts them for its figures' reference
-// ({ ptr, length } in the module's memory). The samples are cleaned by the
+// The source's samples cleaned, copied for the player, and at the
+// destination rate as the report converts them: the figures' reference,
+// { ptr, length } in the module's memory. The samples are cleaned by the
 // module as best mode's pipeline cleans its input: one sample that is not a
 // number, infinite or huge would otherwise spoil the converter's filter and
 // so everything after it.
-function cleanedCopy(m, source) {
-  const cleanedPtr = m._vkw_sound_cleaned(source.sound);
+function originalAndReference(m, heap, source, rate) {
+  const { sound, info } = source;
+  const cleanedPtr = m._vkw_sound_cleaned(sound);
   if (!cleanedPtr) throw failure(m);
-  return m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + source.info.frames);
-}
-
-function reference(m, heap, source, rate) {
-  const { frames, rate: sourceRate } = source.info;
-  const cleanedPtr = m._vkw_sound_cleaned(source.sound);
-  if (!cleanedPtr) throw failure(m);
-  const ptr = heap.alloc(4 * (Math.ceil(frames * rate / sourceRate) + 16));
-  const length = m._vkw_resample(cleanedPtr, frames, sourceRate, rate, ptr);
+  const original = m.HEAPF32.slice(cleanedPtr >> 2, (cleanedPtr >> 2) + info.frames);
+  const ptr = heap.alloc(4 * (Math.ceil(info.frames * rate / info.rate) + 16));
+  const length = m._vkw_resample(cleanedPtr, info.frames, info.rate, rate, ptr);
   if (length < 0) throw failure(m);
-  return { ptr, length };
+  return { original, reference: { ptr, length } };
 }
 
 // The encoding job for the settings, from the sound itself: best mode's
@@ -305,8 +300,7 @@ async function makeReference(msg) {
   let source = null;
   try {
     source = await readSource(m, heap, msg);
-    const original = cleanedCopy(m, source);
-    const ref = reference(m, heap, source, settings.rate);
+    const { original, reference: ref } = originalAndReference(m, heap, source, settings.rate);
     m._vkw_sound_free(source.sound);
     source = null;
     const measuredPtr = heap.alloc(4 * ref.length);
