@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <span>
 
+#include "signal_pass.h"
+
 namespace voxkiln::report {
 
 struct Alignment {
@@ -22,9 +24,17 @@ struct Alignment {
 
 // Searches lags in -max_lag..max_lag (max_lag >= 0). A silent or empty
 // reference or decoded signal, or one with no positive correlation at any
-// lag, gives delay 0 and gain 0.
-Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+// lag, gives delay 0 and gain 0. The decoded signal, `decoded_size` samples
+// long, is read in two passes and not held: the first keeps only the
+// loudest blocks of the coarse search, the second sums the exact
+// correlations.
+Alignment find_alignment(std::span<const float> reference, const SignalPass& decoded, int64_t decoded_size,
                          int64_t max_lag);
+
+inline Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+                                int64_t max_lag) {
+  return find_alignment(reference, pass_over(decoded), static_cast<int64_t>(decoded.size()), max_lag);
+}
 
 // The reference sample that lines up with decoded sample `n`: reference[n -
 // delay], or 0 outside the reference.
