@@ -63,6 +63,56 @@ void add_notes(Report& report) {
   }
 }
 
+// The shown model measured, its accumulators and decoded signal summed up
+// for the picture as the measures' passes go by.
+ModelFigures measure_for_picture(models::DecoderModel model, std::span<const float> reference,
+                                 std::span<const uint8_t> adpcm, const MeasureLengths& lengths,
+                                 PictureSignals& picture) {
+  const int columns = picture.shape.columns;
+  const int64_t decoded_length = 2 * static_cast<int64_t>(adpcm.size());
+  const models::ModelLimits limits = models::model_limits(model);
+  ColumnHitMeter hits(picture.length, columns, limits.min, limits.max);
+  ColumnRangeMeter ranges(picture.length, columns);
+  SpectrogramMeter spectrogram(decoded_length, lengths.rate, columns, picture.shape.spectrogram_rows);
+  const bool whole = picture.line_mode();
+  ModelSignals signals;
+  signals.watch_accumulators = [&](std::span<const int32_t> block) { hits.add(block); };
+  signals.watch_decoded = [&](std::span<const float> block) {
+    ranges.add(block);
+    spectrogram.add(block);
+    if (whole) picture.decoded.insert(picture.decoded.end(), block.begin(), block.end());
+  };
+  const ModelFigures figures = measure_model(model, reference, adpcm, lengths, signals);
+  picture.limit_hits = hits.hits();
+  picture.decoded_ranges = ranges.ranges();
+  picture.decoded_spectrogram = spectrogram.finish();
+  picture.segments = std::move(signals.segments);
+  return figures;
+}
+
+// The source as the plots show it, gain * reference at the delay over the
+// time axis, made and summed up a block at a time.
+void add_source(PictureSignals& picture, std::span<const float> reference, const Alignment& alignment,
+                double rate) {
+  constexpr int64_t kBlock = int64_t{1} << 16;
+  ColumnRangeMeter ranges(picture.length, picture.shape.columns);
+  SpectrogramMeter spectrogram(picture.length, rate, picture.shape.columns, picture.shape.spectrogram_rows);
+  const bool whole = picture.line_mode();
+  std::vector<float> block;
+  for (int64_t begin = 0; begin < picture.length; begin += kBlock) {
+    block.resize(static_cast<size_t>(std::min(kBlock, picture.length - begin)));
+    for (size_t i = 0; i < block.size(); ++i) {
+      block[i] = static_cast<float>(alignment.gain *
+                                    aligned_reference(reference, alignment, begin + static_cast<int64_t>(i)));
+    }
+    ranges.add(block);
+    spectrogram.add(block);
+    if (whole) picture.source.insert(picture.source.end(), block.begin(), block.end());
+  }
+  picture.source_ranges = ranges.ranges();
+  picture.source_spectrogram = spectrogram.finish();
+}
+
 }  // namespace
 
 bool lengths_agree(double source_seconds, double adpcm_seconds) {
@@ -122,11 +172,12 @@ Analysis analyse(const ReportInput& input) {
                            " source samples are not finite numbers and count as silence");
   }
 
+  std::vector<float> reference;
   if (input.source_rate == input.adpcm_rate) {
-    analysis.reference.assign(source.begin(), source.end());
+    reference.assign(source.begin(), source.end());
   } else if (!source.empty()) {
     try {
-      analysis.reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
+      reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
     } catch (const best::ResamplerError& error) {
       throw ReportError(std::string("cannot resample the source: ") + error.what());
     }
@@ -134,7 +185,7 @@ Analysis analyse(const ReportInput& input) {
 
   // The reference and each model's decoded signal (in measure_model) lose
   // their sub-audio before they are compared; the picture shows them so.
-  remove_sub_audio(analysis.reference, report.adpcm_rate);
+  remove_sub_audio(reference, report.adpcm_rate);
   const size_t shown = model_index(report.shown_model());
   std::vector<size_t> order;
   for (size_t m = 0; m < models::kAllModels.size(); ++m) {
@@ -142,16 +193,21 @@ Analysis analyse(const ReportInput& input) {
   }
   order.push_back(shown);
   for (const size_t m : order) {
-    ModelSignals signals;
-    signals.keep_accumulators = input.keep_signals && m == shown;
-    report.models[m] = measure_model(models::kAllModels[m], analysis.reference, input.adpcm, lengths, signals);
-    if (signals.keep_accumulators) {
-      analysis.shown_accumulators = std::move(signals.accumulators);
-      analysis.shown_decoded = std::move(signals.decoded);
-      analysis.shown_segments = std::move(signals.segments);
+    if (input.picture && m == shown) {
+      PictureSignals& picture = analysis.picture.emplace();
+      picture.shape = *input.picture;
+      picture.length = report.adpcm_samples > 0 ? report.adpcm_samples : static_cast<int64_t>(reference.size());
+      report.models[m] = measure_for_picture(models::kAllModels[m], reference, input.adpcm, lengths, picture);
+    } else {
+      ModelSignals signals;
+      report.models[m] = measure_model(models::kAllModels[m], reference, input.adpcm, lengths, signals);
     }
   }
-  if (!input.keep_signals) analysis.reference = {};
+  if (analysis.picture) {
+    const bool no_adpcm = report.adpcm_samples == 0;
+    add_source(*analysis.picture, reference, no_adpcm ? Alignment{0, 1.0} : report.models[shown].alignment,
+               report.adpcm_rate);
+  }
   report.unclamped = unclamped_difference(report.shown_model(), input.adpcm);
   add_notes(report);
   return analysis;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -68,5 +69,31 @@ ErrorFigures measure_error(std::span<const float> reference, std::span<const flo
 // spectra of `fft_size` points.
 SegmentEnergy kept_band_energy(std::span<const float> reference, std::span<const float> decoded,
                                const Alignment& alignment, double fraction, int fft_size);
+
+class KeptBandFrames;
+
+// The figures above from a decoded signal given a block at a time, in order,
+// holding only the segments and one short-time frame: the same figures, to
+// the bit, as on the whole signal.
+class ErrorMeter {
+ public:
+  ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment);
+  ErrorMeter(const ErrorMeter&) = delete;
+  ErrorMeter& operator=(const ErrorMeter&) = delete;
+  ~ErrorMeter();
+
+  void add(std::span<const float> decoded);
+  // After the last block.
+  const std::vector<SegmentEnergy>& segments() const { return segments_; }
+  ErrorFigures figures();
+
+ private:
+  std::span<const float> reference_;
+  Alignment alignment_;
+  int64_t samples_per_segment_;
+  int64_t size_ = 0;  // samples given so far
+  std::vector<SegmentEnergy> segments_;
+  std::unique_ptr<KeptBandFrames> kept_;
+};
 
 }  // namespace voxkiln::report
