@@ -1,6 +1,11 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +65,39 @@ void add_notes(Report& report) {
     report.notes.push_back("the best delay is at the search's limit (" +
                            format_seconds(kMaxDelaySeconds) +
                            "): the two files may not belong together");
+  }
+}
+
+// measure(0) .. measure(count - 1), side by side on up to as many threads
+// as there are processors; the first exception any of them throws is
+// thrown here once all are done. Each model's figures come from its own
+// passes only: the same whatever the number of threads.
+void for_each_in_parallel(size_t count, const std::function<void(size_t)>& measure) {
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> errors(count);
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      try {
+        measure(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  {
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads: this one does the rest
+      }
+    }
+    work();
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
   }
 }
 
@@ -187,22 +225,19 @@ Analysis analyse(const ReportInput& input) {
   // their sub-audio before they are compared; the picture shows them so.
   remove_sub_audio(reference, report.adpcm_rate);
   const size_t shown = model_index(report.shown_model());
-  std::vector<size_t> order;
-  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    if (m != shown) order.push_back(m);
+  if (input.picture) {
+    PictureSignals& picture = analysis.picture.emplace();
+    picture.shape = *input.picture;
+    picture.length = report.adpcm_samples > 0 ? report.adpcm_samples : static_cast<int64_t>(reference.size());
   }
-  order.push_back(shown);
-  for (const size_t m : order) {
-    if (input.picture && m == shown) {
-      PictureSignals& picture = analysis.picture.emplace();
-      picture.shape = *input.picture;
-      picture.length = report.adpcm_samples > 0 ? report.adpcm_samples : static_cast<int64_t>(reference.size());
-      report.models[m] = measure_for_picture(models::kAllModels[m], reference, input.adpcm, lengths, picture);
+  for_each_in_parallel(models::kAllModels.size(), [&](size_t m) {
+    if (analysis.picture && m == shown) {
+      report.models[m] = measure_for_picture(models::kAllModels[m], reference, input.adpcm, lengths, *analysis.picture);
     } else {
       ModelSignals signals;
       report.models[m] = measure_model(models::kAllModels[m], reference, input.adpcm, lengths, signals);
     }
-  }
+  });
   if (analysis.picture) {
     const bool no_adpcm = report.adpcm_samples == 0;
     add_source(*analysis.picture, reference, no_adpcm ? Alignment{0, 1.0} : report.models[shown].alignment,

@@ -113,7 +113,7 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Measures every model, one after another, the shown one last. No decoded
+// Measures every model, side by side on the processors there are. No decoded
 // signal is held whole (measure_model): beside the source and its copy at
 // the ADPCM's rate, what is held grows with the picture's size, not with the
 // ADPCM's length (but for its segments' energies, 16 bytes each 20 ms).

@@ -90,15 +90,25 @@ void SubAudioFilter::push(std::span<const float> in, std::vector<float>& out) {
     settle_on(filter_, in[0], z1_, z2_);
     started_ = true;
   }
-  for (const float sample : in) {
-    pending_.push_back(step(filter_, sample, z1_, z2_));
-    if (pending_.size() == kSubAudioBlock + settle_) {
-      const size_t at = out.size();
-      out.resize(at + kSubAudioBlock);
-      backward_block(filter_, pending_.data(), pending_.size(), kSubAudioBlock, out.data() + at);
+  const size_t full = kSubAudioBlock + settle_;
+  double z1 = z1_;
+  double z2 = z2_;
+  for (size_t at = 0; at < in.size();) {
+    const size_t held = pending_.size();
+    const size_t take = std::min(full - held, in.size() - at);
+    pending_.resize(held + take);
+    float* forward = pending_.data() + held;
+    for (size_t i = 0; i < take; ++i) forward[i] = step(filter_, in[at + i], z1, z2);
+    at += take;
+    if (pending_.size() == full) {
+      const size_t ready = out.size();
+      out.resize(ready + kSubAudioBlock);
+      backward_block(filter_, pending_.data(), full, kSubAudioBlock, out.data() + ready);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(kSubAudioBlock));
     }
   }
+  z1_ = z1;
+  z2_ = z2;
 }
 
 void SubAudioFilter::finish(std::vector<float>& out) {
