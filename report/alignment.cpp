@@ -26,16 +26,6 @@ constexpr double kTieTolerance = 0.01;
 
 int64_t signed_size(std::span<const float> s) { return static_cast<int64_t>(s.size()); }
 
-// Prefix sums of the reference's squares, so that the energy of any stretch
-// of it is one subtraction.
-std::vector<double> prefix_energy(std::span<const float> reference) {
-  std::vector<double> prefix(reference.size() + 1, 0.0);
-  for (size_t i = 0; i < reference.size(); ++i) {
-    prefix[i + 1] = prefix[i] + double{reference[i]} * double{reference[i]};
-  }
-  return prefix;
-}
-
 // Energy of the reference that lines up with decoded[0 .. decoded_size) at
 // lag `lag`: reference[-lag .. decoded_size - lag) within its bounds.
 double overlap_energy(const std::vector<double>& prefix, int64_t decoded_size, int64_t lag) {
@@ -256,11 +246,21 @@ int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
 
 }  // namespace
 
-Alignment find_alignment(std::span<const float> reference, const SignalPass& decoded, int64_t decoded_size,
+// Prefix sums of the reference's squares, so that the energy of any stretch
+// of it is one subtraction.
+AlignmentReference::AlignmentReference(std::span<const float> samples)
+    : samples_(samples), prefix_(samples.size() + 1, 0.0) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    prefix_[i + 1] = prefix_[i] + double{samples[i]} * double{samples[i]};
+  }
+}
+
+Alignment find_alignment(const AlignmentReference& aligned_with, const SignalPass& decoded, int64_t decoded_size,
                          int64_t max_lag) {
+  const std::span<const float> reference = aligned_with.samples();
+  const std::vector<double>& prefix = aligned_with.prefix();
   if (reference.empty() || decoded_size <= 0) return {};
   max_lag = std::clamp<int64_t>(max_lag, 0, signed_size(reference) + decoded_size);
-  const std::vector<double> prefix = prefix_energy(reference);
 
   const int64_t coarse = max_lag > 0 ? coarse_lag(coarse_sums(reference, decoded, prefix, max_lag), max_lag) : 0;
 

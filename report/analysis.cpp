@@ -103,7 +103,7 @@ void for_each_in_parallel(size_t count, const std::function<void(size_t)>& measu
 
 // The shown model measured, its accumulators and decoded signal summed up
 // for the picture as the measures' passes go by.
-ModelFigures measure_for_picture(models::DecoderModel model, std::span<const float> reference,
+ModelFigures measure_for_picture(models::DecoderModel model, const AlignmentReference& reference,
                                  std::span<const uint8_t> adpcm, const MeasureLengths& lengths,
                                  PictureSignals& picture) {
   const int columns = picture.shape.columns;
@@ -114,6 +114,7 @@ ModelFigures measure_for_picture(models::DecoderModel model, std::span<const flo
   SpectrogramMeter spectrogram(decoded_length, lengths.rate, columns, picture.shape.spectrogram_rows);
   const bool whole = picture.line_mode();
   ModelSignals signals;
+  signals.keep_segments = true;
   signals.watch_accumulators = [&](std::span<const int32_t> block) { hits.add(block); };
   signals.watch_decoded = [&](std::span<const float> block) {
     ranges.add(block);
@@ -230,12 +231,14 @@ Analysis analyse(const ReportInput& input) {
     picture.shape = *input.picture;
     picture.length = report.adpcm_samples > 0 ? report.adpcm_samples : static_cast<int64_t>(reference.size());
   }
+  const AlignmentReference aligned_with(reference);
   for_each_in_parallel(models::kAllModels.size(), [&](size_t m) {
     if (analysis.picture && m == shown) {
-      report.models[m] = measure_for_picture(models::kAllModels[m], reference, input.adpcm, lengths, *analysis.picture);
+      report.models[m] =
+          measure_for_picture(models::kAllModels[m], aligned_with, input.adpcm, lengths, *analysis.picture);
     } else {
       ModelSignals signals;
-      report.models[m] = measure_model(models::kAllModels[m], reference, input.adpcm, lengths, signals);
+      report.models[m] = measure_model(models::kAllModels[m], aligned_with, input.adpcm, lengths, signals);
     }
   });
   if (analysis.picture) {

@@ -116,7 +116,8 @@ class ReportError : public std::runtime_error {
 // Measures every model, side by side on the processors there are. No decoded
 // signal is held whole (measure_model): beside the source and its copy at
 // the ADPCM's rate, what is held grows with the picture's size, not with the
-// ADPCM's length (but for its segments' energies, 16 bytes each 20 ms).
+// ADPCM's length (but for the picture's segment energies, 16 bytes each
+// 20 ms).
 Analysis analyse(const ReportInput& input);
 
 }  // namespace voxkiln::report

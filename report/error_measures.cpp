@@ -94,10 +94,12 @@ class KeptBandFrames {
   SegmentEnergy total;
 };
 
-ErrorMeter::ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment)
+ErrorMeter::ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment,
+                       bool keep_segments)
     : reference_(reference),
       alignment_(alignment),
       samples_per_segment_(samples_per_segment),
+      keep_segments_(keep_segments),
       kept_(std::make_unique<KeptBandFrames>(kKeptBandFraction, kKeptBandFftSize)) {}
 
 ErrorMeter::~ErrorMeter() = default;
@@ -107,11 +109,9 @@ void ErrorMeter::add(std::span<const float> decoded) {
     const int64_t n = size_++;
     const double signal = alignment_.gain * double{aligned_reference(reference_, alignment_, n)};
     const double error = double{sample} - signal;
-    if (samples_per_segment_ > 0) {
-      if (n % samples_per_segment_ == 0) segments_.emplace_back();
-      segments_.back().signal += signal * signal;
-      segments_.back().error += error * error;
-    }
+    segment_.signal += signal * signal;
+    segment_.error += error * error;
+    if (samples_per_segment_ > 0 && (n + 1) % samples_per_segment_ == 0) end_segment(samples_per_segment_);
     kept_->add(static_cast<float>(signal), static_cast<float>(error));
   }
 }
@@ -122,71 +122,36 @@ double ratio_db(double signal, double error) {
   return 10.0 * std::log10(signal / error);
 }
 
-namespace {
-
-// The whole-band and segmental figures of `segments` over a signal of
-// `size` samples, and the kept band's from its energies.
-ErrorFigures error_figures(std::span<const SegmentEnergy> segments, int64_t samples_per_segment, int64_t size,
-                           const SegmentEnergy& kept) {
-  ErrorFigures figures;
-  SegmentEnergy whole;
-  double segmental_sum = 0.0;
-  for (const SegmentEnergy& segment : segments) {
-    whole.signal += segment.signal;
-    whole.error += segment.error;
+// A segment is loud enough when its mean signal power reaches the floor.
+void ErrorMeter::end_segment(int64_t length) {
+  static const double floor_power = std::pow(10.0, kSegmentFloorDbfs / 10.0);
+  whole_.signal += segment_.signal;
+  whole_.error += segment_.error;
+  if (!(segment_.signal / static_cast<double>(length) < floor_power)) {
+    segmental_sum_ += std::clamp(ratio_db(segment_.signal, segment_.error), kSegmentSnrMinDb, kSegmentSnrMaxDb);
+    ++figures_.segments_used;
   }
-  // A segment is loud enough when its mean signal power reaches the floor;
-  // all segments but the last have the same length.
-  const double floor_power = std::pow(10.0, kSegmentFloorDbfs / 10.0);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const int64_t start = static_cast<int64_t>(i) * samples_per_segment;
-    const int64_t length = std::min(samples_per_segment, size - start);
-    if (length <= 0 || segments[i].signal / static_cast<double>(length) < floor_power) continue;
-    const double snr = ratio_db(segments[i].signal, segments[i].error);
-    segmental_sum += std::clamp(snr, kSegmentSnrMinDb, kSegmentSnrMaxDb);
-    ++figures.segments_used;
-  }
-  figures.segments_total = static_cast<int64_t>(segments.size());
-  figures.snr_db = ratio_db(whole.signal, whole.error);
-  figures.segmental_snr_db = figures.segments_used > 0
-                                 ? segmental_sum / static_cast<double>(figures.segments_used)
-                                 : std::numeric_limits<double>::quiet_NaN();
-  figures.snr_kept_band_db = ratio_db(kept.signal, kept.error);
-  return figures;
+  ++figures_.segments_total;
+  if (keep_segments_) segments_.push_back(segment_);
+  segment_ = {};
 }
-
-}  // namespace
 
 ErrorFigures ErrorMeter::figures() {
+  if (samples_per_segment_ > 0 && size_ % samples_per_segment_ != 0) end_segment(size_ % samples_per_segment_);
   const SegmentEnergy kept = size_ > 0 ? kept_->finish(size_) : SegmentEnergy{};
-  return error_figures(segments_, samples_per_segment_, size_, kept);
-}
-
-std::vector<SegmentEnergy> segment_energies(std::span<const float> reference,
-                                            std::span<const float> decoded,
-                                            const Alignment& alignment,
-                                            int64_t samples_per_segment) {
-  ErrorMeter meter(reference, alignment, samples_per_segment);
-  meter.add(decoded);
-  return meter.segments();
-}
-
-SegmentEnergy kept_band_energy(std::span<const float> reference, std::span<const float> decoded,
-                               const Alignment& alignment, double fraction, int fft_size) {
-  if (decoded.empty()) return {};
-  KeptBandFrames band(fraction, fft_size);
-  for (size_t n = 0; n < decoded.size(); ++n) {
-    const double s = alignment.gain * double{aligned_reference(reference, alignment, static_cast<int64_t>(n))};
-    band.add(static_cast<float>(s), static_cast<float>(double{decoded[n]} - s));
-  }
-  return band.finish(static_cast<int64_t>(decoded.size()));
+  figures_.snr_db = ratio_db(whole_.signal, whole_.error);
+  figures_.segmental_snr_db = figures_.segments_used > 0
+                                  ? segmental_sum_ / static_cast<double>(figures_.segments_used)
+                                  : std::numeric_limits<double>::quiet_NaN();
+  figures_.snr_kept_band_db = ratio_db(kept.signal, kept.error);
+  return figures_;
 }
 
 ErrorFigures measure_error(std::span<const float> reference, std::span<const float> decoded,
-                           const Alignment& alignment, std::span<const SegmentEnergy> segments,
-                           int64_t samples_per_segment) {
-  const SegmentEnergy kept = kept_band_energy(reference, decoded, alignment, kKeptBandFraction, kKeptBandFftSize);
-  return error_figures(segments, samples_per_segment, static_cast<int64_t>(decoded.size()), kept);
+                           const Alignment& alignment, int64_t samples_per_segment) {
+  ErrorMeter meter(reference, alignment, samples_per_segment);
+  meter.add(decoded);
+  return meter.figures();
 }
 
 }  // namespace voxkiln::report

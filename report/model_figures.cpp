@@ -67,7 +67,7 @@ void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_
   give();
 }
 
-ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
+ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals) {
   ModelFigures figures;
   figures.model = model;
@@ -83,13 +83,13 @@ ModelFigures measure_model(models::DecoderModel model, std::span<const float> re
 
   const SignalPass decoded = [&](const SignalSink& sink) { decode_without_sub_audio(model, adpcm, lengths.rate, sink); };
   figures.alignment = find_alignment(reference, decoded, length, lengths.max_lag);
-  ErrorMeter error(reference, figures.alignment, lengths.segment);
+  ErrorMeter error(reference.samples(), figures.alignment, lengths.segment, signals.keep_segments);
   decoded([&](std::span<const float> block) {
     error.add(block);
     if (signals.watch_decoded) signals.watch_decoded(block);
   });
   figures.error = error.figures();
-  signals.segments = error.segments();
+  signals.segments = error.take_segments();
   return figures;
 }
 

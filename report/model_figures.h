@@ -72,7 +72,9 @@ struct ModelSignals {
   // sub-audio a block at a time, in order, in the pass that measures the
   // error (after the alignment).
   SignalSink watch_decoded;
-  // Left here: the segment energies.
+  // Whether the segment energies are left in `segments` (16 bytes each
+  // 20 ms).
+  bool keep_segments = false;
   std::vector<SegmentEnergy> segments;
 };
 
@@ -89,15 +91,16 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
 void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_t> adpcm, double rate,
                               const SignalSink& sink);
 
-// `adpcm` decoded under `model` and measured against `reference`, which
-// must be without its sub-audio (remove_sub_audio): the decoded signal loses
+// `adpcm` decoded under `model` and measured against `reference` (the
+// source at the ADPCM's rate), which must be without its sub-audio
+// (remove_sub_audio): the decoded signal loses
 // its own before they are compared, so that a DC offset or drift an encoder
 // removes on purpose is no error. The levels (DC included) are the
 // accumulator's own, measured as the stream is decoded a block at a time.
 // The stream is decoded four times (levels, the alignment's two passes, the
 // error), a block at a time: what is held does not grow with its length
-// beyond the segments.
-ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
+// (but for the segments, when kept).
+ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 
 }  // namespace voxkiln::report

@@ -296,11 +296,12 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure(const float* reference, int reference_count
         // Sub-audio is left out of the SNRs, as in voxkiln report.
         const std::vector<float> measured =
             report::without_sub_audio({reference, static_cast<size_t>(reference_count)}, rate);
+        const report::AlignmentReference aligned_with(measured);
         report::ModelSignals signals;
         double* o = out;
         for (const models::DecoderModel model : models::kAllModels) {
           const report::ModelFigures figures =
-              report::measure_model(model, measured, {bytes, static_cast<size_t>(count)}, lengths, signals);
+              report::measure_model(model, aligned_with, {bytes, static_cast<size_t>(count)}, lengths, signals);
           for (const NamedFigure& figure : kFigures) *o++ = figure.value(figures);
         }
         return static_cast<int>(models::kAllModels.size());
