@@ -36,8 +36,7 @@ inline void settle_on(const SubAudioHighPass& f, double x0, double& z1, double& 
 }
 
 // The backward pass over x[0 .. count), started as if x had held its last
-// value ever after, writing the results of x[0 .. emit) only (in place when
-// out is x: each sample is read before it is written).
+// value ever after, writing the results of x[0 .. emit) only.
 void backward_block(const SubAudioHighPass& f, const float* x, size_t count, size_t emit, float* out) {
   if (count == 0) return;
   double z1 = 0.0;
@@ -55,19 +54,24 @@ size_t sub_audio_settle(double rate) {
   return static_cast<size_t>(std::ceil(kSettleSeconds * std::max(rate, 1.0)));
 }
 
+// The stream filter over the signal a block at a time, its results written
+// back behind the samples it has read.
 void remove_sub_audio(std::span<float> signal, double rate) {
-  if (!filters_at(rate) || signal.empty()) return;
-  const SubAudioHighPass filter = design(kSubAudioHz, rate);
-  double z1 = 0.0;
-  double z2 = 0.0;
-  settle_on(filter, signal[0], z1, z2);
-  for (float& sample : signal) sample = step(filter, sample, z1, z2);
-  const size_t settle = sub_audio_settle(rate);
-  for (size_t begin = 0; begin < signal.size(); begin += kSubAudioBlock) {
-    const size_t end = std::min(signal.size(), begin + kSubAudioBlock);
-    const size_t from = std::min(signal.size(), end + settle);
-    backward_block(filter, signal.data() + begin, from - begin, end - begin, signal.data() + begin);
+  if (!filters_at(rate)) return;
+  SubAudioFilter filter(rate);
+  std::vector<float> ready;
+  size_t written = 0;
+  const auto write_back = [&] {
+    std::copy(ready.begin(), ready.end(), signal.begin() + static_cast<std::ptrdiff_t>(written));
+    written += ready.size();
+    ready.clear();
+  };
+  for (size_t at = 0; at < signal.size(); at += kSubAudioBlock) {
+    filter.push(signal.subspan(at, std::min(kSubAudioBlock, signal.size() - at)), ready);
+    write_back();
   }
+  filter.finish(ready);
+  write_back();
 }
 
 std::vector<float> without_sub_audio(std::span<const float> signal, double rate) {
