@@ -101,42 +101,58 @@ void for_each_in_parallel(size_t count, const std::function<void(size_t)>& measu
   }
 }
 
-// The shown model measured, its accumulators and decoded signal summed up
+// What the picture draws of one signal, gathered a block at a time: its
+// envelope, its spectrogram (of `length` samples) and, on a time axis too
+// short for an envelope, the samples themselves into `samples`.
+class PictureTrack {
+ public:
+  PictureTrack(const PictureSignals& picture, int64_t length, double rate, std::vector<float>& samples)
+      : ranges_(picture.length, picture.shape.columns),
+        spectrogram_(length, rate, picture.shape.columns, picture.shape.spectrogram_rows),
+        samples_(picture.line_mode() ? &samples : nullptr) {}
+
+  void add(std::span<const float> block) {
+    ranges_.add(block);
+    spectrogram_.add(block);
+    if (samples_) samples_->insert(samples_->end(), block.begin(), block.end());
+  }
+
+  void finish(std::vector<ColumnRange>& ranges, Spectrogram& spectrogram) {
+    ranges = ranges_.ranges();
+    spectrogram = spectrogram_.finish();
+  }
+
+ private:
+  ColumnRangeMeter ranges_;
+  SpectrogramMeter spectrogram_;
+  std::vector<float>* samples_;
+};
+
+// The shown model measured, its accumulators and decoded signal gathered
 // for the picture as the measures' passes go by.
 ModelFigures measure_for_picture(models::DecoderModel model, const AlignmentReference& reference,
                                  std::span<const uint8_t> adpcm, const MeasureLengths& lengths,
                                  PictureSignals& picture) {
-  const int columns = picture.shape.columns;
-  const int64_t decoded_length = 2 * static_cast<int64_t>(adpcm.size());
   const models::ModelLimits limits = models::model_limits(model);
-  ColumnHitMeter hits(picture.length, columns, limits.min, limits.max);
-  ColumnRangeMeter ranges(picture.length, columns);
-  SpectrogramMeter spectrogram(decoded_length, lengths.rate, columns, picture.shape.spectrogram_rows);
-  const bool whole = picture.line_mode();
+  ColumnHitMeter hits(picture.length, picture.shape.columns, limits.min, limits.max);
+  PictureTrack decoded(picture, 2 * static_cast<int64_t>(adpcm.size()), lengths.rate, picture.decoded);
   ModelSignals signals;
   signals.keep_segments = true;
   signals.watch_accumulators = [&](std::span<const int32_t> block) { hits.add(block); };
-  signals.watch_decoded = [&](std::span<const float> block) {
-    ranges.add(block);
-    spectrogram.add(block);
-    if (whole) picture.decoded.insert(picture.decoded.end(), block.begin(), block.end());
-  };
+  signals.watch_decoded = [&](std::span<const float> block) { decoded.add(block); };
   const ModelFigures figures = measure_model(model, reference, adpcm, lengths, signals);
   picture.limit_hits = hits.hits();
-  picture.decoded_ranges = ranges.ranges();
-  picture.decoded_spectrogram = spectrogram.finish();
+  decoded.finish(picture.decoded_ranges, picture.decoded_spectrogram);
   picture.segments = std::move(signals.segments);
   return figures;
 }
 
 // The source as the plots show it, gain * reference at the delay over the
-// time axis, made and summed up a block at a time.
+// time axis, made and gathered a block at a time.
 void add_source(PictureSignals& picture, std::span<const float> reference, const Alignment& alignment,
                 double rate) {
   constexpr int64_t kBlock = int64_t{1} << 16;
-  ColumnRangeMeter ranges(picture.length, picture.shape.columns);
-  SpectrogramMeter spectrogram(picture.length, rate, picture.shape.columns, picture.shape.spectrogram_rows);
-  const bool whole = picture.line_mode();
+  PictureTrack source(picture, picture.length, rate, picture.source);
   std::vector<float> block;
   for (int64_t begin = 0; begin < picture.length; begin += kBlock) {
     block.resize(static_cast<size_t>(std::min(kBlock, picture.length - begin)));
@@ -144,12 +160,9 @@ void add_source(PictureSignals& picture, std::span<const float> reference, const
       block[i] = static_cast<float>(alignment.gain *
                                     aligned_reference(reference, alignment, begin + static_cast<int64_t>(i)));
     }
-    ranges.add(block);
-    spectrogram.add(block);
-    if (whole) picture.source.insert(picture.source.end(), block.begin(), block.end());
+    source.add(block);
   }
-  picture.source_ranges = ranges.ranges();
-  picture.source_spectrogram = spectrogram.finish();
+  source.finish(picture.source_ranges, picture.source_spectrogram);
 }
 
 }  // namespace
