@@ -93,13 +93,12 @@ void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_
 
 // `adpcm` decoded under `model` and measured against `reference` (the
 // source at the ADPCM's rate), which must be without its sub-audio
-// (remove_sub_audio): the decoded signal loses
-// its own before they are compared, so that a DC offset or drift an encoder
-// removes on purpose is no error. The levels (DC included) are the
-// accumulator's own, measured as the stream is decoded a block at a time.
-// The stream is decoded four times (levels, the alignment's two passes, the
-// error), a block at a time: what is held does not grow with its length
-// (but for the segments, when kept).
+// (remove_sub_audio): the decoded signal loses its own before they are
+// compared, so that a DC offset or drift an encoder removes on purpose is no
+// error. The levels (DC included) are the accumulator's own. The stream is
+// decoded a block at a time in each of the measures' passes (where the
+// clamp acts, the levels, the alignment's two, the error): what is held does
+// not grow with its length (but for the segments, when kept).
 ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 
