@@ -49,7 +49,7 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
 }
 
 void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_t> adpcm, double rate,
-                              const SignalSink& sink) {
+                              const SignalSink& sink, const AccumulatorSink& accumulators) {
   SubAudioFilter filter(rate);
   std::vector<float> levels;
   std::vector<float> ready;
@@ -58,6 +58,7 @@ void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_
     ready.clear();
   };
   decode_in_blocks(model, adpcm, [&](std::span<const int32_t> block) {
+    if (accumulators) accumulators(block);
     levels.resize(block.size());
     accumulator_levels(model, block, levels.data());
     filter.push(levels, ready);
@@ -74,14 +75,18 @@ ModelFigures measure_model(models::DecoderModel model, const AlignmentReference&
   figures.limits = models::model_limits(model);
   figures.clamp = models::find_clamp_use(model, adpcm);
   const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
+  // The levels are measured on the accumulators of the first pass, whichever
+  // it is (the alignment makes none against an empty reference).
   LevelMeter levels(figures.limits, lengths.dc_window, length);
-  decode_in_blocks(model, adpcm, [&](std::span<const int32_t> block) {
+  const AccumulatorSink measure_levels = [&](std::span<const int32_t> block) {
     levels.add(block);
     if (signals.watch_accumulators) signals.watch_accumulators(block);
-  });
-  figures.levels = levels.figures();
-
-  const SignalPass decoded = [&](const SignalSink& sink) { decode_without_sub_audio(model, adpcm, lengths.rate, sink); };
+  };
+  bool first_pass = true;
+  const SignalPass decoded = [&](const SignalSink& sink) {
+    decode_without_sub_audio(model, adpcm, lengths.rate, sink, first_pass ? measure_levels : AccumulatorSink{});
+    first_pass = false;
+  };
   figures.alignment = find_alignment(reference, decoded, length, lengths.max_lag);
   ErrorMeter error(reference.samples(), figures.alignment, lengths.segment, signals.keep_segments);
   decoded([&](std::span<const float> block) {
@@ -89,6 +94,7 @@ ModelFigures measure_model(models::DecoderModel model, const AlignmentReference&
     if (signals.watch_decoded) signals.watch_decoded(block);
   });
   figures.error = error.figures();
+  figures.levels = levels.figures();
   signals.segments = error.take_segments();
   return figures;
 }

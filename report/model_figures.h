@@ -61,13 +61,15 @@ struct MeasureLengths {
 };
 MeasureLengths measure_lengths(double rate);
 
+using AccumulatorSink = std::function<void(std::span<const int32_t>)>;
+
 // What measure_model gives beside the figures. The decoded signal is never
 // held whole: it is decoded again for each pass the measures make, and
 // whoever wants more of it than the figures (the picture) watches a pass.
 struct ModelSignals {
   // When set, given the decoder's accumulators a block at a time, in order,
   // in the pass that measures the levels.
-  std::function<void(std::span<const int32_t>)> watch_accumulators;
+  AccumulatorSink watch_accumulators;
   // When set, given the decoded signal on the source's scale without its
   // sub-audio a block at a time, in order, in the pass that measures the
   // error (after the alignment).
@@ -87,9 +89,10 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
 
 // The same without its sub-audio (as remove_sub_audio at `rate` leaves it),
 // given to `sink` a block at a time, in order; held only a block and the
-// high-pass's look-ahead at a time.
+// high-pass's look-ahead at a time. The decoder's accumulators go to
+// `accumulators`, when set, as they are decoded.
 void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_t> adpcm, double rate,
-                              const SignalSink& sink);
+                              const SignalSink& sink, const AccumulatorSink& accumulators = {});
 
 // `adpcm` decoded under `model` and measured against `reference` (the
 // source at the ADPCM's rate), which must be without its sub-audio
@@ -97,8 +100,9 @@ void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_
 // compared, so that a DC offset or drift an encoder removes on purpose is no
 // error. The levels (DC included) are the accumulator's own. The stream is
 // decoded a block at a time in each of the measures' passes (where the
-// clamp acts, the levels, the alignment's two, the error): what is held does
-// not grow with its length (but for the segments, when kept).
+// clamp acts; the alignment's two, the first of which also measures the
+// levels; the error): what is held does not grow with its length (but for
+// the segments, when kept).
 ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 
