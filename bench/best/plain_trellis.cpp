@@ -1,17 +1,23 @@
 // An independent check on best mode's search: a plain trellis over the
 // chip's states, written for clarity rather than speed.
 //
-//   plain_trellis [--paths N] [--clamp] [--reference REF] [--score ADPCM] [-o OUT] TARGET
+//   plain_trellis [--paths N] [--per-index K] [--clamp] [--reference REF] [--score ADPCM] [-o OUT] TARGET
 //
-// TARGET is a sound file already at the chip rate (say, made by `sox -v`);
-// its first channel, a full-scale sample onto the accumulator's 2048, is
-// what the search follows. Each sample every kept path tries all sixteen
+// TARGET is a sound file already at the chip rate; its first channel, a
+// full-scale sample onto the accumulator's 2048, is what the search follows.
+// For the loud set's clipped speech, as sox's best resampling makes it
+// (a sox output file, held to full scale even as floats):
+//
+//   sox speech_clipped.wav -r 15625 -e float -b 32 target.wav rate -v Each sample every kept path tries all sixteen
 // codes (the chip's deltas and step adaptation from codec/adpcm.h); the cost
 // is the plain squared error; of extensions reaching the same (accumulator,
 // step index) only the cheapest stays, and of the rest the N cheapest
-// (64 by default). Without --clamp a code whose sum leaves -2048..2047 is
+// (64 by default). --per-index K keeps at most K extensions per next step
+// index (the cheapest; of the rest the N cheapest as before): a study of how
+// much the search gains from keeping paths at several step sizes. Without --clamp a code whose sum leaves -2048..2047 is
 // never taken; with it the chip's clamp holds the accumulator at its limit.
 // The cheapest path at the end is the answer: no decision is taken earlier.
+// -o writes the codes (two a byte, the earlier in the low half).
 //
 // --score scores an existing ADPCM stream (say, `voxkiln encode`'s) instead
 // of searching. The decoded stream is scored against REF (by default TARGET,
@@ -22,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -67,8 +74,8 @@ struct Candidate {
   int32_t step_index;
 };
 
-// The codes of the cheapest path, one per target.
-std::vector<uint8_t> search(const std::vector<float>& targets, int width, bool clamp) {
+// The codes of the cheapest path, one per target; `per_index` 0: no cap.
+std::vector<uint8_t> search(const std::vector<float>& targets, int width, int per_index, bool clamp) {
   struct Back {
     uint16_t parent;
     uint8_t code;
@@ -96,10 +103,13 @@ std::vector<uint8_t> search(const std::vector<float>& targets, int width, bool c
                      [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
     const uint32_t stamp = static_cast<uint32_t>(t + 1);
     std::vector<Path> next_paths;
+    int at_index[kStepSizeCount] = {};
     for (const Candidate& c : candidates) {
       if (static_cast<int>(next_paths.size()) == width) break;
       uint32_t& mark = seen[(c.accumulator - kAccumulatorMin) * kStepSizeCount + c.step_index];
       if (mark == stamp) continue;  // a cheaper extension reached this state
+      if (per_index > 0 && at_index[c.step_index] == per_index) continue;
+      ++at_index[c.step_index];
       mark = stamp;
       next_paths.push_back({c.accumulator, c.step_index, c.cost});
       back[t].push_back({static_cast<uint16_t>(c.parent), static_cast<uint8_t>(c.code)});
@@ -125,7 +135,8 @@ std::vector<uint8_t> packed(const std::vector<uint8_t>& codes) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: plain_trellis [--paths N] [--clamp] [--reference REF] [--score ADPCM] [-o OUT] TARGET\n");
+               "usage: plain_trellis [--paths N] [--per-index K] [--clamp] [--reference REF] [--score ADPCM] [-o OUT] "
+               "TARGET\n");
   return 2;
 }
 
@@ -133,6 +144,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   int width = 64;
+  int per_index = 0;
   bool clamp = false;
   const char* reference_path = nullptr;
   const char* score_path = nullptr;
@@ -143,6 +155,9 @@ int main(int argc, char** argv) {
     if (arg == "--paths" && i + 1 < argc) {
       width = std::atoi(argv[++i]);
       if (width < 1 || width > 65535) return usage();
+    } else if (arg == "--per-index" && i + 1 < argc) {
+      per_index = std::atoi(argv[++i]);
+      if (per_index < 1) return usage();
     } else if (arg == "--clamp") {
       clamp = true;
     } else if (arg == "--reference" && i + 1 < argc) {
@@ -178,12 +193,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    bytes = packed(search(target.samples, width, clamp));
+    bytes = packed(search(target.samples, width, per_index, clamp));
   }
   if (out_path) {
-    std::ofstream out(out_path, std::ios::binary);
+    // Written beside it and renamed into place: a failed run leaves no part.
+    const std::string partial = std::string(out_path) + ".partial";
+    std::ofstream out(partial, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    out.close();
+    std::error_code error;
+    if (!out || (std::filesystem::rename(partial, out_path, error), error)) {
+      std::filesystem::remove(partial, error);
       std::fprintf(stderr, "plain_trellis: %s: cannot write\n", out_path);
       return 1;
     }

@@ -1,14 +1,21 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...]
+//                [--unclipped-reference] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
 // accumulator's full scale, 2048). The reference is the source converted to
 // the destination rate with the high-quality converter (libsoxr, pass band
-// to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
-// and scored against the reference (scoring.h): the SNR over the whole band
-// and in band, both above 20 Hz, after the best gain and delay.
+// to 0.95 of Nyquist), held to full scale (+-2048) as a sound file at that
+// rate holds it (sox's output is held so even as floats). A clipped
+// source's band-limited waveform overshoots full scale, by up to 3 dB on the
+// loud set's speech, where no decoder's output can follow: unclipped, that
+// overshoot is error no mode can avoid. --unclipped-reference keeps it, as
+// this study did before; on ordinary recordings the two are the same. Each
+// mode's bytes are decoded with the chip's model and scored against the
+// reference (scoring.h): the SNR over the whole band and in band, both above
+// 20 Hz, after the best gain and delay.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
@@ -54,6 +61,9 @@ using namespace voxkiln;
 using bench::decode_chip;
 using bench::score;
 using bench::Score;
+
+// A full-scale sample's accumulator value (volume 100 %).
+constexpr float kFullScale = 2048.0f;
 
 struct Source {
   std::string name;
@@ -167,6 +177,7 @@ int main(int argc, char** argv) {
   std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::vector<trellis::SearchPlan> plans;
   std::vector<std::string> only;  // --modes
+  bool clip_reference = true;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -177,6 +188,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--modes" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       for (std::string item; std::getline(ss, item, ',');) only.push_back(item);
+    } else if (arg == "--unclipped-reference") {
+      clip_reference = false;
     } else if (arg == "--plans" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       std::string item;
@@ -194,7 +207,8 @@ int main(int argc, char** argv) {
   }
   if (!dir) {
     std::fprintf(stderr,
-                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR\n");
+                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] "
+                 "[--unclipped-reference] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -254,8 +268,11 @@ int main(int argc, char** argv) {
     double audio_seconds = 0;
     for (const Source& source : sources) {
       std::vector<float> scaled(source.samples.size());
-      for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = source.samples[i] * 2048.0f;
-      const std::vector<float> reference = best::resample_hq(scaled, source.rate, rate);
+      for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = source.samples[i] * kFullScale;
+      std::vector<float> reference = best::resample_hq(scaled, source.rate, rate);
+      if (clip_reference) {
+        for (float& r : reference) r = std::clamp(r, -kFullScale, kFullScale);
+      }
       audio_seconds += static_cast<double>(source.samples.size()) / source.rate;
       std::printf("| %s |", source.name.c_str());
       for (size_t m = 0; m < modes.size(); ++m) {
