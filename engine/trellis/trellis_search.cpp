@@ -4,20 +4,23 @@
 // it for the future is its state (accumulator, step index) and its cost so
 // far. Per sample every kept path tries the `codes` codes nearest the target;
 // of all these extensions about the `width` cheapest are kept, and of
-// extensions that reach the same state only the cheapest, since from there on
-// they would be the same. States count as the same when their step index is
-// and their accumulators lie in the same bin of about 4 * step / width
-// (MergeBins): such paths differ by less than the next code's own rounding,
-// and without merging them the cheapest paths, nearly alike, crowd out the
-// ones that differ (a smaller or larger step, a value a few steps off), which
-// the stream often needs a few samples on. The merge gains a few tenths of a
-// dB on ordinary recordings at effort 5 and half a dB on clipped speech, at
-// no cost in speed; at the widest searches the bins are single values. Where the clamp may not act, each path's codes are
-// the nearest inside the range. Where it may, and some path's codes reach
-// beyond the limit (loud and clipped material), every path tries all
-// sixteen codes in that sample: several codes reach the limit there with
-// different next step sizes, which the window would not choose between. (With the shaped error the low-pass's memory is part
-// of a path too; paths in one state still merge, the dearer one dropped.)
+// extensions that reach nearly the same state only the cheapest. Nearly the
+// same: the same step index, and accumulators in the same bin of about
+// 4 * step / width (MergeBins; at the default width a sixteenth of the step,
+// half the smallest delta, and single values for the small steps and the
+// widest searches). From one state on two paths would be the same; from
+// nearly one they differ by less than the next code can tell apart, and
+// kept both, such near twins crowd out the paths that differ (in step size,
+// or by a step or more), which the stream often needs a few samples on. At
+// effort 5 the merge gains about 0.15 dB on ordinary recordings and 0.4 dB
+// on clipped speech (bench/best/quality.sh), for some 15 % more time. Where
+// the clamp may not act, each path's codes are the nearest inside the range.
+// Where it may, and some path's codes reach beyond the limit (loud and
+// clipped material), every path tries all sixteen codes in that sample:
+// several codes reach the limit there with different next step sizes, which
+// the window would not choose between. (With the shaped error the low-pass's
+// memory is part of a path too; paths in one state still merge, the dearer
+// one dropped.)
 //
 // Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
 // with its ancestor at that checkpoint. At the next checkpoint the cheapest
@@ -68,8 +71,9 @@ static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
 constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
 // Per step index, the shift that takes an accumulator (from the model's
-// minimum) to its merge bin: bins of the power of two at or below
-// step * 8 / 2^bit_width(width), about 4 * step / width, and at least 1.
+// minimum) to its merge bin. A bin is a power of two: at width 64 the one at
+// or below step / 16, half as wide for each doubling of the width and twice
+// as wide for each halving, and never below 1.
 struct MergeBins {
   uint32_t shift[kStepSizeCount];
 
@@ -342,7 +346,7 @@ class TrellisSearch final : public Searcher {
   int extensions_ = 0;
   int codes_now_ = 0;      // extensions per path this sample
   float limit_guess_ = 1.0f;
-  // States (accumulator, step index) reached in this sample: the sample's
+  // States (accumulator bin, step index) reached in this sample: the sample's
   // stamp, the state and the slot that reached it, in a table of
   // 2^(32 - state_shift_) entries.
   std::vector<uint64_t> state_table_;
