@@ -5,19 +5,21 @@
 //
 // TARGET is a sound file already at the chip rate; its first channel, a
 // full-scale sample onto the accumulator's 2048, is what the search follows.
-// For the loud set's clipped speech, as sox's best resampling makes it
-// (a sox output file, held to full scale even as floats):
+// For the loud set's clipped speech, as sox's best resampling makes it (a
+// sox output file, held to full scale even as floats):
 //
-//   sox speech_clipped.wav -r 15625 -e float -b 32 target.wav rate -v Each sample every kept path tries all sixteen
-// codes (the chip's deltas and step adaptation from codec/adpcm.h); the cost
-// is the plain squared error; of extensions reaching the same (accumulator,
-// step index) only the cheapest stays, and of the rest the N cheapest
-// (64 by default). --per-index K keeps at most K extensions per next step
-// index (the cheapest; of the rest the N cheapest as before): a study of how
-// much the search gains from keeping paths at several step sizes. Without --clamp a code whose sum leaves -2048..2047 is
-// never taken; with it the chip's clamp holds the accumulator at its limit.
-// The cheapest path at the end is the answer: no decision is taken earlier.
-// -o writes the codes (two a byte, the earlier in the low half).
+//   sox speech_clipped.wav -r 15625 -e float -b 32 target.wav rate -v
+//
+// Each sample every kept path tries all sixteen codes (the chip's deltas and
+// step adaptation from codec/adpcm.h); the cost is the plain squared error;
+// of extensions reaching the same (accumulator, step index) only the
+// cheapest stays, and of the rest the N cheapest (64 by default). With
+// --per-index K at most K of them (the cheapest) per next step index: a study
+// of how much a search gains from keeping paths that differ in step size.
+// Without --clamp a code whose sum leaves -2048..2047 is never taken; with it
+// the chip's clamp holds the accumulator at its limit. The cheapest path at
+// the end is the answer: no decision is taken earlier. -o writes its codes
+// (two a byte, the earlier in the low half).
 //
 // --score scores an existing ADPCM stream (say, `voxkiln encode`'s) instead
 // of searching. The decoded stream is scored against REF (by default TARGET,
