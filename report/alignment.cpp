@@ -26,16 +26,6 @@ constexpr double kTieTolerance = 0.01;
 
 int64_t signed_size(std::span<const float> s) { return static_cast<int64_t>(s.size()); }
 
-// Prefix sums of the reference's squares, so that the energy of any stretch
-// of it is one subtraction.
-std::vector<double> prefix_energy(std::span<const float> reference) {
-  std::vector<double> prefix(reference.size() + 1, 0.0);
-  for (size_t i = 0; i < reference.size(); ++i) {
-    prefix[i + 1] = prefix[i] + double{reference[i]} * double{reference[i]};
-  }
-  return prefix;
-}
-
 // Energy of the reference that lines up with decoded[0 .. decoded_size) at
 // lag `lag`: reference[-lag .. decoded_size - lag) within its bounds.
 double overlap_energy(const std::vector<double>& prefix, int64_t decoded_size, int64_t lag) {
@@ -47,43 +37,51 @@ double overlap_energy(const std::vector<double>& prefix, int64_t decoded_size, i
 }
 
 // Exact correlations sum(decoded[n] * reference[n - lag]) in double for the
-// lags low..high (at most kRefineLags of them), into sums[lag - low]. Each
-// lag's terms are added in ascending n, as a loop of its own would add
-// them, but the stretch where every lag lies within the reference is
-// walked once for all of them.
+// lags low..high (at most kRefineLags of them), into sums[lag - low], over
+// one pass of the decoded signal. Each lag's terms are added in ascending
+// n, as a loop of its own would add them, but the stretch where every lag
+// lies within the reference is walked once for all of them.
 constexpr int64_t kRefineLags = 2 * kRefineRadius + 1;
-void exact_correlations(std::span<const float> reference, std::span<const float> decoded, int64_t low,
-                        int64_t high, double* sums) {
+void exact_correlations(std::span<const float> reference, const SignalPass& decoded, int64_t decoded_size,
+                        int64_t low, int64_t high, double* sums) {
   const int64_t count = high - low + 1;
-  const int64_t decoded_size = signed_size(decoded);
   const int64_t reference_size = signed_size(reference);
-  const auto add = [&](int64_t lag, int64_t from, int64_t to) {
-    double sum = sums[lag - low];
-    for (int64_t n = from; n < to; ++n) {
-      sum += double{decoded[static_cast<size_t>(n)]} * double{reference[static_cast<size_t>(n - lag)]};
-    }
-    sums[lag - low] = sum;
-  };
   const auto begin_of = [](int64_t lag) { return std::max<int64_t>(0, lag); };
   const auto end_of = [&](int64_t lag) { return std::min(decoded_size, reference_size + lag); };
   std::fill(sums, sums + count, 0.0);
   // Every lag's range holds [common_begin, common_end).
   const int64_t common_begin = begin_of(high);
   const int64_t common_end = end_of(low);
-  if (common_end <= common_begin) {
-    for (int64_t lag = low; lag <= high; ++lag) add(lag, begin_of(lag), end_of(lag));
-    return;
-  }
-  for (int64_t lag = low; lag <= high; ++lag) add(lag, begin_of(lag), common_begin);
-  double together[kRefineLags] = {};
-  for (int64_t k = 0; k < count; ++k) together[k] = sums[k];
-  for (int64_t n = common_begin; n < common_end; ++n) {
-    const double d = decoded[static_cast<size_t>(n)];
-    const float* r = reference.data() + (n - low);
-    for (int64_t k = 0; k < count; ++k) together[k] += d * double{*(r - k)};
-  }
-  for (int64_t k = 0; k < count; ++k) sums[k] = together[k];
-  for (int64_t lag = low; lag <= high; ++lag) add(lag, common_end, end_of(lag));
+  int64_t at = 0;
+  decoded([&](std::span<const float> chunk) {
+    const int64_t chunk_begin = at;
+    const int64_t chunk_end = at + signed_size(chunk);
+    at = chunk_end;
+    const auto value = [&](int64_t n) { return double{chunk[static_cast<size_t>(n - chunk_begin)]}; };
+    // Lag by lag over [from, to) of the chunk, within each lag's range.
+    const auto add = [&](int64_t from, int64_t to) {
+      for (int64_t lag = low; lag <= high; ++lag) {
+        double sum = sums[lag - low];
+        const int64_t end = std::min(to, end_of(lag));
+        for (int64_t n = std::max(from, begin_of(lag)); n < end; ++n) {
+          sum += value(n) * double{reference[static_cast<size_t>(n - lag)]};
+        }
+        sums[lag - low] = sum;
+      }
+    };
+    const int64_t together_begin = std::clamp(common_begin, chunk_begin, chunk_end);
+    const int64_t together_end = std::clamp(common_end, together_begin, chunk_end);
+    add(chunk_begin, together_begin);
+    double together[kRefineLags] = {};
+    for (int64_t k = 0; k < count; ++k) together[k] = sums[k];
+    for (int64_t n = together_begin; n < together_end; ++n) {
+      const double d = value(n);
+      const float* r = reference.data() + (n - low);
+      for (int64_t k = 0; k < count; ++k) together[k] += d * double{*(r - k)};
+    }
+    for (int64_t k = 0; k < count; ++k) sums[k] = together[k];
+    add(together_end, chunk_end);
+  });
 }
 
 // Correlation and overlapping reference energy per lag, summed over the
@@ -95,32 +93,67 @@ struct CoarseSums {
   double decoded_energy = 0.0;
 };
 
+// A block of the decoded signal and its energy.
+struct LoudBlock {
+  double energy = 0.0;
+  int64_t index = 0;
+  std::vector<float> samples;
+};
+
+// The kMaxCoarseBlocks blocks of `block` samples with the most energy, ties
+// to the earlier block, in that order (loudest first): one pass over the
+// decoded signal, keeping only those blocks' samples.
+std::vector<LoudBlock> loudest_blocks(const SignalPass& decoded, int64_t block) {
+  std::vector<LoudBlock> kept;
+  LoudBlock current;
+  const auto offer = [&] {
+    if (current.samples.empty()) return;
+    if (kept.size() < kMaxCoarseBlocks) {
+      kept.push_back(current);
+    } else {
+      // The quietest kept block, the later of equals: a new block (later
+      // than all of them) replaces it only when it is louder.
+      auto quietest = kept.begin();
+      for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->energy < quietest->energy || (it->energy == quietest->energy && it->index > quietest->index)) {
+          quietest = it;
+        }
+      }
+      if (current.energy > quietest->energy) {
+        quietest->energy = current.energy;
+        quietest->index = current.index;
+        std::swap(quietest->samples, current.samples);
+      }
+    }
+    current.samples.clear();
+    current.energy = 0.0;
+    ++current.index;
+  };
+  decoded([&](std::span<const float> chunk) {
+    for (const float sample : chunk) {
+      current.energy += double{sample} * double{sample};
+      current.samples.push_back(sample);
+      if (static_cast<int64_t>(current.samples.size()) == block) offer();
+    }
+  });
+  offer();
+  std::sort(kept.begin(), kept.end(), [](const LoudBlock& a, const LoudBlock& b) {
+    return a.energy != b.energy ? a.energy > b.energy : a.index < b.index;
+  });
+  return kept;
+}
+
 // For a block starting at s, the reference stretch [s - max_lag, s + block +
 // max_lag) is correlated with it by FFT; the spectra of all blocks are summed
 // before one inverse transform.
-CoarseSums coarse_sums(std::span<const float> reference, std::span<const float> decoded,
+CoarseSums coarse_sums(std::span<const float> reference, const SignalPass& decoded,
                        const std::vector<double>& prefix, int64_t max_lag) {
   const int64_t span = 2 * max_lag;
   const int fft_size = static_cast<int>(
       std::bit_ceil(static_cast<uint64_t>(std::max<int64_t>(4 * max_lag, 1024))));
   const int64_t block = fft_size - span;
-  const int64_t decoded_size = signed_size(decoded);
-  const int64_t block_count = (decoded_size + block - 1) / block;
-
-  // Blocks ordered by the energy of the decoded signal in them, loudest
-  // first, ties by position; the loudest kMaxCoarseBlocks take part.
-  std::vector<std::pair<double, int64_t>> blocks;
-  blocks.reserve(static_cast<size_t>(block_count));
-  for (int64_t b = 0; b < block_count; ++b) {
-    double energy = 0.0;
-    const int64_t end = std::min(decoded_size, (b + 1) * block);
-    for (int64_t n = b * block; n < end; ++n) {
-      energy += double{decoded[static_cast<size_t>(n)]} * double{decoded[static_cast<size_t>(n)]};
-    }
-    blocks.emplace_back(-energy, b);
-  }
-  std::sort(blocks.begin(), blocks.end());
-  if (blocks.size() > kMaxCoarseBlocks) blocks.resize(kMaxCoarseBlocks);
+  // The loudest stretches of the decoded signal take part.
+  const std::vector<LoudBlock> blocks = loudest_blocks(decoded, block);
 
   RealFft fft(fft_size);
   std::vector<float> decoded_frame(static_cast<size_t>(fft_size));
@@ -132,14 +165,12 @@ CoarseSums coarse_sums(std::span<const float> reference, std::span<const float> 
   sums.energy.assign(static_cast<size_t>(span + 1), 0.0);
   const int64_t reference_size = signed_size(reference);
 
-  for (const auto& [negative_energy, b] : blocks) {
-    const int64_t start = b * block;
-    const int64_t length = std::min(block, decoded_size - start);
-    sums.decoded_energy -= negative_energy;
+  for (const LoudBlock& loud : blocks) {
+    const int64_t start = loud.index * block;
+    const int64_t length = signed_size(loud.samples);
+    sums.decoded_energy += loud.energy;
     std::fill(decoded_frame.begin(), decoded_frame.end(), 0.0f);
-    for (int64_t i = 0; i < length; ++i) {
-      decoded_frame[static_cast<size_t>(i)] = decoded[static_cast<size_t>(start + i)];
-    }
+    std::copy(loud.samples.begin(), loud.samples.end(), decoded_frame.begin());
     for (int64_t j = 0; j < fft_size; ++j) {
       const int64_t index = start - max_lag + j;
       reference_frame[static_cast<size_t>(j)] =
@@ -215,12 +246,21 @@ int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
 
 }  // namespace
 
-Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+// Prefix sums of the reference's squares, so that the energy of any stretch
+// of it is one subtraction.
+AlignmentReference::AlignmentReference(std::span<const float> samples)
+    : samples_(samples), prefix_(samples.size() + 1, 0.0) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    prefix_[i + 1] = prefix_[i] + double{samples[i]} * double{samples[i]};
+  }
+}
+
+Alignment find_alignment(const AlignmentReference& aligned_with, const SignalPass& decoded, int64_t decoded_size,
                          int64_t max_lag) {
-  if (reference.empty() || decoded.empty()) return {};
-  max_lag = std::clamp<int64_t>(max_lag, 0, signed_size(reference) + signed_size(decoded));
-  const std::vector<double> prefix = prefix_energy(reference);
-  const int64_t decoded_size = signed_size(decoded);
+  const std::span<const float> reference = aligned_with.samples();
+  const std::vector<double>& prefix = aligned_with.prefix();
+  if (reference.empty() || decoded_size <= 0) return {};
+  max_lag = std::clamp<int64_t>(max_lag, 0, signed_size(reference) + decoded_size);
 
   const int64_t coarse = max_lag > 0 ? coarse_lag(coarse_sums(reference, decoded, prefix, max_lag), max_lag) : 0;
 
@@ -229,7 +269,7 @@ Alignment find_alignment(std::span<const float> reference, std::span<const float
   const int64_t low = std::max(-max_lag, coarse - kRefineRadius);
   const int64_t high = std::min(max_lag, coarse + kRefineRadius);
   double correlations[kRefineLags];
-  exact_correlations(reference, decoded, low, high, correlations);
+  exact_correlations(reference, decoded, decoded_size, low, high, correlations);
   for (int64_t lag = low; lag <= high; ++lag) {
     const double correlation = correlations[lag - low];
     const double energy = overlap_energy(prefix, decoded_size, lag);

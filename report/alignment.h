@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "signal_pass.h"
 
 namespace voxkiln::report {
 
@@ -20,11 +23,35 @@ struct Alignment {
   double gain = 0.0;  // 0 when the overlapping reference is silent
 };
 
+// A reference signal with the running sums of its squares (8 bytes a
+// sample), which every alignment against it reads: made once, it serves
+// every decoded signal aligned with it, as the report aligns each model's.
+class AlignmentReference {
+ public:
+  explicit AlignmentReference(std::span<const float> samples);
+  std::span<const float> samples() const { return samples_; }
+  // prefix()[i]: the energy of samples()[0 .. i).
+  const std::vector<double>& prefix() const { return prefix_; }
+
+ private:
+  std::span<const float> samples_;
+  std::vector<double> prefix_;
+};
+
 // Searches lags in -max_lag..max_lag (max_lag >= 0). A silent or empty
 // reference or decoded signal, or one with no positive correlation at any
-// lag, gives delay 0 and gain 0.
-Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+// lag, gives delay 0 and gain 0. The decoded signal, `decoded_size` samples
+// long, is read in two passes and not held: the first keeps only the
+// loudest blocks of the coarse search, the second sums the exact
+// correlations.
+Alignment find_alignment(const AlignmentReference& reference, const SignalPass& decoded, int64_t decoded_size,
                          int64_t max_lag);
+
+inline Alignment find_alignment(std::span<const float> reference, std::span<const float> decoded,
+                                int64_t max_lag) {
+  return find_alignment(AlignmentReference(reference), pass_over(decoded), static_cast<int64_t>(decoded.size()),
+                        max_lag);
+}
 
 // The reference sample that lines up with decoded sample `n`: reference[n -
 // delay], or 0 outside the reference.

@@ -1,6 +1,11 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +68,103 @@ void add_notes(Report& report) {
   }
 }
 
+// measure(0) .. measure(count - 1), side by side on up to as many threads
+// as there are processors; the first exception any of them throws is
+// thrown here once all are done. Each model's figures come from its own
+// passes only: the same whatever the number of threads.
+void for_each_in_parallel(size_t count, const std::function<void(size_t)>& measure) {
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> errors(count);
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      try {
+        measure(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  {
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer threads: this one does the rest
+      }
+    }
+    work();
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// What the picture draws of one signal, gathered a block at a time: its
+// envelope, its spectrogram (of `length` samples) and, on a time axis too
+// short for an envelope, the samples themselves into `samples`.
+class PictureTrack {
+ public:
+  PictureTrack(const PictureSignals& picture, int64_t length, double rate, std::vector<float>& samples)
+      : ranges_(picture.length, picture.shape.columns),
+        spectrogram_(length, rate, picture.shape.columns, picture.shape.spectrogram_rows),
+        samples_(picture.line_mode() ? &samples : nullptr) {}
+
+  void add(std::span<const float> block) {
+    ranges_.add(block);
+    spectrogram_.add(block);
+    if (samples_) samples_->insert(samples_->end(), block.begin(), block.end());
+  }
+
+  void finish(std::vector<ColumnRange>& ranges, Spectrogram& spectrogram) {
+    ranges = ranges_.ranges();
+    spectrogram = spectrogram_.finish();
+  }
+
+ private:
+  ColumnRangeMeter ranges_;
+  SpectrogramMeter spectrogram_;
+  std::vector<float>* samples_;
+};
+
+// The shown model measured, its accumulators and decoded signal gathered
+// for the picture as the measures' passes go by.
+ModelFigures measure_for_picture(models::DecoderModel model, const AlignmentReference& reference,
+                                 std::span<const uint8_t> adpcm, const MeasureLengths& lengths,
+                                 PictureSignals& picture) {
+  const models::ModelLimits limits = models::model_limits(model);
+  ColumnHitMeter hits(picture.length, picture.shape.columns, limits.min, limits.max);
+  PictureTrack decoded(picture, 2 * static_cast<int64_t>(adpcm.size()), lengths.rate, picture.decoded);
+  ModelSignals signals;
+  signals.keep_segments = true;
+  signals.watch_accumulators = [&](std::span<const int32_t> block) { hits.add(block); };
+  signals.watch_decoded = [&](std::span<const float> block) { decoded.add(block); };
+  const ModelFigures figures = measure_model(model, reference, adpcm, lengths, signals);
+  picture.limit_hits = hits.hits();
+  decoded.finish(picture.decoded_ranges, picture.decoded_spectrogram);
+  picture.segments = std::move(signals.segments);
+  return figures;
+}
+
+// The source as the plots show it, gain * reference at the delay over the
+// time axis, made and gathered a block at a time.
+void add_source(PictureSignals& picture, std::span<const float> reference, const Alignment& alignment,
+                double rate) {
+  constexpr int64_t kBlock = int64_t{1} << 16;
+  PictureTrack source(picture, picture.length, rate, picture.source);
+  std::vector<float> block;
+  for (int64_t begin = 0; begin < picture.length; begin += kBlock) {
+    block.resize(static_cast<size_t>(std::min(kBlock, picture.length - begin)));
+    for (size_t i = 0; i < block.size(); ++i) {
+      block[i] = static_cast<float>(alignment.gain *
+                                    aligned_reference(reference, alignment, begin + static_cast<int64_t>(i)));
+    }
+    source.add(block);
+  }
+  source.finish(picture.source_ranges, picture.source_spectrogram);
+}
+
 }  // namespace
 
 bool lengths_agree(double source_seconds, double adpcm_seconds) {
@@ -122,11 +224,12 @@ Analysis analyse(const ReportInput& input) {
                            " source samples are not finite numbers and count as silence");
   }
 
+  std::vector<float> reference;
   if (input.source_rate == input.adpcm_rate) {
-    analysis.reference.assign(source.begin(), source.end());
+    reference.assign(source.begin(), source.end());
   } else if (!source.empty()) {
     try {
-      analysis.reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
+      reference = best::resample_hq(source, input.source_rate, input.adpcm_rate);
     } catch (const best::ResamplerError& error) {
       throw ReportError(std::string("cannot resample the source: ") + error.what());
     }
@@ -134,24 +237,28 @@ Analysis analyse(const ReportInput& input) {
 
   // The reference and each model's decoded signal (in measure_model) lose
   // their sub-audio before they are compared; the picture shows them so.
-  remove_sub_audio(analysis.reference, report.adpcm_rate);
+  remove_sub_audio(reference, report.adpcm_rate);
   const size_t shown = model_index(report.shown_model());
-  std::vector<size_t> order;
-  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
-    if (m != shown) order.push_back(m);
+  if (input.picture) {
+    PictureSignals& picture = analysis.picture.emplace();
+    picture.shape = *input.picture;
+    picture.length = report.adpcm_samples > 0 ? report.adpcm_samples : static_cast<int64_t>(reference.size());
   }
-  order.push_back(shown);
-  for (const size_t m : order) {
-    ModelSignals signals;
-    signals.keep_accumulators = input.keep_signals && m == shown;
-    report.models[m] = measure_model(models::kAllModels[m], analysis.reference, input.adpcm, lengths, signals);
-    if (signals.keep_accumulators) {
-      analysis.shown_accumulators = std::move(signals.accumulators);
-      analysis.shown_decoded = std::move(signals.decoded);
-      analysis.shown_segments = std::move(signals.segments);
+  const AlignmentReference aligned_with(reference);
+  for_each_in_parallel(models::kAllModels.size(), [&](size_t m) {
+    if (analysis.picture && m == shown) {
+      report.models[m] =
+          measure_for_picture(models::kAllModels[m], aligned_with, input.adpcm, lengths, *analysis.picture);
+    } else {
+      ModelSignals signals;
+      report.models[m] = measure_model(models::kAllModels[m], aligned_with, input.adpcm, lengths, signals);
     }
+  });
+  if (analysis.picture) {
+    const bool no_adpcm = report.adpcm_samples == 0;
+    add_source(*analysis.picture, reference, no_adpcm ? Alignment{0, 1.0} : report.models[shown].alignment,
+               report.adpcm_rate);
   }
-  if (!input.keep_signals) analysis.reference = {};
   report.unclamped = unclamped_difference(report.shown_model(), input.adpcm);
   add_notes(report);
   return analysis;

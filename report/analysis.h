@@ -14,10 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "envelope.h"
 #include "model_figures.h"
+#include "spectrogram.h"
 #include "models/decoder_model.h"
 
 namespace voxkiln::report {
+
+// The sizes of the picture's plots in pixels: the columns of the time axis
+// (every plot's) and the rows of the spectrograms.
+struct PictureShape {
+  int columns = 0;
+  int spectrogram_rows = 0;
+  bool operator==(const PictureShape&) const = default;
+};
+
+// Below this many samples per column the waveforms are drawn sample by
+// sample rather than as envelopes.
+inline constexpr double kLineModeSamplesPerColumn = 1.5;
 
 struct ReportInput {
   std::span<const float> source;  // mono, full scale 1.0
@@ -27,9 +41,9 @@ struct ReportInput {
   std::optional<models::DecoderModel> encoded_for;  // when known
   std::string source_name;        // for the table and the picture
   std::string adpcm_name;
-  // Whether the signals behind the figures are kept for the picture
-  // (Analysis below); without them a long file's report needs much less.
-  bool keep_signals = true;
+  // The picture's plots, when there is to be one: what it draws of the
+  // signals is gathered as they are measured (PictureSignals below).
+  std::optional<PictureShape> picture;
 };
 
 // Whether a source and an ADPCM file of these lengths belong to each other:
@@ -65,21 +79,32 @@ struct Report {
   const ModelFigures& figures(models::DecoderModel model) const;
 };
 
-// The signals behind a report, for the picture; empty unless
-// ReportInput::keep_signals.
+// What the picture draws of the shown model's signals, on a time axis of
+// `length` samples (the ADPCM's, or the reference's when there is none),
+// gathered a block at a time as they are measured: "source" is gain *
+// reference at the delay, "decoded" the decoded signal, both without their
+// sub-audio (sub_audio.h), as they were compared.
+struct PictureSignals {
+  PictureShape shape;
+  int64_t length = 0;
+  std::vector<ColumnRange> source_ranges;
+  std::vector<ColumnRange> decoded_ranges;
+  // Where the decoder's accumulators sat at the model's limits.
+  std::vector<ColumnHits> limit_hits;
+  Spectrogram source_spectrogram;
+  Spectrogram decoded_spectrogram;
+  std::vector<SegmentEnergy> segments;
+  // Whole, when the time axis has fewer than kLineModeSamplesPerColumn
+  // samples a column (else empty).
+  std::vector<float> source;
+  std::vector<float> decoded;
+
+  bool line_mode() const { return static_cast<double>(length) < kLineModeSamplesPerColumn * shape.columns; }
+};
+
 struct Analysis {
   Report report;
-  // The source at the ADPCM's rate and, below, the shown model's decoded
-  // signal, both without their sub-audio (sub_audio.h), as they were compared.
-  std::vector<float> reference;
-  // The shown model's accumulator values, and the same on the source's
-  // scale (divided by the model's full scale) without sub-audio.
-  // Clipped to 16 bits (the clamp-free model may leave them): the picture
-  // only marks where they reach the model's limits, which lie within.
-  std::vector<int16_t> shown_accumulators;
-  std::vector<float> shown_decoded;
-  // Segment energies of the shown model.
-  std::vector<SegmentEnergy> shown_segments;
+  std::optional<PictureSignals> picture;  // when ReportInput::picture is set
 };
 
 // Thrown for rates that are not finite and positive.
@@ -88,9 +113,11 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Measures every model, one after another so that only one model's decoded
-// signal is held beside the shown one's: the shown model last, the others'
-// signals dropped once their figures are out.
+// Measures every model, side by side on the processors there are. No decoded
+// signal is held whole (measure_model): beside the source and its copy at
+// the ADPCM's rate, what is held grows with the picture's size, not with the
+// ADPCM's length (but for the picture's segment energies, 16 bytes each
+// 20 ms).
 Analysis analyse(const ReportInput& input);
 
 }  // namespace voxkiln::report

@@ -3,30 +3,28 @@
 #include <algorithm>
 
 namespace voxkiln::report {
-namespace {
+
+ColumnWalk::ColumnWalk(int64_t length, int columns) : length_(std::max<int64_t>(length, 0)), columns_(std::max(columns, 0)) {}
 
 // The sample range of a column: at least the one sample under its centre.
-std::pair<int64_t, int64_t> column_span(int64_t length, int columns, int column) {
-  int64_t begin = length * column / columns;
-  int64_t end = length * (column + 1) / columns;
+ColumnWalk::Stretch ColumnWalk::stretch(int column) const {
+  int64_t begin = length_ * column / columns_;
+  int64_t end = length_ * (column + 1) / columns_;
   if (end <= begin) {
-    begin = std::min(length - 1, (2 * length * column + length) / (2 * static_cast<int64_t>(columns)));
+    begin = std::min(length_ - 1, (2 * length_ * column + length_) / (2 * static_cast<int64_t>(columns_)));
     end = begin + 1;
   }
   return {begin, end};
 }
 
-}  // namespace
+ColumnRangeMeter::ColumnRangeMeter(int64_t length, int columns)
+    : walk_(length, columns), ranges_(static_cast<size_t>(walk_.columns())) {}
 
-std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t length, int columns) {
-  std::vector<ColumnRange> ranges(static_cast<size_t>(std::max(columns, 0)));
-  if (length <= 0) return ranges;
-  const int64_t available = static_cast<int64_t>(signal.size());
-  for (int c = 0; c < columns; ++c) {
-    const auto [begin, end] = column_span(length, columns, c);
-    ColumnRange& range = ranges[static_cast<size_t>(c)];
-    for (int64_t n = begin; n < std::min(end, available); ++n) {
-      const float value = signal[static_cast<size_t>(n)];
+void ColumnRangeMeter::add(std::span<const float> block) {
+  walk_.walk(static_cast<int64_t>(block.size()), [&](int column, int64_t from, int64_t to) {
+    ColumnRange& range = ranges_[static_cast<size_t>(column)];
+    for (int64_t n = from; n < to; ++n) {
+      const float value = block[static_cast<size_t>(n)];
       if (range.empty) {
         range.low = range.high = value;
         range.empty = false;
@@ -35,38 +33,33 @@ std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t le
         range.high = std::max(range.high, value);
       }
     }
-  }
-  return ranges;
+  });
 }
 
-namespace {
+ColumnHitMeter::ColumnHitMeter(int64_t length, int columns, int32_t low, int32_t high)
+    : walk_(length, columns), low_(low), high_(high), hits_(static_cast<size_t>(walk_.columns())) {}
 
-template <typename Value>
-std::vector<ColumnHits> limit_hits(std::span<const Value> values, int64_t length, int columns, int32_t low,
-                                   int32_t high) {
-  std::vector<ColumnHits> hits(static_cast<size_t>(std::max(columns, 0)));
-  if (length <= 0) return hits;
-  const int64_t available = static_cast<int64_t>(values.size());
-  for (int c = 0; c < columns; ++c) {
-    const auto [begin, end] = column_span(length, columns, c);
-    for (int64_t n = begin; n < std::min(end, available); ++n) {
-      hits[static_cast<size_t>(c)].at_low |= values[static_cast<size_t>(n)] == low;
-      hits[static_cast<size_t>(c)].at_high |= values[static_cast<size_t>(n)] == high;
+void ColumnHitMeter::add(std::span<const int32_t> block) {
+  walk_.walk(static_cast<int64_t>(block.size()), [&](int column, int64_t from, int64_t to) {
+    ColumnHits& hits = hits_[static_cast<size_t>(column)];
+    for (int64_t n = from; n < to; ++n) {
+      hits.at_low |= block[static_cast<size_t>(n)] == low_;
+      hits.at_high |= block[static_cast<size_t>(n)] == high_;
     }
-  }
-  return hits;
+  });
 }
 
-}  // namespace
+std::vector<ColumnRange> column_ranges(std::span<const float> signal, int64_t length, int columns) {
+  ColumnRangeMeter meter(length, columns);
+  meter.add(signal);
+  return meter.ranges();
+}
 
 std::vector<ColumnHits> column_limit_hits(std::span<const int32_t> values, int64_t length,
                                           int columns, int32_t low, int32_t high) {
-  return limit_hits(values, length, columns, low, high);
-}
-
-std::vector<ColumnHits> column_limit_hits(std::span<const int16_t> values, int64_t length,
-                                          int columns, int32_t low, int32_t high) {
-  return limit_hits(values, length, columns, low, high);
+  ColumnHitMeter meter(length, columns, low, high);
+  meter.add(values);
+  return meter.hits();
 }
 
 }  // namespace voxkiln::report

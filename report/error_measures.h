@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,13 +38,6 @@ struct SegmentEnergy {
   double error = 0.0;
 };
 
-// The segments of samples_per_segment samples (the last one may be shorter)
-// covering the decoded signal.
-std::vector<SegmentEnergy> segment_energies(std::span<const float> reference,
-                                            std::span<const float> decoded,
-                                            const Alignment& alignment,
-                                            int64_t samples_per_segment);
-
 // 10 log10(signal / error); +infinity for no error, NaN for no signal.
 double ratio_db(double signal, double error);
 
@@ -55,18 +49,47 @@ struct ErrorFigures {
   int64_t segments_total = 0;
 };
 
-// The whole-band and segmental figures come from the segments; the kept-band
-// figure from short-time spectra (sine window, 50 % overlap, so that every
-// sample has the same weight).
-// `segments` are segment_energies(reference, decoded, alignment,
-// samples_per_segment).
-ErrorFigures measure_error(std::span<const float> reference, std::span<const float> decoded,
-                           const Alignment& alignment, std::span<const SegmentEnergy> segments,
-                           int64_t samples_per_segment);
+class KeptBandFrames;
 
-// Signal and error energy below `fraction` of half the rate, from short-time
-// spectra of `fft_size` points.
-SegmentEnergy kept_band_energy(std::span<const float> reference, std::span<const float> decoded,
-                               const Alignment& alignment, double fraction, int fft_size);
+// The figures of a decoded signal given a block at a time, in order. The
+// whole-band and segmental figures come from segments of
+// samples_per_segment samples (the last one may be shorter), summed as they
+// end; the kept-band figure from short-time spectra (sine window, 50 %
+// overlap, so that every sample has the same weight), of which only the
+// current frame is held. The segments themselves are kept only when asked
+// for (the picture's error strip draws them).
+class ErrorMeter {
+ public:
+  ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment,
+             bool keep_segments = false);
+  ErrorMeter(const ErrorMeter&) = delete;
+  ErrorMeter& operator=(const ErrorMeter&) = delete;
+  ~ErrorMeter();
+
+  void add(std::span<const float> decoded);
+  // After the last block, once.
+  ErrorFigures figures();
+  // After figures(): the segments, when kept.
+  std::vector<SegmentEnergy> take_segments() { return std::move(segments_); }
+
+ private:
+  void end_segment(int64_t length);
+
+  std::span<const float> reference_;
+  Alignment alignment_;
+  int64_t samples_per_segment_;
+  bool keep_segments_;
+  int64_t size_ = 0;  // samples given so far
+  SegmentEnergy segment_;  // the current one's sums so far
+  SegmentEnergy whole_;
+  double segmental_sum_ = 0.0;
+  ErrorFigures figures_;
+  std::vector<SegmentEnergy> segments_;
+  std::unique_ptr<KeptBandFrames> kept_;
+};
+
+// The same on a whole decoded signal.
+ErrorFigures measure_error(std::span<const float> reference, std::span<const float> decoded,
+                           const Alignment& alignment, int64_t samples_per_segment);
 
 }  // namespace voxkiln::report

@@ -9,19 +9,22 @@
 namespace voxkiln::report {
 namespace {
 
-// The ADPCM is decoded this many bytes at a time: the levels are measured on
-// the way, and only the decoded signal is kept whole.
+// The ADPCM is decoded this many bytes at a time.
 constexpr size_t kDecodeBlockBytes = size_t{1} << 16;
 
-// The accumulators are kept in 16 bits, clipped there (ModelSignals): every
-// model's limits lie within, so the limits they reach are kept.
-static_assert([] {
-  for (const models::DecoderModel model : models::kAllModels) {
-    const models::ModelLimits limits = models::model_limits(model);
-    if (limits.min < INT16_MIN || limits.max > INT16_MAX) return false;
+// `adpcm` under `model` a block of kDecodeBlockBytes at a time: each
+// block's accumulators to `use`.
+template <typename Use>
+void decode_in_blocks(models::DecoderModel model, std::span<const uint8_t> adpcm, Use&& use) {
+  models::ModelState state;
+  std::vector<int32_t> block;
+  for (size_t begin = 0; begin < adpcm.size(); begin += kDecodeBlockBytes) {
+    block.clear();
+    models::decode_to_accumulators(model, adpcm.subspan(begin, std::min(kDecodeBlockBytes, adpcm.size() - begin)),
+                                   state, block);
+    use(std::span<const int32_t>(block));
   }
-  return true;
-}());
+}
 
 }  // namespace
 
@@ -45,37 +48,54 @@ std::vector<float> decoded_levels(models::DecoderModel model, std::span<const ui
   return levels;
 }
 
-ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
+void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_t> adpcm, double rate,
+                              const SignalSink& sink, const AccumulatorSink& accumulators) {
+  SubAudioFilter filter(rate);
+  std::vector<float> levels;
+  std::vector<float> ready;
+  const auto give = [&] {
+    if (!ready.empty()) sink(ready);
+    ready.clear();
+  };
+  decode_in_blocks(model, adpcm, [&](std::span<const int32_t> block) {
+    if (accumulators) accumulators(block);
+    levels.resize(block.size());
+    accumulator_levels(model, block, levels.data());
+    filter.push(levels, ready);
+    give();
+  });
+  filter.finish(ready);
+  give();
+}
+
+ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals) {
   ModelFigures figures;
   figures.model = model;
   figures.limits = models::model_limits(model);
   figures.clamp = models::find_clamp_use(model, adpcm);
   const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
+  // The levels are measured on the accumulators of the first pass, whichever
+  // it is (the alignment makes none against an empty reference).
   LevelMeter levels(figures.limits, lengths.dc_window, length);
-  signals.accumulators.clear();
-  if (signals.keep_accumulators) signals.accumulators.reserve(static_cast<size_t>(length));
-  signals.decoded.clear();
-  signals.decoded.reserve(static_cast<size_t>(length));
-  models::ModelState state;
-  std::vector<int32_t> block;
-  for (size_t begin = 0; begin < adpcm.size(); begin += kDecodeBlockBytes) {
-    block.clear();
-    models::decode_to_accumulators(model, adpcm.subspan(begin, std::min(kDecodeBlockBytes, adpcm.size() - begin)),
-                                   state, block);
+  const AccumulatorSink measure_levels = [&](std::span<const int32_t> block) {
     levels.add(block);
-    const size_t at = signals.decoded.size();
-    signals.decoded.resize(at + block.size());
-    accumulator_levels(model, block, signals.decoded.data() + at);
-    if (signals.keep_accumulators) {
-      for (const int32_t value : block) signals.accumulators.push_back(static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)));
-    }
-  }
-  remove_sub_audio(signals.decoded, lengths.rate);
-  figures.alignment = find_alignment(reference, signals.decoded, lengths.max_lag);
-  signals.segments = segment_energies(reference, signals.decoded, figures.alignment, lengths.segment);
-  figures.error = measure_error(reference, signals.decoded, figures.alignment, signals.segments, lengths.segment);
+    if (signals.watch_accumulators) signals.watch_accumulators(block);
+  };
+  bool first_pass = true;
+  const SignalPass decoded = [&](const SignalSink& sink) {
+    decode_without_sub_audio(model, adpcm, lengths.rate, sink, first_pass ? measure_levels : AccumulatorSink{});
+    first_pass = false;
+  };
+  figures.alignment = find_alignment(reference, decoded, length, lengths.max_lag);
+  ErrorMeter error(reference.samples(), figures.alignment, lengths.segment, signals.keep_segments);
+  decoded([&](std::span<const float> block) {
+    error.add(block);
+    if (signals.watch_decoded) signals.watch_decoded(block);
+  });
+  figures.error = error.figures();
   figures.levels = levels.figures();
+  signals.segments = error.take_segments();
   return figures;
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "alignment.h"
 #include "error_measures.h"
 #include "level_measures.h"
+#include "signal_pass.h"
 #include "models/decoder_model.h"
 
 namespace voxkiln::report {
@@ -59,15 +61,22 @@ struct MeasureLengths {
 };
 MeasureLengths measure_lengths(double rate);
 
-// The signals behind one model's figures, which the picture draws.
+using AccumulatorSink = std::function<void(std::span<const int32_t>)>;
+
+// What measure_model gives beside the figures. The decoded signal is never
+// held whole: it is decoded again for each pass the measures make, and
+// whoever wants more of it than the figures (the picture) watches a pass.
 struct ModelSignals {
-  // Whether measure_model leaves the accumulators here: the figures need
-  // only the decoded signal whole, and a long file's accumulators are large.
-  bool keep_accumulators = true;
-  // The decoder's, in its own units, clipped to 16 bits: every model's
-  // limits lie within.
-  std::vector<int16_t> accumulators;
-  std::vector<float> decoded;         // the same on the source's scale, without sub-audio
+  // When set, given the decoder's accumulators a block at a time, in order,
+  // in the pass that measures the levels.
+  AccumulatorSink watch_accumulators;
+  // When set, given the decoded signal on the source's scale without its
+  // sub-audio a block at a time, in order, in the pass that measures the
+  // error (after the alignment).
+  SignalSink watch_decoded;
+  // Whether the segment energies are left in `segments` (16 bytes each
+  // 20 ms).
+  bool keep_segments = false;
   std::vector<SegmentEnergy> segments;
 };
 
@@ -78,13 +87,23 @@ void accumulator_levels(models::DecoderModel model, std::span<const int32_t> acc
 // `adpcm` decoded under `model` from the reset state, on the source's scale.
 std::vector<float> decoded_levels(models::DecoderModel model, std::span<const uint8_t> adpcm);
 
-// `adpcm` decoded under `model` and measured against `reference`, which
-// must be without its sub-audio (remove_sub_audio): the decoded signal loses
-// its own before they are compared, so that a DC offset or drift an encoder
-// removes on purpose is no error. The levels (DC included) are the
-// accumulator's own, measured as the stream is decoded a block at a time.
-// The signals are left in `signals`.
-ModelFigures measure_model(models::DecoderModel model, std::span<const float> reference,
+// The same without its sub-audio (as remove_sub_audio at `rate` leaves it),
+// given to `sink` a block at a time, in order; held only a block and the
+// high-pass's look-ahead at a time. The decoder's accumulators go to
+// `accumulators`, when set, as they are decoded.
+void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_t> adpcm, double rate,
+                              const SignalSink& sink, const AccumulatorSink& accumulators = {});
+
+// `adpcm` decoded under `model` and measured against `reference` (the
+// source at the ADPCM's rate), which must be without its sub-audio
+// (remove_sub_audio): the decoded signal loses its own before they are
+// compared, so that a DC offset or drift an encoder removes on purpose is no
+// error. The levels (DC included) are the accumulator's own. The stream is
+// decoded a block at a time in each of the measures' passes (where the
+// clamp acts; the alignment's two, the first of which also measures the
+// levels; the error): what is held does not grow with its length (but for
+// the segments, when kept).
+ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 
 }  // namespace voxkiln::report

@@ -10,10 +10,6 @@
 namespace voxkiln::report {
 namespace {
 
-// Dots in a column's stretch drawn as a line through the samples rather than
-// an envelope: below this many samples per pixel column.
-constexpr double kLineModeSamplesPerColumn = 1.5;
-
 void fill_background(Canvas& canvas, const Rect& plot) {
   canvas.colour(palette::kPanel);
   canvas.fill_rect(plot);
@@ -170,23 +166,22 @@ void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data) {
   cairo_rectangle(cr, plot.x, plot.y, plot.w, plot.h);
   cairo_clip(cr);
 
-  const int columns = static_cast<int>(plot.w);
-  const bool line_mode = static_cast<double>(data.length) < kLineModeSamplesPerColumn * columns;
-  if (line_mode) {
+  const PictureSignals& signals = *data.signals;
+  if (signals.line_mode()) {
     canvas.dash(0.0);
     canvas.line_width(1.6);
     canvas.colour(palette::kSource, 0.9);
-    stroke_samples(canvas, plot, values, data.source, data);
+    stroke_samples(canvas, plot, values, signals.source, data);
     canvas.line_width(1.2);
     canvas.colour(palette::kDecoded, 0.85);
-    stroke_samples(canvas, plot, values, data.decoded, data);
+    stroke_samples(canvas, plot, values, signals.decoded, data);
   } else {
     canvas.colour(palette::kDecoded, 0.6);
-    fill_envelope(canvas, plot, values, column_ranges(data.decoded, data.length, columns));
+    fill_envelope(canvas, plot, values, signals.decoded_ranges);
     canvas.dash(0.0);
     canvas.line_width(0.9);
     canvas.colour(palette::kSource, 0.85);
-    stroke_envelope(canvas, plot, values, column_ranges(data.source, data.length, columns));
+    stroke_envelope(canvas, plot, values, signals.source_ranges);
   }
 
   // The decoder's limits, and a mark at every column where it sat there.
@@ -199,24 +194,22 @@ void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data) {
   canvas.line(plot.x, std::round(high_y) + 0.5, plot.right(), std::round(high_y) + 0.5);
   canvas.line(plot.x, std::round(low_y) + 0.5, plot.right(), std::round(low_y) + 0.5);
   canvas.dash(0.0);
-  const std::vector<ColumnHits> hits =
-      column_limit_hits(data.accumulators, data.length, columns, limits.min, limits.max);
+  const std::vector<ColumnHits>& hits = signals.limit_hits;
   canvas.colour(palette::kClip);
   canvas.line_width(2.0);
-  for (int c = 0; c < columns; ++c) {
-    const double x = plot.x + c + 0.5;
-    if (hits[static_cast<size_t>(c)].at_high) canvas.line(x, high_y + canvas.u(3.0), x, high_y - canvas.u(7.0));
-    if (hits[static_cast<size_t>(c)].at_low) canvas.line(x, low_y - canvas.u(3.0), x, low_y + canvas.u(7.0));
+  for (size_t c = 0; c < hits.size(); ++c) {
+    const double x = plot.x + static_cast<double>(c) + 0.5;
+    if (hits[c].at_high) canvas.line(x, high_y + canvas.u(3.0), x, high_y - canvas.u(7.0));
+    if (hits[c].at_low) canvas.line(x, low_y - canvas.u(3.0), x, low_y + canvas.u(7.0));
   }
   cairo_restore(cr);
   stroke_border(canvas, plot);
 }
 
-void draw_spectrogram(Canvas& canvas, const Rect& plot, std::span<const float> signal,
+void draw_spectrogram(Canvas& canvas, const Rect& plot, const Spectrogram& spectrogram,
                       const PictureData& data) {
-  const int columns = static_cast<int>(plot.w);
-  const int rows = static_cast<int>(plot.h);
-  const Spectrogram spectrogram = compute_spectrogram(signal, data.rate, columns, rows);
+  const int columns = spectrogram.columns;
+  const int rows = spectrogram.rows;
 
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(columns, 1), std::max(rows, 1));
   cairo_surface_flush(image);
@@ -298,7 +291,8 @@ void draw_error_levels(Canvas& canvas, const Rect& plot, const PictureData& data
 
   const int columns = static_cast<int>(plot.w);
   const int64_t per_segment = data.report->segment_samples;
-  const int64_t segment_count = static_cast<int64_t>(data.segments.size());
+  const std::vector<SegmentEnergy>& segments = data.signals->segments;
+  const int64_t segment_count = static_cast<int64_t>(segments.size());
   std::vector<double> signal_db(static_cast<size_t>(columns), kLevelBottomDbfs - 10.0);
   std::vector<double> error_db(static_cast<size_t>(columns), kLevelBottomDbfs - 10.0);
   for (int c = 0; c < columns && segment_count > 0; ++c) {
@@ -312,8 +306,8 @@ void draw_error_levels(Canvas& canvas, const Rect& plot, const PictureData& data
     double error = 0.0;
     int64_t samples = 0;
     for (int64_t s = first; s <= last; ++s) {
-      signal += data.segments[static_cast<size_t>(s)].signal;
-      error += data.segments[static_cast<size_t>(s)].error;
+      signal += segments[static_cast<size_t>(s)].signal;
+      error += segments[static_cast<size_t>(s)].error;
       samples += std::min(per_segment, data.length - s * per_segment);
     }
     if (samples <= 0) continue;

@@ -57,20 +57,6 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
 using Context = std::unique_ptr<cairo_t, ContextDestroy>;
 using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsDestroy>;
 
-// The source as the plots show it: gain * reference at the delay, over the
-// decoded signal's length (the reference's own when there is no ADPCM).
-std::vector<float> aligned_source(const Analysis& analysis, const ModelFigures& figures,
-                                  int64_t length) {
-  std::vector<float> source(static_cast<size_t>(length));
-  const bool no_adpcm = analysis.report.adpcm_samples == 0;
-  const Alignment alignment = no_adpcm ? Alignment{0, 1.0} : figures.alignment;
-  for (int64_t n = 0; n < length; ++n) {
-    source[static_cast<size_t>(n)] =
-        static_cast<float>(alignment.gain * aligned_reference(analysis.reference, alignment, n));
-  }
-  return source;
-}
-
 // "15625 Hz, chip model (encoded for it)".
 std::string rate_and_model(const Report& report) {
   std::string text = format_figure(report.adpcm_rate, 0) + " Hz, " +
@@ -117,13 +103,9 @@ PictureData picture_data(const Analysis& analysis) {
   PictureData data;
   data.report = &report;
   data.figures = &report.figures(report.shown_model());
-  data.decoded = analysis.shown_decoded;
-  data.accumulators = analysis.shown_accumulators;
-  data.segments = analysis.shown_segments;
+  data.signals = &*analysis.picture;
   data.rate = report.adpcm_rate;
-  data.length = report.adpcm_samples > 0 ? report.adpcm_samples
-                                         : static_cast<int64_t>(analysis.reference.size());
-  data.source = aligned_source(analysis, *data.figures, data.length);
+  data.length = analysis.picture->length;
   data.time = {0.0, data.length > 0 ? static_cast<double>(data.length) / data.rate : 1.0};
   return data;
 }
@@ -149,19 +131,26 @@ struct Layout {
   Rect wave, source_spectrum, decoded_spectrum, error;
 };
 
-Layout layout_of(const Canvas& canvas, double width, double height) {
+// The units of a picture of this size: pixels per unit.
+double unit_of(const PictureOptions& options) {
+  return std::min(options.width / static_cast<double>(kDefaultPictureWidth),
+                  options.height / static_cast<double>(kDefaultPictureHeight));
+}
+
+Layout layout_of(double unit, double width, double height) {
+  const auto u = [unit](double size) { return size * unit; };
   Layout layout;
-  layout.plot_x = canvas.u(kLeftMargin);
-  layout.legend_x = width - canvas.u(kRightMargin + kLegendWidth);
-  const double plot_w = layout.legend_x - canvas.u(kColourBarArea) - layout.plot_x;
-  layout.plots_top = canvas.u(kTitleHeight);
-  const double plots_h = height - layout.plots_top - canvas.u(kBottomMargin) - 4 * canvas.u(kPanelTitle) -
-                         3 * canvas.u(kPanelGap);
+  layout.plot_x = u(kLeftMargin);
+  layout.legend_x = width - u(kRightMargin + kLegendWidth);
+  const double plot_w = layout.legend_x - u(kColourBarArea) - layout.plot_x;
+  layout.plots_top = u(kTitleHeight);
+  const double plots_h = height - layout.plots_top - u(kBottomMargin) - 4 * u(kPanelTitle) -
+                         3 * u(kPanelGap);
   double y = layout.plots_top;
   auto next_panel = [&](double share) {
-    y += canvas.u(kPanelTitle);
+    y += u(kPanelTitle);
     const Rect r = snapped(layout.plot_x, y, plot_w, plots_h * share);
-    y = r.bottom() + canvas.u(kPanelGap);
+    y = r.bottom() + u(kPanelGap);
     return r;
   };
   layout.wave = next_panel(kWaveShare);
@@ -191,9 +180,9 @@ void draw_panels(Canvas& canvas, const Layout& layout, const PictureData& data) 
   draw_waveforms(canvas, layout.wave, data);
   draw_panel_title(canvas, layout.source_spectrum,
                    "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz");
-  draw_spectrogram(canvas, layout.source_spectrum, data.source, data);
+  draw_spectrogram(canvas, layout.source_spectrum, data.signals->source_spectrogram, data);
   draw_panel_title(canvas, layout.decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)");
-  draw_spectrogram(canvas, layout.decoded_spectrum, data.decoded, data);
+  draw_spectrogram(canvas, layout.decoded_spectrum, data.signals->decoded_spectrogram, data);
   draw_colour_bar(canvas, snapped(layout.source_spectrum.right() + canvas.u(14.0), layout.source_spectrum.y,
                                   canvas.u(16.0), layout.decoded_spectrum.bottom() - layout.source_spectrum.y));
   draw_panel_title(canvas, layout.error, "Error level over time: where the coding adds noise");
@@ -215,22 +204,31 @@ std::vector<uint8_t> png_of(cairo_surface_t* surface, cairo_t* cr) {
 
 }  // namespace
 
+PictureShape picture_shape(const PictureOptions& options) {
+  check_size(options);
+  const Layout layout = layout_of(unit_of(options), options.width, options.height);
+  return {static_cast<int>(layout.wave.w), static_cast<int>(layout.source_spectrum.h)};
+}
+
 std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& options) {
   check_size(options);
+  if (!analysis.picture || !(analysis.picture->shape == picture_shape(options))) {
+    throw ReportError("the report was not measured for a picture of " + std::to_string(options.width) + "x" +
+                      std::to_string(options.height) + " pixels");
+  }
   const PictureData data = picture_data(analysis);
 
   release_font_caches_at_exit();
   const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height));
   const Context cr = drawing_context(surface.get());
-  const double unit = std::min(options.width / static_cast<double>(kDefaultPictureWidth),
-                               options.height / static_cast<double>(kDefaultPictureHeight));
+  const double unit = unit_of(options);
   Canvas canvas(cr.get(), unit);
   canvas.colour(palette::kWhite);
   cairo_paint(cr.get());
 
   const double width = options.width;
   const double height = options.height;
-  const Layout layout = layout_of(canvas, width, height);
+  const Layout layout = layout_of(unit, width, height);
   draw_title(canvas, analysis.report, layout, width);
   draw_panels(canvas, layout, data);
   draw_legend(canvas,

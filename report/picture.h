@@ -24,10 +24,16 @@ struct PictureOptions {
   int height = kDefaultPictureHeight;
 };
 
-// The PNG file's bytes. Shows the model the file was encoded for, else the
-// chip. The work grows with the picture's size and only linearly with the
-// signals' length. Throws ReportError for a size outside the limits above
-// or a failure of the drawing library.
+// The plots' sizes in a picture of this size: what analyse() is to gather
+// for it (ReportInput::picture). Throws ReportError for a size outside the
+// limits above.
+PictureShape picture_shape(const PictureOptions& options);
+
+// The PNG file's bytes, of an analysis made for this size. Shows the model
+// the file was encoded for, else the chip. The work grows with the picture's size only: the signals were
+// summed up as they were measured. Throws ReportError for a size outside
+// the limits above, an analysis made for another size, or a failure of the
+// drawing library.
 std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& options = {});
 
 }  // namespace voxkiln::report

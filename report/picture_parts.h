@@ -7,6 +7,7 @@
 
 #include "analysis.h"
 #include "canvas.h"
+#include "spectrogram.h"
 
 namespace voxkiln::report {
 
@@ -14,10 +15,7 @@ namespace voxkiln::report {
 struct PictureData {
   const Report* report = nullptr;
   const ModelFigures* figures = nullptr;  // the shown model's
-  std::span<const float> decoded;         // full scale 1.0
-  std::span<const int16_t> accumulators;
-  std::vector<float> source;              // gain * reference at the delay, decoded's length
-  std::span<const SegmentEnergy> segments;
+  const PictureSignals* signals = nullptr;
   int64_t length = 0;                     // samples on the time axis
   double rate = 0.0;
   Range time;                             // seconds
@@ -40,7 +38,7 @@ void draw_panel_title(Canvas& canvas, const Rect& plot, std::string_view title);
 
 void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data);
 // Returns nothing; both spectrograms use kSpectrogram*Dbfs.
-void draw_spectrogram(Canvas& canvas, const Rect& plot, std::span<const float> signal,
+void draw_spectrogram(Canvas& canvas, const Rect& plot, const Spectrogram& spectrogram,
                       const PictureData& data);
 void draw_colour_bar(Canvas& canvas, const Rect& bar);
 void draw_error_levels(Canvas& canvas, const Rect& plot, const PictureData& data);

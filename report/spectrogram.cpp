@@ -33,51 +33,80 @@ int spectrogram_frame_size(double rate) {
   return std::clamp(1 << static_cast<int>(std::lround(std::log2(wanted))), 64, 8192);
 }
 
-Spectrogram compute_spectrogram(std::span<const float> signal, double rate, int columns, int rows) {
-  const int64_t length = static_cast<int64_t>(signal.size());
-  Spectrogram result;
-  result.columns = std::max(columns, 0);
-  result.rows = std::max(rows, 0);
-  result.top_hz = rate / 2.0;
-  result.dbfs.assign(static_cast<size_t>(result.columns) * static_cast<size_t>(result.rows),
-                     static_cast<float>(kFloorDbfs));
-  if (length <= 0 || result.columns == 0 || result.rows == 0) return result;
+// The frames in the order their samples go by: column by column, each
+// column's frames spread over its stretch; their powers summed per column
+// and the column's rows written once its last frame is in.
+struct SpectrogramMeter::Frames {
+  Frames(int64_t signal_length, double rate, int columns, int rows)
+      : length(signal_length),
+        size(spectrogram_frame_size(rate)),
+        bins(size / 2 + 1),
+        fft(size),
+        window(blackman_harris_window(size)),
+        frame(static_cast<size_t>(size)),
+        spectrum(static_cast<size_t>(bins)),
+        power(static_cast<size_t>(bins), 0.0) {
+    result.columns = std::max(columns, 0);
+    result.rows = std::max(rows, 0);
+    result.top_hz = rate / 2.0;
+    result.dbfs.assign(static_cast<size_t>(result.columns) * static_cast<size_t>(result.rows),
+                       static_cast<float>(kFloorDbfs));
+    // A full-scale sine puts (sum of the window / 2)^2 into its bin: that is
+    // 0 dBFS.
+    double window_sum = 0.0;
+    for (const float w : window) window_sum += w;
+    full_scale_power = (window_sum / 2.0) * (window_sum / 2.0);
+    if (length <= 0) column = result.columns;  // nothing to analyse: every cell at the floor
+    else start_column();
+  }
 
-  const int size = spectrogram_frame_size(rate);
-  const int bins = size / 2 + 1;
-  RealFft fft(size);
-  const std::vector<float> window = blackman_harris_window(size);
-  // A full-scale sine puts (sum of the window / 2)^2 into its bin: that is
-  // 0 dBFS.
-  double window_sum = 0.0;
-  for (const float w : window) window_sum += w;
-  const double full_scale_power = (window_sum / 2.0) * (window_sum / 2.0);
+  // The current column's stretch and its number of frames.
+  void start_column() {
+    if (column >= result.columns || result.rows == 0) {
+      column = result.columns;
+      return;
+    }
+    begin = static_cast<double>(length) * column / result.columns;
+    end = static_cast<double>(length) * (column + 1) / result.columns;
+    frames = std::clamp(static_cast<int>((end - begin) / (size / 2.0)), 1, kFramesPerColumn);
+    frame_index = 0;
+  }
 
-  std::vector<float> frame(static_cast<size_t>(size));
-  std::vector<std::complex<float>> spectrum(static_cast<size_t>(bins));
-  std::vector<double> power(static_cast<size_t>(bins));
+  int64_t frame_start() const {
+    const double centre = begin + (end - begin) * (frame_index + 0.5) / frames;
+    return static_cast<int64_t>(std::floor(centre)) - size / 2;
+  }
 
-  for (int column = 0; column < result.columns; ++column) {
-    const double begin = static_cast<double>(length) * column / result.columns;
-    const double end = static_cast<double>(length) * (column + 1) / result.columns;
-    const int frames = std::clamp(static_cast<int>((end - begin) / (size / 2.0)), 1, kFramesPerColumn);
-    std::fill(power.begin(), power.end(), 0.0);
-    for (int f = 0; f < frames; ++f) {
-      const double centre = begin + (end - begin) * (f + 0.5) / frames;
-      const int64_t start = static_cast<int64_t>(std::floor(centre)) - size / 2;
+  // Analyses every frame whose samples have all been given (all frames
+  // when `last`), then lets go of the samples before the next one.
+  void analyse(bool last) {
+    const int64_t given = held_begin + static_cast<int64_t>(held.size());
+    while (column < result.columns) {
+      const int64_t start = frame_start();
+      if (!last && given < std::min(start + size, length)) break;
       for (int i = 0; i < size; ++i) {
         const int64_t n = start + i;
-        const float value = n >= 0 && n < length ? signal[static_cast<size_t>(n)] : 0.0f;
+        const float value = n >= 0 && n < std::min(length, given) ? held[static_cast<size_t>(n - held_begin)] : 0.0f;
         frame[static_cast<size_t>(i)] = value * window[static_cast<size_t>(i)];
       }
       fft.forward(frame.data(), spectrum.data());
       for (int b = 0; b < bins; ++b) power[static_cast<size_t>(b)] += std::norm(spectrum[static_cast<size_t>(b)]);
+      if (++frame_index == frames) {
+        write_column();
+        ++column;
+        start_column();
+      }
     }
+    const int64_t keep_from = column < result.columns ? std::clamp<int64_t>(frame_start(), held_begin, given) : given;
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(keep_from - held_begin));
+    held_begin = keep_from;
+  }
 
-    // Each pixel row stands for a stretch of frequencies: the mean of the
-    // spectrum, linearly interpolated between bins, over that stretch. (Mean
-    // of whole bins or plain interpolation would make a sweep's level beat
-    // as it crosses rows and bins of slightly different widths.)
+  // Each pixel row stands for a stretch of frequencies: the mean of the
+  // spectrum, linearly interpolated between bins, over that stretch. (Mean
+  // of whole bins or plain interpolation would make a sweep's level beat
+  // as it crosses rows and bins of slightly different widths.)
+  void write_column() {
     const auto interpolated = [&](double bin) {
       const int below = std::clamp(static_cast<int>(std::floor(bin)), 0, bins - 2);
       const double t = std::clamp(bin - below, 0.0, 1.0);
@@ -97,8 +126,52 @@ Spectrogram compute_spectrogram(std::span<const float> signal, double rate, int 
       result.dbfs[static_cast<size_t>(row) * static_cast<size_t>(result.columns) + static_cast<size_t>(column)] =
           static_cast<float>(db);
     }
+    std::fill(power.begin(), power.end(), 0.0);
   }
-  return result;
+
+  Spectrogram result;
+  int64_t length;
+  int size;
+  int bins;
+  RealFft fft;
+  std::vector<float> window;
+  double full_scale_power = 0.0;
+  std::vector<float> frame;
+  std::vector<std::complex<float>> spectrum;
+  std::vector<double> power;
+  int column = 0;
+  double begin = 0.0;
+  double end = 0.0;
+  int frames = 1;
+  int frame_index = 0;
+  std::vector<float> held;  // the signal from held_begin on, as far as given
+  int64_t held_begin = 0;
+};
+
+SpectrogramMeter::SpectrogramMeter(int64_t length, double rate, int columns, int rows)
+    : frames_(std::make_unique<Frames>(length, rate, columns, rows)) {}
+
+SpectrogramMeter::~SpectrogramMeter() = default;
+
+void SpectrogramMeter::add(std::span<const float> block) {
+  // In pieces, so that a whole signal given at once is not copied whole.
+  constexpr size_t kPiece = size_t{1} << 16;
+  for (size_t at = 0; at < block.size(); at += kPiece) {
+    const std::span<const float> piece = block.subspan(at, std::min(kPiece, block.size() - at));
+    frames_->held.insert(frames_->held.end(), piece.begin(), piece.end());
+    frames_->analyse(false);
+  }
+}
+
+Spectrogram SpectrogramMeter::finish() {
+  frames_->analyse(true);
+  return std::move(frames_->result);
+}
+
+Spectrogram compute_spectrogram(std::span<const float> signal, double rate, int columns, int rows) {
+  SpectrogramMeter meter(static_cast<int64_t>(signal.size()), rate, columns, rows);
+  meter.add(signal);
+  return meter.finish();
 }
 
 }  // namespace voxkiln::report

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,24 @@ inline constexpr int kFramesPerColumn = 8;
 // of about 32 ms (a power of two of samples at `rate`), the signal
 // taken as 0 outside its length.
 Spectrogram compute_spectrogram(std::span<const float> signal, double rate, int columns, int rows);
+
+// The same from a signal `length` samples long given a block at a time, in
+// order: the frames are taken as their samples go by, and only the samples
+// of frames still to come are held (at most a block and a frame).
+class SpectrogramMeter {
+ public:
+  SpectrogramMeter(int64_t length, double rate, int columns, int rows);
+  SpectrogramMeter(const SpectrogramMeter&) = delete;
+  SpectrogramMeter& operator=(const SpectrogramMeter&) = delete;
+  ~SpectrogramMeter();
+  void add(std::span<const float> block);
+  // After the last block; the samples not given count as 0.
+  Spectrogram finish();
+
+ private:
+  struct Frames;
+  std::unique_ptr<Frames> frames_;
+};
 
 // The frame length used at `rate`.
 int spectrogram_frame_size(double rate);

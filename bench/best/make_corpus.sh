@@ -5,7 +5,7 @@
 # (examples/drum_loop.flac) as it is.
 # Usage: bench/best/make_corpus.sh DIR
 set -euo pipefail
-export SOX_OPTS="-V1"  # warnings only
+export SOX_OPTS="-V1 -R"  # warnings only; -R: the same noise and dither on every run
 
 dir=${1:?usage: make_corpus.sh DIR}
 mkdir -p "$dir"

@@ -9,7 +9,7 @@
 #   square_1kHz     the same at 1 kHz
 # Usage: bench/best/make_loud_set.sh DIR
 set -euo pipefail
-export SOX_OPTS="-V1"  # errors only: the clipping is wanted
+export SOX_OPTS="-V1 -R"  # errors only: the clipping is wanted; -R: the same dither on every run
 
 dir=${1:?usage: make_loud_set.sh DIR}
 mkdir -p "$dir"

@@ -1,17 +1,21 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...]
+//                [--unclipped-reference] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
 // accumulator's full scale, 2048). The reference is the source converted to
 // the destination rate with the high-quality converter (libsoxr, pass band
-// to 0.95 of Nyquist). Each mode's bytes are decoded with the chip's model
-// and compared with the reference after the best gain and delay (within
-// +-64 samples): the SNR over the whole band, and below 0.48 of half the rate
-// (both signals through a 511-tap windowed-sinc low-pass there); both leave
-// out sub-audio below 20 Hz (the report's zero-phase high-pass on both
-// signals), so that a DC offset best mode removes on purpose is no error.
+// to 0.95 of Nyquist), held to full scale (+-2048) as a sound file at that
+// rate holds it (sox's output is held so even as floats). A clipped
+// source's band-limited waveform overshoots full scale, by up to 3 dB on the
+// loud set's speech, where no decoder's output can follow: unclipped, that
+// overshoot is error no mode can avoid. --unclipped-reference keeps it, as
+// this study did before; on ordinary recordings the two are the same. Each
+// mode's bytes are decoded with the chip's model and scored against the
+// reference (scoring.h): the SNR over the whole band and in band, both above
+// 20 Hz, after the best gain and delay.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
@@ -48,12 +52,18 @@
 #include "models/decoder_model.h"
 #include "pipeline/engine_state.h"
 #include "pipeline/pipeline.h"
-#include "report/sub_audio.h"
+#include "scoring.h"
 #include "trellis/search_encoder.h"
 
 namespace {
 
 using namespace voxkiln;
+using bench::decode_chip;
+using bench::score;
+using bench::Score;
+
+// A full-scale sample's accumulator value (volume 100 %).
+constexpr float kFullScale = 2048.0f;
 
 struct Source {
   std::string name;
@@ -83,103 +93,6 @@ double cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// ---------------------------------------------------------------------------
-// Scoring
-
-struct Score {
-  double whole_db = 0;
-  double in_band_db = 0;
-};
-
-// A windowed-sinc low-pass (Blackman window) with its cut-off at `cutoff` of
-// the sample rate.
-std::vector<double> lowpass_taps(double cutoff, int taps) {
-  std::vector<double> h(taps);
-  const int mid = taps / 2;
-  double sum = 0;
-  for (int i = 0; i < taps; ++i) {
-    const double x = i - mid;
-    const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * x) / (std::numbers::pi * x);
-    const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (taps - 1)) +
-                     0.08 * std::cos(4 * std::numbers::pi * i / (taps - 1));
-    h[i] = sinc * w;
-    sum += h[i];
-  }
-  for (double& v : h) v /= sum;
-  return h;
-}
-
-// `x` through the zero-phase FIR `h` (centred), zero beyond the ends.
-std::vector<double> filtered(const std::vector<double>& x, const std::vector<double>& h) {
-  const int mid = static_cast<int>(h.size()) / 2;
-  std::vector<double> y(x.size(), 0.0);
-  for (size_t n = 0; n < x.size(); ++n) {
-    double acc = 0;
-    for (size_t k = 0; k < h.size(); ++k) {
-      const long i = static_cast<long>(n) + mid - static_cast<long>(k);
-      if (i >= 0 && i < static_cast<long>(x.size())) acc += h[k] * x[static_cast<size_t>(i)];
-    }
-    y[n] = acc;
-  }
-  return y;
-}
-
-double snr_db(const std::vector<double>& reference, const std::vector<double>& test, size_t first, size_t last) {
-  double power = 0, error = 0;
-  for (size_t i = first; i < last; ++i) {
-    power += reference[i] * reference[i];
-    error += (reference[i] - test[i]) * (reference[i] - test[i]);
-  }
-  return 10 * std::log10(power / std::max(error, 1e-30));
-}
-
-constexpr int kMaxDelay = 64;
-
-// The decoded stream against the reference after the best delay and gain,
-// both without their sub-audio.
-Score score(const std::vector<float>& full_reference, const std::vector<int32_t>& full_decoded, double rate) {
-  const std::vector<float> reference = report::without_sub_audio(full_reference, rate);
-  const std::vector<float> decoded =
-      report::without_sub_audio(std::vector<float>(full_decoded.begin(), full_decoded.end()), rate);
-  const size_t n = reference.size();
-  const size_t first = kMaxDelay, last = n > 2 * kMaxDelay ? n - kMaxDelay : first;
-  std::vector<double> ref(reference.begin(), reference.end());
-  const auto at = [&](long i) { return i >= 0 && i < static_cast<long>(decoded.size()) ? double(decoded[i]) : 0.0; };
-  double power = 0;
-  for (size_t i = first; i < last; ++i) power += ref[i] * ref[i];
-  int best_delay = 0;
-  double best_error = INFINITY, best_gain = 1;
-  for (int d = -kMaxDelay; d <= kMaxDelay; ++d) {
-    double cross = 0, energy = 0;
-    for (size_t i = first; i < last; ++i) {
-      const double s = at(static_cast<long>(i) + d);
-      cross += ref[i] * s;
-      energy += s * s;
-    }
-    if (energy <= 0) continue;
-    const double error = power - cross * cross / energy;
-    if (error < best_error) {
-      best_error = error;
-      best_delay = d;
-      best_gain = cross / energy;
-    }
-  }
-  std::vector<double> aligned(n);
-  for (size_t i = 0; i < n; ++i) aligned[i] = best_gain * at(static_cast<long>(i) + best_delay);
-  static const std::vector<double> taps = lowpass_taps(0.24, 511);
-  Score s;
-  s.whole_db = snr_db(ref, aligned, first, last);
-  s.in_band_db = snr_db(filtered(ref, taps), filtered(aligned, taps), first + 256, last > first + 512 ? last - 256 : last);
-  return s;
-}
-
-std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes) {
-  models::ModelState state;
-  std::vector<int32_t> out;
-  models::decode_to_accumulators(models::DecoderModel::kChip, bytes, state, out);
-  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +177,7 @@ int main(int argc, char** argv) {
   std::vector<int> efforts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::vector<trellis::SearchPlan> plans;
   std::vector<std::string> only;  // --modes
+  bool clip_reference = true;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -274,6 +188,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--modes" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       for (std::string item; std::getline(ss, item, ',');) only.push_back(item);
+    } else if (arg == "--unclipped-reference") {
+      clip_reference = false;
     } else if (arg == "--plans" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       std::string item;
@@ -291,7 +207,8 @@ int main(int argc, char** argv) {
   }
   if (!dir) {
     std::fprintf(stderr,
-                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] DIR\n");
+                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] "
+                 "[--unclipped-reference] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -351,8 +268,11 @@ int main(int argc, char** argv) {
     double audio_seconds = 0;
     for (const Source& source : sources) {
       std::vector<float> scaled(source.samples.size());
-      for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = source.samples[i] * 2048.0f;
-      const std::vector<float> reference = best::resample_hq(scaled, source.rate, rate);
+      for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = source.samples[i] * kFullScale;
+      std::vector<float> reference = best::resample_hq(scaled, source.rate, rate);
+      if (clip_reference) {
+        for (float& r : reference) r = std::clamp(r, -kFullScale, kFullScale);
+      }
       audio_seconds += static_cast<double>(source.samples.size()) / source.rate;
       std::printf("| %s |", source.name.c_str());
       for (size_t m = 0; m < modes.size(); ++m) {

@@ -78,7 +78,9 @@ BENCHMARK(BM_Analyse)->Arg(4)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond)-
 // The picture alone, at its default size.
 void BM_Picture(benchmark::State& state) {
   const LongInput& input = long_input(static_cast<double>(state.range(0)));
-  const voxkiln::report::Analysis analysis = voxkiln::report::analyse(report_input(input));
+  voxkiln::report::ReportInput with_picture = report_input(input);
+  with_picture.picture = voxkiln::report::picture_shape({});
+  const voxkiln::report::Analysis analysis = voxkiln::report::analyse(with_picture);
   for (auto _ : state) {
     benchmark::DoNotOptimize(voxkiln::report::render_png(analysis));
   }

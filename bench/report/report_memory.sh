@@ -4,7 +4,8 @@
 # samples, about 4.8 hours at 15625 Hz) against two seconds of WAVE, and ten
 # minutes of 44100 Hz sound against the ADPCM encoded from it; each with and
 # without a picture (-o). Prints each run's wall time and peak resident
-# memory (from /usr/bin/time -v).
+# memory (from /usr/bin/time -v); README.md gives the last figures, before
+# and after the report stopped holding decoded signals whole.
 #
 # Usage: bench/report/report_memory.sh [BUILD_DIR]   (default: build)
 # Environment: MIB (the zero-filled ADPCM's size in MiB).

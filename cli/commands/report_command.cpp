@@ -105,7 +105,8 @@ void check_source_header(const ReportCommandOptions& options) {
 
 report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
                               std::optional<models::DecoderModel> encoded_for,
-                              const std::string& adpcm_name, bool for_picture) {
+                              const std::string& adpcm_name,
+                              std::optional<report::PictureOptions> picture) {
   std::vector<float> played;
   // An ADPCM source as the chip plays it, on the report's scale.
   if (source.kind == SourceKind::kAdpcm) played = report::decoded_levels(models::DecoderModel::kChip, source.adpcm);
@@ -118,9 +119,9 @@ report::Analysis analyse_pair(const Source& source, std::span<const uint8_t> adp
   input.encoded_for = encoded_for;
   input.source_name = source.path;
   input.adpcm_name = adpcm_name;
-  input.keep_signals = for_picture;
   check_rate_ratio(source.path, source.rate, rate);
   try {
+    if (picture) input.picture = report::picture_shape(*picture);
     return report::analyse(input);
   } catch (const report::ReportError& error) {
     throw soundio::FileError(adpcm_name, error.what());
@@ -195,8 +196,9 @@ int run_report(const ReportCommandOptions& options) {
                    throw soundio::FileError(options.source, "not enough memory to read it");
                  }
                  const ChosenRate rate = choose_rate(options, source.seconds(), static_cast<int64_t>(adpcm.size()));
-                 report::Analysis analysis = analyse_pair(source, adpcm, rate.rate, encoded_for, options.adpcm,
-                                                                picture.has_value());
+                 report::Analysis analysis =
+                     analyse_pair(source, adpcm, rate.rate, encoded_for, options.adpcm,
+                                  picture ? std::optional<report::PictureOptions>(*size) : std::nullopt);
                  if (!rate.note.empty()) analysis.report.notes.insert(analysis.report.notes.begin(), rate.note);
                  if (picture) write_picture(*picture, analysis, *size);
                  return JobOutcome{analysis.report.adpcm_seconds(),
@@ -222,7 +224,8 @@ EncodeReport::EncodeReport(const std::string& adpcm_path, const soundio::OutputR
 
 void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, int32_t rate,
                          std::optional<models::DecoderModel> encoded_for) {
-  const report::Analysis analysis = analyse_pair(source, adpcm, rate, encoded_for, adpcm_path_, true);
+  const report::Analysis analysis =
+      analyse_pair(source, adpcm, rate, encoded_for, adpcm_path_, report::PictureOptions{});
   write_picture(picture_, analysis, {});
 }
 

@@ -14,8 +14,8 @@ inline constexpr int kMinEffort = 0;
 inline constexpr int kMaxEffort = 9;
 // The default: a trellis of 64 paths, the cheapest effort that gains 2 dB of
 // whole-band SNR over the greedy encoder at 15625 Hz on the quality corpus
-// (bench/best/quality.sh); effort 4 gains about 1.8 dB at twice the speed,
-// effort 6 about 2.1 dB at half of it.
+// (bench/best/quality.sh: 2.06 dB); effort 4 gains about 1.95 dB at twice
+// the speed, effort 6 about 2.13 dB at half of it.
 inline constexpr int kDefaultEffort = 5;
 
 // The shaped error's strength, 0 (off) to 1. The search then weighs the error

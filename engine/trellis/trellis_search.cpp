@@ -4,13 +4,23 @@
 // it for the future is its state (accumulator, step index) and its cost so
 // far. Per sample every kept path tries the `codes` codes nearest the target;
 // of all these extensions about the `width` cheapest are kept, and of
-// extensions that reach the same state only the cheapest, since from there on
-// they would be the same. Where the clamp may not act, each path's codes are
-// the nearest inside the range. Where it may, and some path's codes reach
-// beyond the limit (loud and clipped material), every path tries all
-// sixteen codes in that sample: several codes reach the limit there with
-// different next step sizes, which the window would not choose between. (With the shaped error the low-pass's memory is part
-// of a path too; paths in one state still merge, the dearer one dropped.)
+// extensions that reach nearly the same state only the cheapest. Nearly the
+// same: the same step index, and accumulators in the same bin of about
+// 4 * step / width (MergeBins; at the default width a sixteenth of the step,
+// half the smallest delta, and single values for the small steps and the
+// widest searches). From one state on two paths would be the same; from
+// nearly one they differ by less than the next code can tell apart, and
+// kept both, such near twins crowd out the paths that differ (in step size,
+// or by a step or more), which the stream often needs a few samples on. At
+// effort 5 the merge gains about 0.15 dB on ordinary recordings and 0.4 dB
+// on clipped speech (bench/best/quality.sh), for some 15 % more time. Where
+// the clamp may not act, each path's codes are the nearest inside the range.
+// Where it may, and some path's codes reach beyond the limit (loud and
+// clipped material), every path tries all sixteen codes in that sample:
+// several codes reach the limit there with different next step sizes, which
+// the window would not choose between. (With the shaped error the low-pass's
+// memory is part of a path too; paths in one state still merge, the dearer
+// one dropped.)
 //
 // Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
 // with its ancestor at that checkpoint. At the next checkpoint the cheapest
@@ -60,6 +70,22 @@ static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
               "the state table's slot field cannot hold every path of the widest trellis");
 constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
+// Per step index, the shift that takes an accumulator (from the model's
+// minimum) to its merge bin. A bin is a power of two: at width 64 the one at
+// or below step / 16, half as wide for each doubling of the width and twice
+// as wide for each halving, and never below 1.
+struct MergeBins {
+  uint32_t shift[kStepSizeCount];
+
+  explicit MergeBins(int width) {
+    const int divisor_bits = std::max(0, static_cast<int>(std::bit_width(static_cast<unsigned>(width))) - 3);
+    for (int k = 0; k < kStepSizeCount; ++k) {
+      const unsigned bin = std::max(1u, static_cast<unsigned>(StepSizeTable[k]) >> divisor_bits);
+      shift[k] = static_cast<uint32_t>(std::bit_width(bin) - 1);
+    }
+  }
+};
+
 // One extension of a path, as the search remembers it until its commit.
 struct Node {
   uint16_t parent;  // the path's slot one sample earlier
@@ -88,7 +114,8 @@ class TrellisSearch final : public Searcher {
         range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)},
         width_(plan.width),
         capacity_(capacity_for(plan.width)),
-        codes_(plan.codes) {
+        codes_(plan.codes),
+        bins_(plan.width) {
     // One slot more than the width: the selection's write-only slot.
     paths_.resize(capacity_ + 1, kShaped);
     next_.resize(capacity_ + 1, kShaped);
@@ -232,8 +259,9 @@ class TrellisSearch final : public Searcher {
       const float cost = cand_cost_[j];
       // The table is direct-mapped: a state whose entry another state took
       // over since is not recognised, and the two paths simply both stay.
-      const uint32_t state = static_cast<uint32_t>(accumulator - Kernel::kLimits.min) * kStepSizeCount +
-                             static_cast<uint32_t>(next_index);
+      const uint32_t state =
+          (static_cast<uint32_t>(accumulator - Kernel::kLimits.min) >> bins_.shift[next_index]) * kStepSizeCount +
+          static_cast<uint32_t>(next_index);
       uint64_t& entry = state_table_[(state * 2654435761u) >> state_shift_];
       // The same state reached by an extension earlier in order is replaced
       // only by a strictly cheaper one.
@@ -307,6 +335,7 @@ class TrellisSearch final : public Searcher {
   int width_;     // paths kept, about
   int capacity_;  // paths kept at most
   int codes_;
+  MergeBins bins_;
   Paths paths_;
   Paths next_;
   std::vector<int32_t> base_;   // per path: the accumulator its deltas are added to
@@ -317,7 +346,7 @@ class TrellisSearch final : public Searcher {
   int extensions_ = 0;
   int codes_now_ = 0;      // extensions per path this sample
   float limit_guess_ = 1.0f;
-  // States (accumulator, step index) reached in this sample: the sample's
+  // States (accumulator bin, step index) reached in this sample: the sample's
   // stamp, the state and the slot that reached it, in a table of
   // 2^(32 - state_shift_) entries.
   std::vector<uint64_t> state_table_;

@@ -63,8 +63,9 @@ struct Fixture {
   Analysis analysis;
 };
 
+// The analysis is made for a picture of `size`.
 Fixture make_fixture(double source_seconds, double adpcm_seconds, std::string source_name = "tone.wav",
-                     std::string adpcm_name = "tone.pcm") {
+                     std::string adpcm_name = "tone.pcm", const PictureOptions& size = {}) {
   Fixture f;
   f.source = make_source(source_seconds);
   f.adpcm = make_adpcm(make_source(adpcm_seconds));
@@ -76,6 +77,7 @@ Fixture make_fixture(double source_seconds, double adpcm_seconds, std::string so
   input.encoded_for = models::DecoderModel::kChip;
   input.source_name = std::move(source_name);
   input.adpcm_name = std::move(adpcm_name);
+  input.picture = picture_shape(size);
   f.analysis = analyse(input);
   return f;
 }
@@ -116,8 +118,8 @@ DecodedPng decode_png(const std::vector<uint8_t>& png) {
 }
 
 TEST(Picture, PngOfTheRequestedSizeWithRealContent) {
-  const Fixture f = make_fixture(3.0, 3.0);
   for (const PictureOptions size : {PictureOptions{1600, 1000}, PictureOptions{900, 700}}) {
+    const Fixture f = make_fixture(3.0, 3.0, "tone.wav", "tone.pcm", size);
     const DecodedPng png = decode_png(render_png(f.analysis, size));
     EXPECT_EQ(png.width, size.width);
     EXPECT_EQ(png.height, size.height);
@@ -131,10 +133,14 @@ TEST(Picture, SameInputSameBytes) {
   EXPECT_EQ(render_png(f.analysis), render_png(f.analysis));
 }
 
-TEST(Picture, SizeOutsideTheLimitsIsRefused) {
+// Sizes outside the limits, and an analysis made for another size (its
+// columns and rows would not fit the plots), are refused.
+TEST(Picture, SizeOutsideTheLimitsOrNotMeasuredForIsRefused) {
   const Fixture f = make_fixture(0.5, 0.5);
+  EXPECT_THROW(picture_shape({kMinPictureWidth - 1, 800}), ReportError);
   EXPECT_THROW(render_png(f.analysis, {kMinPictureWidth - 1, 800}), ReportError);
   EXPECT_THROW(render_png(f.analysis, {1000, kMaxPictureSide + 1}), ReportError);
+  EXPECT_THROW(render_png(f.analysis, {1200, 800}), ReportError);
 }
 
 // The table's cells by (label, unit) row and model column.
@@ -264,7 +270,8 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInput, ReportedNotCrashed) {
   const BadInputCase c = GetParam();
-  const Fixture f = make_fixture(c.source_seconds, c.adpcm_seconds);
+  const PictureOptions smallest{kMinPictureWidth, kMinPictureHeight};
+  const Fixture f = make_fixture(c.source_seconds, c.adpcm_seconds, "tone.wav", "tone.pcm", smallest);
   const Report& report = f.analysis.report;
   bool noted = false;
   for (const std::string& note : report.notes) noted |= note.find(c.note) != std::string::npos;
@@ -272,7 +279,7 @@ TEST_P(BadInput, ReportedNotCrashed) {
   const std::string table = format_table(report);
   EXPECT_NE(table.find(c.note), std::string::npos);
   EXPECT_NO_THROW(json_reader::parse(format_json(report)));
-  EXPECT_GT(decode_png(render_png(f.analysis, {kMinPictureWidth, kMinPictureHeight})).colours.size(), 20u);
+  EXPECT_GT(decode_png(render_png(f.analysis, smallest)).colours.size(), 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput,

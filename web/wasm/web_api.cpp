@@ -308,11 +308,10 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure_model(const float* reference, int reference
         if (model < 0 || model >= static_cast<int>(models::kAllModels.size())) {
           throw InputError("no decoder model " + std::to_string(model));
         }
+        const report::AlignmentReference aligned_with({reference, static_cast<size_t>(reference_count)});
         report::ModelSignals signals;
-        signals.keep_accumulators = false;  // the page draws from its own decode
         const report::ModelFigures figures =
-            report::measure_model(models::kAllModels[static_cast<size_t>(model)],
-                                  {reference, static_cast<size_t>(reference_count)},
+            report::measure_model(models::kAllModels[static_cast<size_t>(model)], aligned_with,
                                   {bytes, static_cast<size_t>(count)}, report::measure_lengths(rate), signals);
         for (const NamedFigure& figure : kFigures) *out++ = figure.value(figures);
         return 0;

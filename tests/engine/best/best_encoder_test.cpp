@@ -15,6 +15,7 @@
 
 #include "best/best_encoder.h"
 #include "best/hq_best.h"
+#include "best/hq_resampler.h"
 #include "models/decoder_model.h"
 
 namespace {
@@ -237,7 +238,13 @@ TEST(BestEncoder, LoudSourcesNeedNoClampUnlessAllowed) {
       EXPECT_EQ(models::find_clamp_use(model, bytes).count, 0);
       const std::vector<int32_t> own = decode(model, bytes);
       const models::ModelLimits limits = models::model_limits(model);
-      EXPECT_GE(*std::max_element(own.begin(), own.end()), limits.max * 9 / 10) << "uses its range";
+      // It uses its range: it comes within a tenth of the highest value the
+      // converted source reaches, or of the limit where the source goes beyond.
+      std::vector<float> scaled = fixture.samples;
+      for (float& v : scaled) v *= static_cast<float>(models::full_scale(model));
+      const std::vector<float> converted = best::resample_hq(scaled, 44100, 15625);
+      const double reach = std::min<double>(limits.max, *std::max_element(converted.begin(), converted.end()));
+      EXPECT_GE(*std::max_element(own.begin(), own.end()), reach * 9 / 10) << "uses its range";
       if (model != DecoderModel::kLeaky) {
         EXPECT_EQ(decode(DecoderModel::kChip, bytes), own);
         EXPECT_EQ(decode(DecoderModel::kUnclamped, bytes), own);

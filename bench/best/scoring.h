@@ -1,0 +1,27 @@
+// How the quality study scores a decoded stream: against the reference after
+// the best gain and delay (within +-64 samples), the SNR over the whole band
+// and below 0.48 of half the rate (both signals through a 511-tap
+// windowed-sinc low-pass there); both leave out sub-audio below 20 Hz (the
+// report's zero-phase high-pass on both signals), so that a DC offset best
+// mode removes on purpose is no error. Shared by best_quality and
+// plain_trellis, so that their figures compare.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace voxkiln::bench {
+
+struct Score {
+  double whole_db = 0;
+  double in_band_db = 0;
+};
+
+// `decoded` (accumulator values) against `reference` (accumulator units),
+// both at `rate`.
+Score score(const std::vector<float>& reference, const std::vector<int32_t>& decoded, double rate);
+
+// The chip model's accumulator values for `bytes`, from its reset state.
+std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes);
+
+}  // namespace voxkiln::bench
