@@ -13,8 +13,8 @@
 // separately, until every row is "done" (figures and pictures too, which
 // the command line does not make); the ratios are given for both. The
 // command line's time is its wall time. Each page row also gives the time at
-// which each stage of its conversion began (read, resample, encode,
-// measure, from the page's progress) and the longest gap between the
+// which each stage of its first file began (read, encode, measure, from
+// the page's progress) and the longest gap between the
 // page's animation frames (whether it stayed responsive).
 //
 // Run after scripts/test-web.sh has built everything:
@@ -114,7 +114,7 @@ async function pageRun({ browser, workers }, server, mode, files) {
   for (;;) {
     const s = await page.evaluate(() => window.voxkilnPage.files.map((f) => ({ state: f.state, progress: f.progress })));
     const first = s[0];
-    const stage = first.progress < 0.05 ? 'read' : first.progress < 0.85 ? 'encode' : first.progress < 0.9 ? 'resample' : 'measure';
+    const stage = first.progress < 0.05 ? 'read' : first.progress < 0.9 ? 'encode' : 'measure';
     if (!stages[stage] && first.state === 'working') stages[stage] = (Date.now() - started) / 1000;
     if (s.every((f) => f.state !== 'working' && f.state !== 'waiting')) {
       const failed = s.filter((f) => f.state !== 'done').length;
