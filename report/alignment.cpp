@@ -130,9 +130,12 @@ std::vector<LoudBlock> loudest_blocks(const SignalPass& decoded, int64_t block) 
     ++current.index;
   };
   decoded([&](std::span<const float> chunk) {
-    for (const float sample : chunk) {
-      current.energy += double{sample} * double{sample};
-      current.samples.push_back(sample);
+    // As much of the chunk at a time as fills the current block.
+    while (!chunk.empty()) {
+      const size_t take = std::min(chunk.size(), static_cast<size_t>(block) - current.samples.size());
+      for (const float sample : chunk.first(take)) current.energy += double{sample} * double{sample};
+      current.samples.insert(current.samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
+      chunk = chunk.subspan(take);
       if (static_cast<int64_t>(current.samples.size()) == block) offer();
     }
   });

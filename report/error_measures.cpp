@@ -111,7 +111,7 @@ void ErrorMeter::add(std::span<const float> decoded) {
     const double error = double{sample} - signal;
     segment_.signal += signal * signal;
     segment_.error += error * error;
-    if (samples_per_segment_ > 0 && (n + 1) % samples_per_segment_ == 0) end_segment(samples_per_segment_);
+    if (++segment_filled_ == samples_per_segment_) end_segment(samples_per_segment_);
     kept_->add(static_cast<float>(signal), static_cast<float>(error));
   }
 }
@@ -134,6 +134,7 @@ void ErrorMeter::end_segment(int64_t length) {
   ++figures_.segments_total;
   if (keep_segments_) segments_.push_back(segment_);
   segment_ = {};
+  segment_filled_ = 0;
 }
 
 ErrorFigures ErrorMeter::figures() {

@@ -80,6 +80,7 @@ class ErrorMeter {
   int64_t samples_per_segment_;
   bool keep_segments_;
   int64_t size_ = 0;  // samples given so far
+  int64_t segment_filled_ = 0;  // of them, those in the current segment
   SegmentEnergy segment_;  // the current one's sums so far
   SegmentEnergy whole_;
   double segmental_sum_ = 0.0;

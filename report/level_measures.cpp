@@ -18,10 +18,11 @@ void LevelMeter::add(std::span<const int32_t> block) {
     figures_.at_min += value <= limits_.min;
     figures_.at_max += value >= limits_.max;
     total_ += value;
-    int32_t& slot = last_[static_cast<size_t>(count_ % window_)];
+    int32_t& slot = last_[slot_];
     window_sum_ += value;
     if (count_ >= window_) window_sum_ -= slot;
     slot = value;
+    if (++slot_ == last_.size()) slot_ = 0;
     ++count_;
     const int64_t start = count_ - window_;
     if (start == 0 || (start > 0 && std::llabs(window_sum_) > std::llabs(worst_sum_))) {

@@ -37,6 +37,7 @@ class LevelMeter {
   models::ModelLimits limits_;
   int64_t window_;
   std::vector<int32_t> last_;  // the last window's values, by index modulo window_
+  size_t slot_ = 0;             // count_ modulo window_: where the next value goes
   int64_t count_ = 0;
   int64_t total_ = 0;
   int64_t window_sum_ = 0;

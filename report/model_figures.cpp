@@ -30,7 +30,7 @@ void decode_in_blocks(models::DecoderModel model, std::span<const uint8_t> adpcm
 
 MeasureLengths measure_lengths(double rate) {
   return {std::max<int64_t>(1, std::llround(kSegmentSeconds * rate)), std::max<int64_t>(1, std::llround(rate)),
-          std::llround(kMaxDelaySeconds * rate), rate};
+          std::llround(kMaxDelaySeconds * rate), rate, kKeptSignalSamples};
 }
 
 void accumulator_levels(models::DecoderModel model, std::span<const int32_t> accumulators, float* out) {
@@ -82,9 +82,23 @@ ModelFigures measure_model(models::DecoderModel model, const AlignmentReference&
     levels.add(block);
     if (signals.watch_accumulators) signals.watch_accumulators(block);
   };
+  // A short enough signal is kept as the first pass hands it on and handed
+  // on again whole by the later ones (every measure takes any blocks).
+  const bool keep = length <= lengths.max_kept;
+  std::vector<float> kept;
   bool first_pass = true;
   const SignalPass decoded = [&](const SignalSink& sink) {
-    decode_without_sub_audio(model, adpcm, lengths.rate, sink, first_pass ? measure_levels : AccumulatorSink{});
+    if (keep && !first_pass) {
+      if (!kept.empty()) sink(kept);
+      return;
+    }
+    if (keep) kept.reserve(static_cast<size_t>(length));
+    const SignalSink keep_and_sink = [&](std::span<const float> block) {
+      kept.insert(kept.end(), block.begin(), block.end());
+      sink(block);
+    };
+    decode_without_sub_audio(model, adpcm, lengths.rate, keep ? keep_and_sink : sink,
+                             first_pass ? measure_levels : AccumulatorSink{});
     first_pass = false;
   };
   figures.alignment = find_alignment(reference, decoded, length, lengths.max_lag);

@@ -51,21 +51,32 @@ models::DecoderModel unclamped_compared_with(models::DecoderModel shown);
 // side a block at a time, neither kept whole.
 UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm);
 
+// A decoded signal of at most this many samples (64 MB of floats, 18
+// minutes at 15625 Hz) is decoded and filtered once, in the measures' first
+// pass, and kept for their later passes; a longer one is decoded again for
+// each pass, so that what a model holds stays bounded. The report measures
+// its models side by side: up to four such signals at once.
+inline constexpr int64_t kKeptSignalSamples = int64_t{1} << 24;
+
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
-// the delay searched kMaxDelaySeconds either way; and the rate itself.
+// the delay searched kMaxDelaySeconds either way; the rate itself; and the
+// longest decoded signal kept between the measures' passes.
 struct MeasureLengths {
   int64_t segment = 1;
   int64_t dc_window = 1;
   int64_t max_lag = 0;
   double rate = 0.0;
+  int64_t max_kept = kKeptSignalSamples;
 };
 MeasureLengths measure_lengths(double rate);
 
 using AccumulatorSink = std::function<void(std::span<const int32_t>)>;
 
-// What measure_model gives beside the figures. The decoded signal is never
-// held whole: it is decoded again for each pass the measures make, and
-// whoever wants more of it than the figures (the picture) watches a pass.
+// What measure_model gives beside the figures. A long decoded signal is
+// never held whole: it is decoded again for each pass the measures make
+// (one of at most MeasureLengths::max_kept samples is kept between them),
+// and whoever wants more of it than the figures (the picture) watches a
+// pass.
 struct ModelSignals {
   // When set, given the decoder's accumulators a block at a time, in order,
   // in the pass that measures the levels.
@@ -102,7 +113,9 @@ void decode_without_sub_audio(models::DecoderModel model, std::span<const uint8_
 // decoded a block at a time in each of the measures' passes (where the
 // clamp acts; the alignment's two, the first of which also measures the
 // levels; the error): what is held does not grow with its length (but for
-// the segments, when kept).
+// the segments, when kept). A stream of at most lengths.max_kept samples is
+// decoded in the first pass only, its signal kept for the others: the same
+// figures, to the bit, sooner.
 ModelFigures measure_model(models::DecoderModel model, const AlignmentReference& reference,
                            std::span<const uint8_t> adpcm, const MeasureLengths& lengths, ModelSignals& signals);
 

@@ -200,6 +200,87 @@ TEST(StreamedReport, PassesAndPictureAsOnTheWholeSignals) {
   EXPECT_NEAR(chip.alignment.gain, 1.0, 1e-6);
 }
 
+// measure_model keeping the decoded signal between its passes, and decoding
+// it again for each: both give the figures of the measures on the whole
+// signals, to the bit, and hand the watchers the same streams; at the limit
+// and one sample past it, with and without a delay search.
+struct KeptCase {
+  models::DecoderModel model;
+  int64_t max_kept_less;  // max_kept is the stream's length less this
+  double max_delay;       // seconds
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+  *os << models::model_name(c.model) << ", kept up to length - " << c.max_kept_less << ", delay within "
+      << c.max_delay << " s";
+}
+
+class KeptOrStreamed : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptOrStreamed, AsTheMeasuresOnTheWholeSignals) {
+  const KeptCase c = GetParam();
+  std::mt19937 random(12);
+  std::vector<uint8_t> adpcm(kLong / 2);
+  for (uint8_t& byte : adpcm) byte = static_cast<uint8_t>(random() & 0x9B);
+  const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
+  // The reference: the decoded signal 29 samples early (the decoded signal
+  // late), with noise.
+  const std::vector<float> levels = decoded_levels(c.model, adpcm);
+  const std::vector<float> noise = test_signal(levels.size(), 13);
+  std::vector<float> reference(levels.size());
+  for (size_t n = 0; n < reference.size(); ++n) {
+    reference[n] = (n + 29 < levels.size() ? levels[n + 29] : 0.0f) + 0.02f * noise[n];
+  }
+  remove_sub_audio(reference, kRate);
+
+  MeasureLengths lengths = measure_lengths(kRate);
+  lengths.max_lag = std::llround(c.max_delay * kRate);
+  lengths.max_kept = length - c.max_kept_less;
+  std::vector<int32_t> accumulators;
+  std::vector<float> watched;
+  ModelSignals signals;
+  signals.keep_segments = true;
+  signals.watch_accumulators = [&](std::span<const int32_t> block) {
+    accumulators.insert(accumulators.end(), block.begin(), block.end());
+  };
+  signals.watch_decoded = [&](std::span<const float> block) { watched.insert(watched.end(), block.begin(), block.end()); };
+  const ModelFigures figures = measure_model(c.model, AlignmentReference(reference), adpcm, lengths, signals);
+
+  const std::vector<float> whole = without_sub_audio(levels, kRate);
+  ASSERT_EQ(watched.size(), whole.size());
+  EXPECT_EQ(std::memcmp(watched.data(), whole.data(), whole.size() * sizeof(float)), 0);
+  const Alignment alignment = find_alignment(reference, whole, lengths.max_lag);
+  EXPECT_EQ(figures.alignment.delay, lengths.max_lag > 0 ? 29 : 0);
+  EXPECT_EQ(figures.alignment.delay, alignment.delay);
+  EXPECT_TRUE(same_bits(figures.alignment.gain, alignment.gain));
+  const ErrorFigures error = measure_error(reference, whole, alignment, lengths.segment);
+  EXPECT_TRUE(same_bits(figures.error.snr_db, error.snr_db));
+  EXPECT_TRUE(same_bits(figures.error.snr_kept_band_db, error.snr_kept_band_db));
+  EXPECT_TRUE(same_bits(figures.error.segmental_snr_db, error.segmental_snr_db));
+  EXPECT_EQ(figures.error.segments_used, error.segments_used);
+  EXPECT_EQ(signals.segments.size(), static_cast<size_t>(error.segments_total));
+
+  std::vector<int32_t> decoded;
+  models::ModelState state;
+  models::decode_to_accumulators(c.model, adpcm, state, decoded);
+  EXPECT_EQ(accumulators, decoded);
+  const LevelFigures level = measure_levels(decoded, figures.limits, lengths.dc_window);
+  EXPECT_EQ(figures.levels.peak, level.peak);
+  EXPECT_EQ(figures.levels.at_min, level.at_min);
+  EXPECT_EQ(figures.levels.at_max, level.at_max);
+  EXPECT_TRUE(same_bits(figures.levels.dc_whole, level.dc_whole));
+  EXPECT_TRUE(same_bits(figures.levels.dc_worst_window, level.dc_worst_window));
+  EXPECT_EQ(figures.levels.worst_window_start, level.worst_window_start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, KeptOrStreamed,
+                         ::testing::Values(KeptCase{models::DecoderModel::kChip, 0, kMaxDelaySeconds},
+                                           KeptCase{models::DecoderModel::kChip, 1, kMaxDelaySeconds},
+                                           KeptCase{models::DecoderModel::kLeaky, 0, kMaxDelaySeconds},
+                                           KeptCase{models::DecoderModel::kLeaky, 1, kMaxDelaySeconds},
+                                           KeptCase{models::DecoderModel::kClamp10, 0, 0.0},
+                                           KeptCase{models::DecoderModel::kClamp10, 1, 0.0}));
+
 // A time axis shorter than the picture is wide keeps both signals whole, to
 // be drawn sample by sample.
 TEST(StreamedReport, ShortStreamKeepsItsSignalsForTheLines) {
