@@ -84,6 +84,12 @@ SubAudioFilter::SubAudioFilter(double rate) : active_(filters_at(rate)), settle_
   if (active_) filter_ = design(kSubAudioHz, rate);
 }
 
+// The forward pass runs over the input as it comes; each full block (with
+// its look-ahead) then has its backward pass run alongside the forward pass
+// over the next block's samples, one step of each at a time: two
+// independent recurrences, which the processor overlaps, at the same
+// arithmetic as one after the other. The backward pass writes its results
+// over the samples it has read.
 void SubAudioFilter::push(std::span<const float> in, std::vector<float>& out) {
   if (!active_) {
     out.insert(out.end(), in.begin(), in.end());
@@ -102,20 +108,60 @@ void SubAudioFilter::push(std::span<const float> in, std::vector<float>& out) {
     const size_t take = std::min(full - held, in.size() - at);
     pending_.resize(held + take);
     float* forward = pending_.data() + held;
-    for (size_t i = 0; i < take; ++i) forward[i] = step(filter_, in[at + i], z1, z2);
+    const float* x = in.data() + at;
+    const size_t both = std::min(take, behind_left_);
+    if (both > 0) {
+      float* back = behind_.data();
+      size_t i_back = behind_left_;
+      double b1 = back_z1_;
+      double b2 = back_z2_;
+      for (size_t i = 0; i < both; ++i) {
+        forward[i] = step(filter_, x[i], z1, z2);
+        --i_back;
+        const float y = step(filter_, back[i_back], b1, b2);
+        if (i_back < kSubAudioBlock) back[i_back] = y;
+      }
+      behind_left_ = i_back;
+      back_z1_ = b1;
+      back_z2_ = b2;
+      if (behind_left_ == 0) emit_behind(out);
+    }
+    for (size_t i = both; i < take; ++i) forward[i] = step(filter_, x[i], z1, z2);
     at += take;
     if (pending_.size() == full) {
-      const size_t ready = out.size();
-      out.resize(ready + kSubAudioBlock);
-      backward_block(filter_, pending_.data(), full, kSubAudioBlock, out.data() + ready);
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(kSubAudioBlock));
+      finish_behind(out);
+      // The block's backward pass starts from the end of its look-ahead,
+      // which the next block keeps as its start.
+      std::swap(behind_, pending_);
+      pending_.assign(behind_.begin() + static_cast<std::ptrdiff_t>(kSubAudioBlock), behind_.end());
+      settle_on(filter_, behind_[full - 1], back_z1_, back_z2_);
+      behind_left_ = full;
     }
   }
   z1_ = z1;
   z2_ = z2;
 }
 
+// The rest of the running backward pass alone, its block then given out.
+void SubAudioFilter::finish_behind(std::vector<float>& out) {
+  if (behind_left_ == 0) return;
+  float* back = behind_.data();
+  for (size_t i = behind_left_; i-- > 0;) {
+    const float y = step(filter_, back[i], back_z1_, back_z2_);
+    if (i < kSubAudioBlock) back[i] = y;
+  }
+  behind_left_ = 0;
+  emit_behind(out);
+}
+
+void SubAudioFilter::emit_behind(std::vector<float>& out) {
+  out.insert(out.end(), behind_.begin(), behind_.begin() + static_cast<std::ptrdiff_t>(kSubAudioBlock));
+}
+
 void SubAudioFilter::finish(std::vector<float>& out) {
+  finish_behind(out);
+  behind_.clear();
+  behind_.shrink_to_fit();
   // What is left is shorter than a block and its look-ahead: every block of
   // it runs from the signal's end, as remove_sub_audio's last blocks do.
   for (size_t begin = 0; begin < pending_.size(); begin += kSubAudioBlock) {

@@ -46,8 +46,9 @@ size_t sub_audio_settle(double rate);
 
 // remove_sub_audio on a signal given a block at a time, with the same
 // result to the bit: the filtered samples come out kSubAudioBlock at a time
-// once the look-ahead behind them has arrived, the rest at finish().
-// Holds at most kSubAudioBlock + sub_audio_settle(rate) samples.
+// once the look-ahead behind them and the next block have arrived, the rest
+// at finish(). Holds at most two blocks and their look-ahead,
+// 2 (kSubAudioBlock + sub_audio_settle(rate)) samples.
 class SubAudioFilter {
  public:
   explicit SubAudioFilter(double rate);
@@ -63,7 +64,17 @@ class SubAudioFilter {
   bool started_ = false;
   double z1_ = 0.0;
   double z2_ = 0.0;
+  void finish_behind(std::vector<float>& out);
+  void emit_behind(std::vector<float>& out);
+
   std::vector<float> pending_;  // forward-filtered, not yet given out
+  // The last full block and its look-ahead, forward-filtered, in its
+  // backward pass: behind_left_ samples still to run (0: none running), from
+  // the states back_z1_, back_z2_; the block's results written over it.
+  std::vector<float> behind_;
+  size_t behind_left_ = 0;
+  double back_z1_ = 0.0;
+  double back_z2_ = 0.0;
 };
 
 }  // namespace voxkiln::report
