@@ -113,8 +113,9 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Measures every model, side by side on the processors there are. No decoded
-// signal is held whole (measure_model): beside the source and its copy at
+// Measures every model, side by side on the processors there are. No long
+// decoded signal is held whole (measure_model keeps one of at most
+// kKeptSignalSamples between its passes): beside the source and its copy at
 // the ADPCM's rate, what is held grows with the picture's size, not with the
 // ADPCM's length (but for the picture's segment energies, 16 bytes each
 // 20 ms).
