@@ -266,12 +266,17 @@ class TrellisSearch final : public Searcher {
       // The same state reached by an extension earlier in order is replaced
       // only by a strictly cheaper one.
       const uint64_t tag = (uint64_t{stamp_} << 32) | (uint64_t{state} << kSlotBits);
-      const bool seen = (entry & ~uint64_t{kSlotMask}) == tag;
-      const int old_slot = seen ? static_cast<int>(entry & kSlotMask) : trash;
-      const int slot = seen ? old_slot : slots;
-      slots += seen ? 0 : 1;
+      // Whether the state was seen is close to a coin toss where paths merge
+      // often, so it selects by masks rather than by a branch the processor
+      // would mispredict.
+      const int seen = (entry & ~uint64_t{kSlotMask}) == tag ? 1 : 0;
+      const int seen_mask = -seen;
+      const int old_slot = trash + ((static_cast<int>(entry & kSlotMask) - trash) & seen_mask);
+      const int slot = slots + ((old_slot - slots) & seen_mask);
+      slots += 1 - seen;
       entry = tag | static_cast<uint32_t>(slot);
-      const int to = (!seen || cost < next_.cost[old_slot]) ? slot : trash;
+      const int cheaper = cost < next_.cost[old_slot] ? 1 : 0;
+      const int to = trash + ((slot - trash) & -(cheaper | (1 - seen)));
       next_.set_state(to, accumulator, next_index);
       next_.cost[to] = cost;
       next_.ancestor[to] = paths_.ancestor[parent];
