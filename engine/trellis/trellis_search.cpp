@@ -13,7 +13,7 @@
 // kept both, such near twins crowd out the paths that differ (in step size,
 // or by a step or more), which the stream often needs a few samples on. At
 // effort 5 the merge gains about 0.15 dB on ordinary recordings and 0.4 dB
-// on clipped speech (bench/best/quality.sh), for some 15 % more time. Where
+// on clipped speech (bench/best/quality.sh), for a few per cent more time. Where
 // the clamp may not act, each path's codes are the nearest inside the range.
 // Where it may, and some path's codes reach beyond the limit (loud and
 // clipped material), every path tries all sixteen codes in that sample:
