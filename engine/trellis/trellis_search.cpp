@@ -13,7 +13,7 @@
 // kept both, such near twins crowd out the paths that differ (in step size,
 // or by a step or more), which the stream often needs a few samples on. At
 // effort 5 the merge gains about 0.15 dB on ordinary recordings and 0.4 dB
-// on clipped speech (bench/best/quality.sh), for some 15 % more time. Where
+// on clipped speech (bench/best/quality.sh), for a few per cent more time. Where
 // the clamp may not act, each path's codes are the nearest inside the range.
 // Where it may, and some path's codes reach beyond the limit (loud and
 // clipped material), every path tries all sixteen codes in that sample:
@@ -266,12 +266,17 @@ class TrellisSearch final : public Searcher {
       // The same state reached by an extension earlier in order is replaced
       // only by a strictly cheaper one.
       const uint64_t tag = (uint64_t{stamp_} << 32) | (uint64_t{state} << kSlotBits);
-      const bool seen = (entry & ~uint64_t{kSlotMask}) == tag;
-      const int old_slot = seen ? static_cast<int>(entry & kSlotMask) : trash;
-      const int slot = seen ? old_slot : slots;
-      slots += seen ? 0 : 1;
+      // Whether the state was seen is close to a coin toss where paths merge
+      // often, so it selects by masks rather than by a branch the processor
+      // would mispredict.
+      const int seen = (entry & ~uint64_t{kSlotMask}) == tag ? 1 : 0;
+      const int seen_mask = -seen;
+      const int old_slot = trash + ((static_cast<int>(entry & kSlotMask) - trash) & seen_mask);
+      const int slot = slots + ((old_slot - slots) & seen_mask);
+      slots += 1 - seen;
       entry = tag | static_cast<uint32_t>(slot);
-      const int to = (!seen || cost < next_.cost[old_slot]) ? slot : trash;
+      const int cheaper = cost < next_.cost[old_slot] ? 1 : 0;
+      const int to = trash + ((slot - trash) & -(cheaper | (1 - seen)));
       next_.set_state(to, accumulator, next_index);
       next_.cost[to] = cost;
       next_.ancestor[to] = paths_.ancestor[parent];
