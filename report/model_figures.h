@@ -51,12 +51,14 @@ models::DecoderModel unclamped_compared_with(models::DecoderModel shown);
 // side a block at a time, neither kept whole.
 UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm);
 
-// A decoded signal of at most this many samples (64 MB of floats, 18
-// minutes at 15625 Hz) is decoded and filtered once, in the measures' first
-// pass, and kept for their later passes; a longer one is decoded again for
-// each pass, so that what a model holds stays bounded. The report measures
-// its models side by side: up to four such signals at once.
-inline constexpr int64_t kKeptSignalSamples = int64_t{1} << 24;
+// A decoded signal of at most this many samples (16 MB of floats, four and
+// a half minutes at 15625 Hz) is decoded and filtered once, in the measures'
+// first pass, and kept for their later passes; a longer one is decoded again
+// for each pass, so that what a model holds stays bounded. The report
+// measures its models side by side: up to four such signals at once, 64 MB.
+// (The page measures one model per worker and keeps up to four times as
+// much.)
+inline constexpr int64_t kKeptSignalSamples = int64_t{1} << 22;
 
 // The report's lengths at a rate: 20 ms segments, one-second DC windows,
 // the delay searched kMaxDelaySeconds either way; the rate itself; and the

@@ -310,9 +310,13 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure_model(const float* reference, int reference
         }
         const report::AlignmentReference aligned_with({reference, static_cast<size_t>(reference_count)});
         report::ModelSignals signals;
+        // A worker measures one model at a time, so it may keep the whole
+        // budget of the four the command line measures side by side.
+        report::MeasureLengths lengths = report::measure_lengths(rate);
+        lengths.max_kept = 4 * report::kKeptSignalSamples;
         const report::ModelFigures figures =
             report::measure_model(models::kAllModels[static_cast<size_t>(model)], aligned_with,
-                                  {bytes, static_cast<size_t>(count)}, report::measure_lengths(rate), signals);
+                                  {bytes, static_cast<size_t>(count)}, lengths, signals);
         for (const NamedFigure& figure : kFigures) *out++ = figure.value(figures);
         return 0;
       },
