@@ -98,6 +98,17 @@ void direct_transform(kiss_fftr_state& plan) {
   plan.im = std::move(out_im);
 }
 
+// One butterfly: b times the twiddle w, then a + that into a and a - that
+// into b.
+inline void butterfly(float& ar, float& ai, float& br, float& bi, float wr, float wi) {
+  const float tr = br * wr - bi * wi;
+  const float ti = br * wi + bi * wr;
+  br = ar - tr;
+  bi = ai - ti;
+  ar = ar + tr;
+  ai = ai + ti;
+}
+
 // In place, on plan.re and plan.im already in bit-reversed order (place()):
 // the complex transform of length plan.half. Each product is written out
 // (a.re b.re - a.im b.im, a.re b.im + a.im b.re): std::complex's operator*
@@ -112,37 +123,21 @@ void complex_transform(kiss_fftr_state& plan) {
   float* __restrict im = plan.im.data();
   int h = 1;
   // The first two stages together, four values at a time: their inner loops
-  // are too short for vectors. The same operations as below, in the same
+  // are too short for vectors. The same butterflies as below, in the same
   // order.
   if (n >= 4) {
-    const float w1r = plan.twiddle_re[2];
-    const float w1i = plan.twiddle_im[2];
-    const float w0r = plan.twiddle_re[0];
-    const float w0i = plan.twiddle_im[0];
+    // The two stages' three twiddles, held apart from the data written.
+    const float tw_re[3] = {plan.twiddle_re[0], plan.twiddle_re[1], plan.twiddle_re[2]};
+    const float tw_im[3] = {plan.twiddle_im[0], plan.twiddle_im[1], plan.twiddle_im[2]};
     for (int start = 0; start < n; start += 4) {
       float r[4], q[4];
       for (int j = 0; j < 4; ++j) {
         r[j] = re[start + j];
         q[j] = im[start + j];
       }
-      for (int j = 0; j < 4; j += 2) {
-        const float tr = r[j + 1] * w0r - q[j + 1] * w0i;
-        const float ti = r[j + 1] * w0i + q[j + 1] * w0r;
-        r[j + 1] = r[j] - tr;
-        q[j + 1] = q[j] - ti;
-        r[j] = r[j] + tr;
-        q[j] = q[j] + ti;
-      }
-      for (int k = 0; k < 2; ++k) {
-        const float wr = k == 0 ? plan.twiddle_re[1] : w1r;
-        const float wi = k == 0 ? plan.twiddle_im[1] : w1i;
-        const float tr = r[k + 2] * wr - q[k + 2] * wi;
-        const float ti = r[k + 2] * wi + q[k + 2] * wr;
-        r[k + 2] = r[k] - tr;
-        q[k + 2] = q[k] - ti;
-        r[k] = r[k] + tr;
-        q[k] = q[k] + ti;
-      }
+      // Stage 1 (its one twiddle), then stage 2 (twiddles 1 and 2).
+      for (int j = 0; j < 4; j += 2) butterfly(r[j], q[j], r[j + 1], q[j + 1], tw_re[0], tw_im[0]);
+      for (int k = 0; k < 2; ++k) butterfly(r[k], q[k], r[k + 2], q[k + 2], tw_re[1 + k], tw_im[1 + k]);
       for (int j = 0; j < 4; ++j) {
         re[start + j] = r[j];
         im[start + j] = q[j];
@@ -158,6 +153,8 @@ void complex_transform(kiss_fftr_state& plan) {
       float* __restrict ai = im + start;
       float* __restrict br = re + start + h;
       float* __restrict bi = im + start + h;
+      // butterfly() written out on the unaliased pointers, so that the loop
+      // runs on vectors.
       for (int k = 0; k < h; ++k) {
         const float tr = br[k] * wr[k] - bi[k] * wi[k];
         const float ti = br[k] * wi[k] + bi[k] * wr[k];
