@@ -3,9 +3,11 @@
 // temporary file behind, and never touches an existing file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -215,3 +217,78 @@ TEST(KeepTruncated, ConvertsWhatATruncatedSourceHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A WAVE header stating `riff` and `data` sizes, then `present` bytes of
+// 16-bit mono samples at 22050 Hz.
+Bytes wave_with_sizes(uint32_t riff, uint32_t data, size_t present) {
+  Bytes b;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  tag("RIFF"); u32(riff); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(1); u32(22050); u32(44100); u16(2); u16(16);
+  tag("data"); u32(data);
+  for (size_t i = 0; i < present; ++i) b.push_back(uint8_t(i * 37));
+  return b;
+}
+
+struct PipeCase {
+  const char* name;
+  Bytes bytes;
+  bool killed;          // the writer dies (SIGKILL) after its bytes instead of closing
+  const char* refusal;  // nullptr: read to its end, exit 0
+};
+
+}  // namespace
+
+// A stream is judged by the size its header states, like a file: a real size
+// it falls short of (a cut copy, a sox pipeline whose writer died) is refused
+// by every command, a placeholder (0, 0xFFFFFFFF, sox's 0x7ffff000) never.
+TEST(PipedSources, AreHeldToARealStatedSizeAndNeverToAPlaceholder) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  Bytes aiff_cut = test_files::ReadBytes(folder / "tone.aiff");
+  aiff_cut.resize(aiff_cut.size() / 2);
+  const PipeCase cases[] = {
+      {"wave_cut", wave_with_sizes(36 + 44100, 44100, 10000), false,
+       "truncated: its data chunk states 44100 bytes of samples, but the file ends after 10000 (22.7 %)"},
+      {"wave_writer_killed", wave_with_sizes(36 + 44100, 44100, 30000), true,
+       "truncated: its data chunk states 44100 bytes of samples, but the file ends after 30000"},
+      {"aiff_cut", aiff_cut, false, "truncated: its data chunk states 44100 bytes of samples"},
+      {"wave_placeholder_0", wave_with_sizes(36, 0, 10000), false, nullptr},
+      {"wave_placeholder_ffffffff", wave_with_sizes(0xFFFFFFFFu, 0xFFFFFFFFu, 10000), false, nullptr},
+      {"wave_placeholder_sox", wave_with_sizes(0x7ffff024u, 0x7ffff000u, 10000), true, nullptr},
+      {"wave_whole", wave_with_sizes(36 + 10000, 10000, 10000), false, nullptr},
+  };
+  signal(SIGPIPE, SIG_IGN);
+  for (const PipeCase& c : cases) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info", "-"}, std::vector<std::string>{"encode", "-", "-o", "out.pcm", "-f"}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + arguments[0]);
+      const std::string fifo = folder / "fifo";
+      std::filesystem::remove(fifo);
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const pid_t writer = fork();
+      if (writer == 0) {
+        test_files::WriteBytes(fifo, c.bytes);
+        if (c.killed) raise(SIGKILL);
+        _exit(0);
+      }
+      const run_voxkiln::Run run = run_voxkiln::voxkiln_reading(arguments, folder.path(), fifo);
+      int status = 0;
+      waitpid(writer, &status, 0);
+      if (c.refusal == nullptr) {
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        if (arguments[0] == "info") {
+          EXPECT_NE(run.out.find("0.227 s (5000 frames)"), std::string::npos) << run.out;
+        }
+      } else {
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(std::string("voxkiln: -: ") + c.refusal), std::string::npos) << run.err;
+      }
+    }
+  }
+}
