@@ -225,7 +225,13 @@ soundio::MonoSound read_bytes_as(const TempFolder& folder, const std::string& na
   // A reader that refuses the stream early leaves the writer a broken pipe.
   signal(SIGPIPE, SIG_IGN);
   EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::thread writer([&] { test_files::WriteBytes(path, bytes); });
+  std::thread writer([&] {
+    try {
+      test_files::WriteBytes(path, bytes);
+    } catch (const std::exception&) {
+      // The reader refused the stream before its end.
+    }
+  });
   struct Join {
     std::thread& writer;
     ~Join() { writer.join(); }
@@ -309,6 +315,38 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
     }
     writer.join();
     EXPECT_EQ(frames, c.frames);
+  }
+}
+
+// A FLAC stream is copied to a file before it is read; one that only starts
+// like FLAC, or states more frames than are taken, is refused from its head,
+// before a byte of it is copied.
+TEST(SoundReaderPipes, RefuseABadFlacStreamBeforeCopyingIt) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(kFrames, kFrames, 440, 0.5));
+  test_files::Bytes fake = {'f', 'L', 'a', 'C'};
+  fake.resize(size_t{1} << 20, 0x5A);
+  soundio::SoundReadOptions short_limit;
+  short_limit.max_frames = kFrames - 1;
+  const struct {
+    const char* name;
+    test_files::Bytes bytes;
+    soundio::SoundReadOptions options;
+    const char* refusal;
+  } cases[] = {
+      {"fake", fake, {}, "damaged header: starts as FLAC, but its stream info is missing or malformed"},
+      {"too_long", test_files::ReadBytes(folder / "full.flac"), short_limit,
+       "too long: its stream info states 22050 frames, more than 22049"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      read_bytes_as(folder, c.name, c.bytes, true, c.options);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const soundio::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
   }
 }
 
