@@ -2,6 +2,7 @@
 // that names the file and says what is wrong, writes no output, leaves no
 // temporary file behind, and never touches an existing file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,6 +290,80 @@ TEST(PipedSources, AreHeldToARealStatedSizeAndNeverToAPlaceholder) {
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_NE(run.err.find(std::string("voxkiln: -: ") + c.refusal), std::string::npos) << run.err;
       }
+    }
+  }
+}
+
+namespace {
+
+// Runs voxkiln in folder with its standard output on out_fd and SIGPIPE
+// ignored (as a shell's `trap '' PIPE` leaves it); standard error captured.
+run_voxkiln::Run run_writing_to(const std::vector<std::string>& arguments, const std::string& folder, int out_fd) {
+  const std::string err_path = folder + "/.stderr";
+  std::vector<std::string> argv_text{VOXKILN_PROGRAM};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argv_text) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_IGN);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run_voxkiln::Run run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = test_files::ReadText(err_path);
+  unlink(err_path.c_str());
+  return run;
+}
+
+}  // namespace
+
+// Whatever a command writes to standard output, a write that fails there (a
+// full disk, a reader that has gone) is a failure with its reason, exit 1.
+TEST(StandardOutput, AFailedWriteIsAFailure) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(4410, 22050, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
+  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
+  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  const std::vector<std::string> commands[] = {
+      {"info", "tone.wav", "tone.pcm"},
+      {"info", "--json", "tone.wav"},
+      {"report", "tone.wav", "tone.pcm"},
+      {"report", "--json", "tone.wav", "tone.pcm"},
+      {"pdx", "list", "bank.pdx"},
+      {"pdx", "list", "--json", "bank.pdx"},
+      {"decode", "tone.pcm", "-o", "-"},
+      {"encode", "tone.wav", "-o", "-"},
+      {"help", "encode"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const bool full : {true, false}) {
+      SCOPED_TRACE(command[0] + " " + command[1] + (full ? " to /dev/full" : " to a closed pipe"));
+      int ends[2] = {-1, -1};
+      if (full) {
+        ends[1] = open("/dev/full", O_WRONLY);
+      } else {
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+      }
+      const run_voxkiln::Run run = run_writing_to(command, folder.path(), ends[1]);
+      close(ends[1]);
+      EXPECT_EQ(run.exit_code, 1) << run.err;
+      EXPECT_NE(run.err.find(full ? "cannot write: No space left on device" : "cannot write: Broken pipe"),
+                std::string::npos)
+          << run.err;
     }
   }
 }
