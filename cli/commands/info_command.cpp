@@ -11,6 +11,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/batch/input_weight.h"
+#include "cli/batch/output_paths.h"
 #include "cli/commands.h"
 #include "cli/option_checks.h"
 #include "cli/encoders/adpcm_stats.h"
@@ -159,7 +160,9 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
   json.end_object();
 }
 
-int run_info(const InfoCommandOptions& options) {
+int run_info(InfoCommandOptions& options) {
+  // A file named twice is read once: standard input can be read only once.
+  options.inputs = distinct_inputs(options.inputs);
   // With --json the facts are kept and written as one array once every file
   // is read (a failed file is left out of it, and named on standard error).
   std::vector<std::optional<FileFacts>> kept(options.inputs.size());
