@@ -428,6 +428,19 @@ TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
   const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
   ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
   EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
+
+  // A list beside the bank that cannot be decoded is a warning: the notes
+  // play at -r. The same list asked for with --list is a failure.
+  Write("kit.pdl", {'0', '=', 0xFF, 0xFE, 0x80, '\n'});
+  const CommandRun undecodable =
+      Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("undecodable"), "--format", "wav"});
+  ASSERT_EQ(undecodable.status, voxkiln::cli::kExitOk) << undecodable.err;
+  EXPECT_THAT(undecodable.err, HasSubstr("kit.pdl:1:3: neither UTF-8 nor Shift-JIS text"));
+  EXPECT_THAT(undecodable.err, HasSubstr("; every note plays at 15625 Hz"));
+  EXPECT_EQ(soundio::read_sound(Path("undecodable/kit_000.wav")).info.rate, 15625);
+  const CommandRun asked = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("asked"), "--format", "wav",
+                                    "--list", Path("kit.pdl")});
+  EXPECT_EQ(asked.status, voxkiln::cli::kExitInputFailed);
 }
 
 // A bank read from a pipe is listed and taken apart as from its file, its
