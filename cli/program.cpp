@@ -122,11 +122,11 @@ int run_program(int argc, char** argv, std::string_view version) {
     // subcommand, which is `help` itself.
     const std::string overview = program.get_formatter()->make_help(&program, std::string(kProgramName), CLI::AppFormatMode::Normal);
     if (topic.empty()) {
-      std::cout << overview;
+      Console::get().out(overview);
       return kExitOk;
     }
     if (const CLI::App* app = help_topic(program, topic)) {
-      std::cout << app->help(full_name(app->get_parent()));
+      Console::get().out(app->help(full_name(app->get_parent())));
       return kExitOk;
     }
     std::string words;
