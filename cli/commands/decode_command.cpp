@@ -8,6 +8,7 @@
 
 #include "best/hq_resampler.h"
 #include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
@@ -32,6 +33,7 @@ struct DecodeCommandOptions {
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
   std::string model = "chip";
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
 // The chip's output taken to another rate by the high-quality converter and
@@ -55,7 +57,8 @@ JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContain
     throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
   }
   soundio::OutputFile out(task.output, {task.force, task.input});
-  const std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
+  std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
+  convert_nibble_order(bytes, options.nibble_order);
   if (bytes.empty()) throw soundio::FileError(task.input, "holds no samples; nothing to decode");
   std::vector<int16_t> samples = chip_output(bytes, model);
   const double seconds = static_cast<double>(samples.size()) / options.rate;
@@ -88,15 +91,16 @@ std::string prepare_decode(const DecodeCommandOptions& options, const FileArgume
 
 Command add_decode_command(CLI::App& command) {
   auto options = std::make_shared<DecodeCommandOptions>();
+  add_nibble_order_option(command, options->nibble_order, "reads");
   command.add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command.add_option("--resample", options->resample,
                    "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
                    "rates), converted with libsoxr at its very-high-quality setting")
       ->type_name("HZ")
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command.add_option("--format", options->format,
                    "Format of outputs named by their input or written to standard output: wav, flac or aiff (-o FILE: its extension decides)")
       ->type_name("FORMAT")

@@ -1,6 +1,7 @@
 // voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "cli/encoders/encoder_modes.h"
 #include "cli/commands/report_command.h"
 #include "cli/encoders/source.h"
+#include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
 
@@ -21,7 +24,19 @@ namespace {
 struct EncodeCommandOptions {
   EncoderOptions encoder;
   bool report = false;  // --report: NAME.report.png beside each output
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
+
+// Writes codes in the chip's order to out in `order`.
+void write_codes(soundio::OutputFile& out, std::span<const uint8_t> codes, NibbleOrder order) {
+  if (order == NibbleOrder::kLowFirst) {
+    out.write(codes);
+    return;
+  }
+  std::vector<uint8_t> swapped(codes.begin(), codes.end());
+  convert_nibble_order(swapped, order);
+  out.write(swapped);
+}
 
 // One file to ADPCM: its output opened first, so that a destination that
 // cannot be written is refused before the work is done.
@@ -37,7 +52,8 @@ JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encode
   if (!options.report) {
     // A mode that streams writes as it goes; the source is never held whole.
     const std::optional<double> seconds = encoder.encode_streaming(
-        task.input, source_options, [&out](std::span<const uint8_t> bytes) { out.write(bytes); });
+        task.input, source_options,
+        [&](std::span<const uint8_t> bytes) { write_codes(out, bytes, options.nibble_order); });
     if (seconds) {
       out.commit();
       return JobOutcome{*seconds, {}};
@@ -47,7 +63,7 @@ JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encode
   if (options.report) report.emplace(task.output, soundio::OutputRules{task.force, task.input});
   const Source source = load_source(task.input, source_options);
   const std::vector<uint8_t> bytes = encoder.encode(source);
-  out.write(bytes);
+  write_codes(out, bytes, options.nibble_order);
   out.commit();
   // The report states the decoder model a best-mode file was made for.
   const std::optional<models::DecoderModel> encoded_for =
@@ -65,6 +81,9 @@ std::string prepare_encode(const EncodeCommandOptions& given, const FileArgument
   const EncoderMode* mode = find_encoder_mode(options->encoder.mode);
   if (mode == nullptr) return "no encoder mode " + options->encoder.mode;
   if (std::string problem = finish_encoder_options(options->encoder); !problem.empty()) return problem;
+  if (std::string problem = chip_rate_problem(options->encoder, "encode"); !problem.empty()) {
+    return "--rate: " + problem;
+  }
   const std::shared_ptr<const Encoder> encoder = mode->make(options->encoder.settings);
   work.extension = ".pcm";
   if (options->report) work.companion = report_picture_path;
@@ -77,6 +96,7 @@ std::string prepare_encode(const EncodeCommandOptions& given, const FileArgument
 Command add_encode_command(CLI::App& command) {
   auto options = std::make_shared<EncodeCommandOptions>();
   add_encoder_options(command, options->encoder);
+  add_nibble_order_option(command, options->nibble_order, "writes");
   command.add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
   command.footer(
       "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"

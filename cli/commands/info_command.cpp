@@ -11,6 +11,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 
 
+struct InfoCommandOptions {
+  bool json = false;
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
+};
+
 // What one file holds. Both kinds are read in pieces: a file of any length
 // needs only a piece's memory.
 struct FileFacts {
@@ -35,14 +41,17 @@ struct FileFacts {
   std::optional<AdpcmStats> adpcm;              // an ADPCM file
 };
 
-FileFacts read_facts(const std::string& path) {
+FileFacts read_facts(const std::string& path, NibbleOrder order) {
   FileFacts facts;
   facts.path = path;
   if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
     soundio::AdpcmStream stream(path);
     AdpcmStatsCounter counter;
     std::vector<uint8_t> piece;
-    while (stream.read(piece)) counter.add(piece);
+    while (stream.read(piece)) {
+      convert_nibble_order(piece, order);
+      counter.add(piece);
+    }
     facts.adpcm = counter.stats();
   } else {
     soundio::SoundStream stream(path);
@@ -154,14 +163,15 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
 // Each file's facts as text; with --json kept and written as one array once
 // every file is read (a failed file is left out of it, and named on
 // standard error).
-std::string prepare_info(bool json, const FileArguments& arguments, FileWork& work) {
-  if (!json) {
-    work.one = [](const FileTask& task) { return JobOutcome{0.0, facts_text(read_facts(task.input))}; };
+std::string prepare_info(const InfoCommandOptions& options, const FileArguments& arguments, FileWork& work) {
+  const NibbleOrder order = options.nibble_order;
+  if (!options.json) {
+    work.one = [order](const FileTask& task) { return JobOutcome{0.0, facts_text(read_facts(task.input, order))}; };
     return {};
   }
   auto kept = std::make_shared<std::vector<std::optional<FileFacts>>>(arguments.inputs.size());
-  work.one = [kept](const FileTask& task) {
-    (*kept)[task.index] = read_facts(task.input);
+  work.one = [kept, order](const FileTask& task) {
+    (*kept)[task.index] = read_facts(task.input, order);
     return JobOutcome{};
   };
   work.after = [kept] {
@@ -179,15 +189,17 @@ std::string prepare_info(bool json, const FileArguments& arguments, FileWork& wo
 }  // namespace
 
 Command add_info_command(CLI::App& command) {
-  auto json = std::make_shared<bool>(false);
-  command.add_flag("--json", *json, "Print the facts as one JSON array, an object per file read, instead of the text");
+  auto options = std::make_shared<InfoCommandOptions>();
+  add_nibble_order_option(command, options->nibble_order, "reads");
+  command.add_flag("--json", options->json,
+                   "Print the facts as one JSON array, an object per file read, instead of the text");
   command.footer(
       "For a sound file: its format, rate, channels, length and peak level.\n"
       "For an ADPCM file: its length at each of the chip's rates, the peak the chip's\n"
       "accumulator reaches, how often it sits at its limits, and its DC offset.\n"
       "Files are read in pieces, so a file of any length needs little memory.");
-  return {&command, Command::Prepare([json](const FileArguments& arguments, FileWork& work) {
-            return prepare_info(*json, arguments, work);
+  return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
+            return prepare_info(*options, arguments, work);
           })};
 }
 
