@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "cli/batch/console.h"
+
 namespace voxkiln::cli {
 namespace {
 
@@ -160,6 +162,12 @@ CLI::Validator one_of(const std::vector<std::string>& names, const std::string& 
         return shown(text) + " is not " + what + " (" + listed + ")";
       },
       "{" + braced + "}");
+}
+
+std::string usage_hint(const std::string& command) {
+  const std::string program(kProgramName);
+  if (command.empty()) return "Run '" + program + " help' for the commands and their options.";
+  return "Run '" + program + " help " + command + "' for its options.";
 }
 
 std::string usage_text(const CLI::ParseError& error, const CLI::App* failed) {

@@ -23,6 +23,10 @@ CLI::Validator finite_range(double min, double max, const std::string& unit = ""
 // One of names; what ("mode") names the kind in the message.
 CLI::Validator one_of(const std::vector<std::string>& names, const std::string& what);
 
+// The line after every usage error: "Run 'voxkiln help encode' for its
+// options.", or for the program's overview when `command` is empty.
+std::string usage_hint(const std::string& command);
+
 // What a failed parse of the command line says, after "voxkiln: COMMAND: ":
 // every error of the parser in the program's words.
 std::string usage_text(const CLI::ParseError& error, const CLI::App* failed);

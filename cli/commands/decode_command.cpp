@@ -36,7 +36,7 @@ struct DecodeCommandOptions {
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
-  std::string model = "chip";
+  std::string model{models::model_name(models::DecoderModel::kChip)};
   OutputOptions output;
 };
 
@@ -125,11 +125,10 @@ Command add_decode_command(CLI::App& program) {
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
   command
       ->add_option("--model", options->model,
-                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
-                   "or unclamped (no limit, as simple players and extractors)")
+                   "Decoder to play the file as: " + decoder_models_listed(true))
       ->type_name("MODEL")
       ->capture_default_str()
-      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
+      ->check(one_of(decoder_model_names(), "a decoder model"));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
