@@ -106,24 +106,11 @@ Command add_decode_command(CLI::App& command) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
-<<<<<<< HEAD
-  command
-      ->add_option("--model", options->model,
-                   "Decoder to play the file as: " + decoder_models_listed(true))
+  command.add_option("--model", options->model, "Decoder to play the file as: " + decoder_models_listed(true))
       ->type_name("MODEL")
       ->capture_default_str()
       ->check(one_of(decoder_model_names(), "a decoder model"));
-  add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
-  command->footer(
-=======
-  command.add_option("--model", options->model,
-                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
-                   "or unclamped (no limit, as simple players and extractors)")
-      ->type_name("MODEL")
-      ->capture_default_str()
-      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
   command.footer(
->>>>>>> main
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
       "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
       "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
