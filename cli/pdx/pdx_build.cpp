@@ -98,6 +98,7 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
       problem = "options apply to sound files; " + definition.written + " is ADPCM and is packed as it is";
     } else {
       problem = apply_line_options(definition.options, piece.encoder);
+      if (problem.empty()) problem = chip_rate_problem(piece.encoder, where(options.list, definition.line));
     }
     if (problem.empty() && soundio::same_file(definition.path, output)) {
       problem = "the bank " + output + " would replace this sample file";
@@ -172,6 +173,9 @@ int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error("pdx build", problem);
+  }
+  if (const std::string problem = chip_rate_problem(options.encoder, "pdx build"); !problem.empty()) {
+    return usage_error("pdx build", "--rate: " + problem);
   }
   const std::string& list_name = options.list;
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;

@@ -180,6 +180,8 @@ int run_extract(const ExtractOptions& options) {
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
+  // Made once every check has passed.
+  if (const int status = make_output_folder(folder_check); status != 0) return status;
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
   const std::string stem = stem_of(options.bank);
@@ -228,7 +230,7 @@ Command add_pdx_extract_command(CLI::App& pdx) {
                       "The rate in Hz the samples play at, for the .wav files of notes whose rate no list gives")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
       ->type_name("FORMAT")
       ->capture_default_str()
