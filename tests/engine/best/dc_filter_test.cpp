@@ -61,7 +61,7 @@ TEST(DcFilter, RemovesTheMeanClearOfTheRail) {
   EXPECT_NEAR(mean, 0.0, 1e-3);
 }
 
-// The gain and phase of the DC filter at `hz`: a sine through it, measured
+// The gain and phase of the DC filter at `hz`: a half-scale sine through it, measured
 // in phase and in quadrature over whole periods once it has settled.
 struct Response {
   double gain_db;
@@ -73,7 +73,10 @@ Response dc_filter_response(double hz, double rate) {
   const size_t periods = static_cast<size_t>(std::ceil(4 * hz));  // at least 4 s
   const size_t measured = static_cast<size_t>(std::llround(static_cast<double>(periods) * rate / hz));
   std::vector<double> in(2 * settle + measured);
-  for (size_t n = 0; n < in.size(); ++n) in[n] = std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+  // Half scale, clear of the rail.
+  for (size_t n = 0; n < in.size(); ++n) {
+    in[n] = 0.5 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+  }
   DcFilter filter(rate);
   std::vector<double> out;
   filter.run(in, out);
@@ -84,8 +87,8 @@ Response dc_filter_response(double hz, double rate) {
     in_phase += out[n] * std::sin(phase);
     quadrature += out[n] * std::cos(phase);
   }
-  in_phase *= 2.0 / static_cast<double>(measured);
-  quadrature *= 2.0 / static_cast<double>(measured);
+  in_phase *= 4.0 / static_cast<double>(measured);
+  quadrature *= 4.0 / static_cast<double>(measured);
   return {20 * std::log10(std::hypot(in_phase, quadrature)), quadrature};
 }
 
