@@ -109,11 +109,11 @@ int run_program(int argc, char** argv, std::string_view version) {
       where += failed->get_name() + " ";
     }
     // `voxkiln help` takes the same words ("help pdx build").
-    const std::string help_words = command != nullptr && !where.empty() ? " " + where.substr(0, where.size() - 1) : "";
+    const std::string help_words = command != nullptr && !where.empty() ? where.substr(0, where.size() - 1) : "";
     if (!where.empty()) where.back() = ':', where += ' ';
     const std::string message = usage_text(error, failed);
     Console::get().error(std::string(kProgramName) + ": " + where + message);
-    Console::get().error("Run '" + std::string(kProgramName) + " help" + help_words + "' for the options.");
+    Console::get().error(usage_hint(help_words));
     return kExitUsage;
   }
 

@@ -117,7 +117,7 @@ const Refusal kRefusals[] = {
     {"empty_value", {"encode", "tone.wav", "--mode", ""}, 2, "voxkiln: encode: --mode: '' is not a mode (best, seed)\n"},
     {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract\n"},
     {"pdx_missing_list", {"pdx", "build"}, 2,
-     "voxkiln: pdx build: missing LIST.pdl\nRun 'voxkiln help pdx build' for the options.\n"},
+     "voxkiln: pdx build: missing LIST.pdl\nRun 'voxkiln help pdx build' for its options.\n"},
     {"pdx_build_from_standard_input", {"pdx", "build", "-"}, 2,
      "voxkiln: pdx build: a list from standard input (-) has no name to give the bank; name it with -o BANK.pdx"},
     {"pdx_extract_from_standard_input", {"pdx", "extract", "-"}, 2,
