@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"defined_twice", "5=ok.pcm\n\n5=ok.pcm\n", {"kit.pdl:3: note 5 is defined twice: first on line 1"}},
         Refusal{"not_a_definition", "ok.pcm\n", {"kit.pdl:1: not a definition: 'ok.pcm'"}},
         Refusal{"bad_option", "1=noise.wav rate=99\n2=ok.pcm gain=3\n",
-                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
+                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: 'gain=3' applies to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
         Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
@@ -382,31 +382,47 @@ TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
 TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
   WriteTone(Path("tom.wav"), 220.0, 22050, 0.1);
   Write("raw.pcm", Adpcm(20, 6));
-  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n");
-  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, voxkiln::cli::kExitOk);
-  std::filesystem::copy_file(Path("kit.pdl"), Path("elsewhere.pdl"));
+  Write("slow.pcm", Adpcm(20, 7));
+  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n3=slow.pcm rate=5208\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  // The ADPCM file without rate= is named: its rate is known to nobody.
+  EXPECT_THAT(built.err, HasSubstr("1 ADPCM note gives no rate= (line 3)"));
+  const Bytes record = Read("kit_rates.pdl");
+  const std::string record_text(record.begin(), record.end());
+  EXPECT_EQ(record_text.substr(record_text.find('\n') + 1),
+            "0=tom.wav rate=7813\n1=tom.wav rate=15625\n2=raw.pcm\n3=slow.pcm rate=5208\n");
+  WriteText("elsewhere.pdl", "0=tom.wav rate=7813\n1=tom.wav\n3=slow.pcm rate=5208\n");
   struct Case {
     std::vector<std::string> arguments;
-    std::vector<int> rates;  // of notes 0, 1, 2
+    std::vector<int> rates;  // of notes 0..3
+    std::vector<std::string> summary;
   };
   const Case cases[] = {
-      {{"-d", Path("beside")}, {7813, 15625, 15625}},
-      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417}},
+      // The record beside the bank, which pdx build wrote.
+      {{"-d", Path("beside")}, {7813, 15625, 15625, 5208},
+       {"rates: 3 notes from " + Path("kit_rates.pdl") + ", 1 note at the default 15625 Hz (no list gives theirs)"}},
+      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417, 5208},
+       {"rates: 2 notes from " + Path("elsewhere.pdl") + ", 2 notes at -r 10417 Hz"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"pdx", "extract", Path("kit.pdx"), "--format", "wav"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const CommandRun run = Voxkiln(arguments);
     ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("rates from "));
-    for (int note = 0; note < 3; ++note) {
+    for (const std::string& words : c.summary) EXPECT_THAT(run.out, HasSubstr(words));
+    for (int note = 0; note < 4; ++note) {
       const auto sound = soundio::read_sound(c.arguments[1] + "/kit_00" + std::to_string(note) + ".wav");
       EXPECT_EQ(sound.info.rate, c.rates[note]) << c.arguments[1] << " note " << note;
     }
   }
+  // Without any list, no list is named as a source.
+  std::filesystem::remove(Path("kit_rates.pdl"));
   std::filesystem::remove(Path("kit.pdl"));
   const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
   ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
+  EXPECT_THAT(unlisted.out, HasSubstr("rates: 4 notes at the default 15625 Hz\n"));
+  EXPECT_THAT(unlisted.out, testing::Not(HasSubstr(" from ")));
   EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
 }
 
