@@ -12,6 +12,7 @@
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
 #include "cli/commands.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/batch/input_weight.h"
 #include "level/level.h"
@@ -82,7 +83,9 @@ int run_decode(DecodeCommandOptions& options) {
     jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
-                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
+                        const std::string hint = pdx_command_hint(input);
+                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files" +
+                                                            (hint.empty() ? "" : "; " + hint));
                       }
                       soundio::OutputFile out(target.output, {options.output.force, input});
                       const std::vector<uint8_t> bytes = soundio::read_adpcm(input);

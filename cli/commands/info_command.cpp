@@ -13,6 +13,7 @@
 #include "cli/batch/input_weight.h"
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
@@ -52,6 +53,8 @@ FileFacts read_facts(const std::string& path) {
     std::vector<uint8_t> piece;
     while (stream.read(piece)) counter.add(piece);
     facts.adpcm = counter.stats();
+  } else if (const std::string hint = pdx_command_hint(path); !hint.empty()) {
+    throw soundio::FileError(path, "info reads sound and ADPCM files; " + hint);
   } else {
     soundio::SoundStream stream(path);
     std::vector<float> piece;

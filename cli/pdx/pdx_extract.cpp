@@ -200,6 +200,8 @@ int run_extract(const ExtractOptions& options) {
     console.error(file_message(error));
     return kExitInputFailed;
   }
+  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
+  if (!check_is_bank(options.bank, bank.bytes, bank.size, reading)) return kExitInputFailed;
   OutputOptions folder_check;
   folder_check.folder = options.folder;
   folder_check.quiet = options.quiet;
@@ -217,7 +219,6 @@ int run_extract(const ExtractOptions& options) {
       console.error(file_message(error.file(), "rates not taken from this list"));
     }
   }
-  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;

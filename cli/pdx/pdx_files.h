@@ -32,6 +32,11 @@ BankFile read_pdx_bank(const std::string& path, bool with_data);
 // naming path.
 std::string read_pdx_list(const std::string& path, ListEncoding encoding);
 
+// For a command that reads sound or ADPCM files: which pdx command reads
+// path, when its name says it is a bank (.pdx) or a bank list (.pdl); "" for
+// any other name.
+std::string pdx_command_hint(const std::string& path);
+
 // The folder of path ("" when it names none), its name without folder and
 // extension, its name without folder, and path with its extension replaced
 // (extension with its dot).

@@ -461,4 +461,58 @@ TEST_F(PdxCommandTest, BanksFromPipesAndDevicesAreReadWithinTheLimit) {
   EXPECT_THAT(endless.err, HasSubstr("voxkiln: /dev/zero: too large for a PDX bank: more than 4294967295 bytes"));
 }
 
+// Files that are no bank, given to the commands that read banks: each named
+// for what it is, exit 1, and nothing written (not even the folder of -d).
+TEST_F(PdxCommandTest, AFileThatIsNoBankIsNamedForWhatItIs) {
+  WriteTone(Path("kick.wav"), 60.0, 22050, 0.05);
+  Write("kick.aiff", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'});
+  WriteText("drums.pdl", "* a kit\n36=kick.wav\n38 snare\n");
+  WriteText("notes.txt", "bring the kick samples on Friday\n");
+  const std::string song = "My song\r\n\x1A" "drums";
+  Bytes mdx(song.begin(), song.end());
+  mdx.resize(mdx.size() + 40, 0);
+  Write("song.mdx", mdx);
+  Write("empty.pdx", {});
+  Write("noise.pdx", Adpcm(3000, 5));
+  Write("kick.pcm", Adpcm(3000, 6));
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"kick.wav", "kick.wav: is a WAVE sound file, not a PDX bank"},
+      {"kick.aiff", "kick.aiff: is an AIFF sound file, not a PDX bank"},
+      {"drums.pdl", "drums.pdl: is a bank list: build it with `voxkiln pdx build`"},
+      {"notes.txt", "notes.txt: is a text file, not a PDX bank"},
+      {"song.mdx", "song.mdx: is an MDX song, not a PDX bank"},
+      {"empty.pdx", "empty.pdx: is empty, not a PDX bank"},
+      {"noise.pdx", "noise.pdx: is not a PDX bank: "},
+      {"kick.pcm", "(by its name an ADPCM file, which `voxkiln decode` and `voxkiln info` read)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"pdx", "list", Path(c.file)},
+          std::vector<std::string>{"pdx", "list", "--json", Path(c.file)},
+          std::vector<std::string>{"pdx", "extract", Path(c.file), "-d", Path("out")}}) {
+      const CommandRun run = Voxkiln(arguments);
+      EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+      EXPECT_THAT(run.err, HasSubstr(c.message));
+      // One line: no table of nonsense after it.
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_THAT(run.out, testing::AnyOf("", "[]\n"));
+    }
+    EXPECT_FALSE(Exists("out"));
+  }
+  // The sound and ADPCM commands point at the pdx commands for a bank.
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("drums.pdl"), "-o", Path("real.pdx")}).status, voxkiln::cli::kExitInputFailed);
+  Write("drums.pdx", Read("noise.pdx"));
+  for (const char* command : {"info", "decode"}) {
+    const CommandRun run = Voxkiln({command, Path("drums.pdx")});
+    EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed) << command;
+    EXPECT_THAT(run.err, HasSubstr("drums.pdx: ")) << command;
+    EXPECT_THAT(run.err, HasSubstr("a .pdx is a PDX bank: `voxkiln pdx list` shows its notes")) << command;
+  }
+}
+
 }  // namespace
