@@ -249,7 +249,7 @@ int run_build(BuildOptions& options) {
   pdx::ParsedList list;
   try {
     const std::string text = read_pdx_list(list_name, options.encoding.encoding());
-    list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
+    list = pdx::parse_list(text, folder_of(list_name), is_regular_file, folder_names_reader());
     // Refused before any work: the bank may not replace the list, nor an
     // existing file without -f.
     soundio::check_destination(output, {options.force, list_name});
@@ -257,6 +257,9 @@ int run_build(BuildOptions& options) {
   } catch (const soundio::FileError& error) {
     console.error(file_message(error));
     return kExitInputFailed;
+  }
+  for (const pdx::ListProblem& note : list.notes) {
+    console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, note));
   }
   Plan plan = plan_pieces(list, options, output);
   for (const pdx::ListProblem& problem : plan.problems) {
@@ -356,8 +359,9 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
       "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
       "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
-      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
-      "are looked up in UTF-8.\n\n"
+      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding). As on the\n"
+      "X68000, a name not found as written is found whatever its case when one file matches\n"
+      "it, a Shift-JIS name on disk is found by its text, and a drive (A:\\) is dropped.\n\n"
       ".pcm, .adp and .adpcm files are packed byte for byte (--input-rate does not apply to them);\n"
       "their line may give rate=HZ, the rate they play at. Any other sound file is encoded\n"
       "with the options above, which a line may change for its sample after the file: ") +

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <span>
 
 #include "pdx/bank_format.h"
@@ -105,6 +107,32 @@ BankFile read_pdx_bank(const std::string& path, bool with_data) {
     }
   }
   return file;
+}
+
+pdx::FolderNames folder_names_reader() {
+  auto read = std::make_shared<std::map<std::string, std::vector<pdx::FolderName>>>();
+  return [read](const std::string& folder) {
+    const auto known = read->find(folder);
+    if (known != read->end()) return known->second;
+    std::vector<pdx::FolderName>& names = (*read)[folder];
+    std::error_code error;
+    for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+      std::string name = entry->path().filename().string();
+      std::string text = name;
+      if (!is_utf8(name)) {
+        try {
+          text = list_text_as_utf8(name, ListEncoding::kShiftJis, name);
+        } catch (const soundio::FileError&) {
+          // Neither UTF-8 nor Shift-JIS: matched by its bytes alone.
+        }
+      }
+      names.push_back({std::move(name), std::move(text)});
+    }
+    std::sort(names.begin(), names.end(),
+              [](const pdx::FolderName& a, const pdx::FolderName& b) { return a.name < b.name; });
+    return names;
+  };
 }
 
 std::string read_pdx_list(const std::string& path, ListEncoding encoding) {

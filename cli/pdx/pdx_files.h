@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/pdx/list_text.h"
+#include "pdx/list_parser.h"
 
 namespace voxkiln::cli {
 
@@ -27,6 +28,11 @@ struct BankFile {
 // end and counted. No bank is larger than its 32-bit offsets reach; a larger
 // file, or one that cannot be read, throws soundio::FileError naming path.
 BankFile read_pdx_bank(const std::string& path, bool with_data);
+
+// The names in a folder as the list parser asks for them, each with its text
+// as UTF-8 (a name that is not UTF-8 converted from Shift-JIS, as X68000
+// disks write names). Each folder is read once for the reader's lifetime.
+pdx::FolderNames folder_names_reader();
 
 // The text of a PDX list, as UTF-8 (list_text.h). Throws soundio::FileError
 // naming path.

@@ -515,4 +515,22 @@ TEST_F(PdxCommandTest, AFileThatIsNoBankIsNamedForWhatItIs) {
   }
 }
 
+// A list from an X68000 disk against the files as they were copied: folder
+// and names in another case, a Shift-JIS name on disk, a drive.
+TEST_F(PdxCommandTest, AListFromAnX68000DiskFindsItsFiles) {
+  std::filesystem::create_directory(Path("PCM"));
+  Write("PCM/sd.pcm", Adpcm(30, 1));
+  Write("PCM/\x83\x68\x83\x89\x83\x80.pcm", Adpcm(40, 2));  // ドラム.pcm in Shift-JIS
+  Write("bd.pcm", Adpcm(50, 3));
+  // The list in Shift-JIS too, as it was written there.
+  WriteText("kit.pdl", "1=pcm\\SD.PCM\n2=PCM\\\x83\x68\x83\x89\x83\x80.PCM\n3=A:\\BD.PCM\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:3: 'A:\\BD.PCM': the drive A: is dropped"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_EQ(NoteData(bank, 1), Adpcm(30, 1));
+  EXPECT_EQ(NoteData(bank, 2), Adpcm(40, 2));
+  EXPECT_EQ(NoteData(bank, 3), Adpcm(50, 3));
+}
+
 }  // namespace
