@@ -83,12 +83,12 @@ int run_program(int argc, char** argv, std::string_view version) {
     // subcommand, which is `help` itself.
     const std::string overview = program.get_formatter()->make_help(&program, std::string(kProgramName), CLI::AppFormatMode::Normal);
     if (help_topic.empty()) {
-      std::cout << overview;
+      Console::get().out(overview);
       return kExitOk;
     }
     for (const Command& command : commands) {
       if (command.app->get_name() == help_topic) {
-        std::cout << command.app->help(std::string(kProgramName));
+        Console::get().out(command.app->help(std::string(kProgramName)));
         return kExitOk;
       }
     }

@@ -8,6 +8,7 @@
 
 #include "best/hq_resampler.h"
 #include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "cli/batch/batch.h"
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
@@ -38,6 +39,7 @@ struct DecodeCommandOptions {
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
   std::string model = "chip";
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
   OutputOptions output;
 };
 
@@ -88,7 +90,8 @@ int run_decode(DecodeCommandOptions& options) {
                                                             (hint.empty() ? "" : "; " + hint));
                       }
                       soundio::OutputFile out(target.output, {options.output.force, input});
-                      const std::vector<uint8_t> bytes = soundio::read_adpcm(input);
+                      std::vector<uint8_t> bytes = soundio::read_adpcm(input);
+                      convert_nibble_order(bytes, options.nibble_order);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
                       std::vector<int16_t> samples = chip_output(bytes, *model);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
@@ -110,16 +113,17 @@ Command add_decode_command(CLI::App& program) {
   command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
       ->type_name("IN")
       ->required();
+  add_nibble_order_option(*command, options->nibble_order, "reads");
   command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command
       ->add_option("--resample", options->resample,
                    "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
                    "rates), converted with libsoxr at its very-high-quality setting")
       ->type_name("HZ")
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command
       ->add_option("--format", options->format,
                    "Format of outputs named by their input or written to standard output: wav, flac or aiff (-o FILE: its extension decides)")

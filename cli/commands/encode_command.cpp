@@ -1,6 +1,7 @@
 // voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "cli/batch/output_options.h"
 #include "cli/batch/output_paths.h"
 #include "cli/commands/report_command.h"
+#include "cli/option_checks.h"
 #include "cli/encoders/source.h"
+#include "codec/adpcm.h"
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
 
@@ -28,7 +31,19 @@ struct EncodeCommandOptions {
   EncoderOptions encoder;
   OutputOptions output;
   bool report = false;  // --report: NAME.report.png beside each output
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
+
+// Writes codes in the chip's order to out in `order`.
+void write_codes(soundio::OutputFile& out, std::span<const uint8_t> codes, NibbleOrder order) {
+  if (order == NibbleOrder::kLowFirst) {
+    out.write(codes);
+    return;
+  }
+  std::vector<uint8_t> swapped(codes.begin(), codes.end());
+  convert_nibble_order(swapped, order);
+  out.write(swapped);
+}
 
 int run_encode(EncodeCommandOptions& options) {
   options.inputs = distinct_inputs(options.inputs);
@@ -39,6 +54,9 @@ int run_encode(EncodeCommandOptions& options) {
   if (mode == nullptr) return usage_error(kEncodeName, "no encoder mode " + options.encoder.mode);
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error(kEncodeName, problem);
+  }
+  if (const std::string problem = chip_rate_problem(options.encoder, kEncodeName); !problem.empty()) {
+    return usage_error(kEncodeName, "--rate: " + problem);
   }
   if (const int status = check_output_options(kEncodeName, options.output, options.inputs); status != 0) {
     return status;
@@ -74,7 +92,8 @@ int run_encode(EncodeCommandOptions& options) {
                       if (!options.report) {
                         // A mode that streams writes as it goes; the source is never held whole.
                         const std::optional<double> seconds = encoder->encode_streaming(
-                            input, source_options, [&out](std::span<const uint8_t> bytes) { out.write(bytes); });
+                            input, source_options,
+                            [&](std::span<const uint8_t> bytes) { write_codes(out, bytes, options.nibble_order); });
                         if (seconds) {
                           out.commit();
                           return JobOutcome{*seconds, {}};
@@ -84,7 +103,7 @@ int run_encode(EncodeCommandOptions& options) {
                       if (options.report) report.emplace(target.output, soundio::OutputRules{options.output.force, input});
                       const Source source = load_source(input, source_options);
                       const std::vector<uint8_t> bytes = encoder->encode(source);
-                      out.write(bytes);
+                      write_codes(out, bytes, options.nibble_order);
                       out.commit();
                       if (report) report->write(source, bytes, options.encoder.settings.rate, encoded_for);
                       return JobOutcome{source.seconds(), {}};
@@ -105,6 +124,7 @@ Command add_encode_command(CLI::App& program) {
       ->type_name("IN")
       ->required();
   add_encoder_options(*command, options->encoder);
+  add_nibble_order_option(*command, options->nibble_order, "writes");
   add_output_options(*command, options->output, "ADPCM file");
   command->add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
   command->footer(

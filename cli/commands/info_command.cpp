@@ -33,6 +33,7 @@ struct InfoCommandOptions {
   std::vector<std::string> inputs;
   int jobs = 0;
   bool json = false;
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
 // What one file holds. Both kinds are read in pieces: a file of any length
@@ -44,14 +45,17 @@ struct FileFacts {
   std::optional<AdpcmStats> adpcm;              // an ADPCM file
 };
 
-FileFacts read_facts(const std::string& path) {
+FileFacts read_facts(const std::string& path, NibbleOrder order) {
   FileFacts facts;
   facts.path = path;
   if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
     soundio::AdpcmStream stream(path);
     AdpcmStatsCounter counter;
     std::vector<uint8_t> piece;
-    while (stream.read(piece)) counter.add(piece);
+    while (stream.read(piece)) {
+      convert_nibble_order(piece, order);
+      counter.add(piece);
+    }
     facts.adpcm = counter.stats();
   } else if (const std::string hint = pdx_command_hint(path); !hint.empty()) {
     throw soundio::FileError(path, "info reads sound and ADPCM files; " + hint);
@@ -170,7 +174,7 @@ int run_info(const InfoCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     jobs.push_back({input, input_weight(input), [&, i] {
-                      FileFacts facts = read_facts(input);
+                      FileFacts facts = read_facts(input, options.nibble_order);
                       if (!options.json) return JobOutcome{0.0, facts_text(facts)};
                       kept[i] = std::move(facts);
                       return JobOutcome{};
@@ -199,6 +203,7 @@ Command add_info_command(CLI::App& program) {
   command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));
+  add_nibble_order_option(*command, options->nibble_order, "reads");
   command->add_flag("--json", options->json,
                     "Print the facts as one JSON array, an object per file read, instead of the text");
   command->footer(

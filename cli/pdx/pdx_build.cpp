@@ -124,6 +124,11 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
                                       : apply_line_options(definition.options, piece.encoder);
     if (!piece.adpcm) record.rate = piece.encoder.settings.rate;
+    if (problem.empty() && record.rate != 0) {
+      EncoderOptions played = piece.encoder;
+      played.settings.rate = record.rate;
+      problem = chip_rate_problem(played, where(options.list, definition.line));
+    }
     if (problem.empty() && soundio::same_file(definition.path, output)) {
       problem = "the bank " + output + " would replace this sample file";
     }
@@ -243,6 +248,9 @@ int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error("pdx build", problem);
+  }
+  if (const std::string problem = chip_rate_problem(options.encoder, "pdx build"); !problem.empty()) {
+    return usage_error("pdx build", "--rate: " + problem);
   }
   const std::string& list_name = options.list;
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;

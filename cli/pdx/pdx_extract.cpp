@@ -278,7 +278,7 @@ Command add_pdx_extract_command(CLI::App& pdx) {
                       "The rate in Hz the samples play at, for the .wav files of notes whose rate no list gives")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
       ->type_name("FORMAT")
       ->capture_default_str()
