@@ -232,10 +232,9 @@ void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, i
   write_picture(picture_, analysis, {});
 }
 
-Command add_report_command(CLI::App& program) {
+Command add_report_command(CLI::App& report) {
   auto options = std::make_shared<ReportCommandOptions>();
-  CLI::App* command = program.add_subcommand(
-      kReportName, "Measure an ADPCM file against its source under each decoder model; draw it");
+  CLI::App* command = &report;
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();

@@ -220,6 +220,8 @@ int run_extract(const ExtractOptions& options) {
     }
   }
   print_bank_problems(options.bank, reading);
+  // Made once every check has passed.
+  if (const int status = make_output_folder(folder_check); status != 0) return status;
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
   const std::string stem = stem_of(options.bank);

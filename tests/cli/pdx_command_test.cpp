@@ -1,5 +1,5 @@
 // voxkiln pdx build|list|extract, run in the test's own process through the
-// program's command table: banks built from lists of ADPCM and sound files,
+// program's own dispatch: banks built from lists of ADPCM and sound files,
 // listed, taken apart and built again, and every refusal of bad input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
-#include "cli/commands.h"
 #include "cli/batch/exit_status.h"
+#include "cli/program.h"
 #include "report/json_reader.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
@@ -37,27 +35,15 @@ struct CommandRun {
   std::string err;
 };
 
-// `voxkiln ARGS...` as the program runs it: the command table, CLI11's
-// parse, then the chosen command.
+// `voxkiln ARGS...` as the program runs it: its own parse and dispatch.
 CommandRun Voxkiln(std::vector<std::string> args) {
-  CLI::App program("voxkiln", "voxkiln");
-  program.require_subcommand(1);
-  std::vector<voxkiln::cli::Command> commands;
-  for (const voxkiln::cli::AddCommand add : voxkiln::cli::kCommands) commands.push_back(add(program));
   args.insert(args.begin(), "voxkiln");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
   CommandRun run;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  try {
-    program.parse(static_cast<int>(argv.size()), argv.data());
-    for (const auto& command : commands) {
-      if (command.app->parsed()) run.status = command.run();
-    }
-  } catch (const CLI::ParseError& error) {
-    run.status = error.get_exit_code() == 0 ? voxkiln::cli::kExitOk : voxkiln::cli::kExitUsage;
-  }
+  run.status = voxkiln::cli::run_program(static_cast<int>(argv.size()), argv.data(), "test");
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   return run;
