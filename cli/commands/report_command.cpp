@@ -25,6 +25,7 @@
 #include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
+#include "soundio/posix_file.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
@@ -165,6 +166,9 @@ int run_report(const ReportCommandOptions& options) {
                                   std::to_string(report::kMinPictureHeight) + " to " +
                                   std::to_string(report::kMaxPictureSide) + "x" +
                                   std::to_string(report::kMaxPictureSide));
+  }
+  if (options.source == soundio::kStandardStream && options.adpcm == soundio::kStandardStream) {
+    return usage_error(kReportName, "SOURCE and ADPCM cannot both be standard input (-): it can be read only once");
   }
   std::optional<models::DecoderModel> encoded_for;
   if (!options.model.empty()) encoded_for = models::parse_model(options.model);

@@ -212,11 +212,13 @@ int run_extract(const ExtractOptions& options) {
     try {
       add_note_rates(options, list, rates);
     } catch (const soundio::FileError& error) {
-      console.error(file_message(error.file(), error.what()));
-      // A list asked for must be read; one found beside the bank is only a
-      // help, and its notes play at -r.
-      if (!options.list.empty()) return kExitInputFailed;
-      console.error(file_message(error.file(), "rates not taken from this list"));
+      // A list asked for with --list must be read; one found beside the
+      // bank is only a help, and its notes play at -r without it.
+      if (!options.list.empty()) {
+        console.error(file_message(error.file(), error.what()));
+        return kExitInputFailed;
+      }
+      console.error(file_message(error.file(), std::string(error.what()) + "; its notes' rates are not taken from it"));
     }
   }
   print_bank_problems(options.bank, reading);
