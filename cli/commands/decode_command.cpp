@@ -13,11 +13,9 @@
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
 #include "cli/commands.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/encode_options.h"
-#include "cli/batch/input_weight.h"
 #include "level/level.h"
-#include "cli/batch/output_options.h"
-#include "cli/batch/output_paths.h"
 #include "models/decoder_model.h"
 #include "soundio/byte_reader.h"
 #include "soundio/adpcm_file.h"
@@ -29,17 +27,14 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kDecodeName = "decode";
 constexpr double kFullScale16 = 32768.0;
 
 struct DecodeCommandOptions {
-  std::vector<std::string> inputs;
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
-  std::string model = "chip";
+  std::string model{models::model_name(models::DecoderModel::kChip)};
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
-  OutputOptions output;
 };
 
 // The chip's output taken to another rate by the high-quality converter and
@@ -56,86 +51,69 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
   }
 }
 
-int run_decode(DecodeCommandOptions& options) {
-  options.inputs = distinct_inputs(options.inputs);
-  std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
-  if (!options.output.output.empty() && options.output.output != "-") {
-    container = soundio::container_for_path(options.output.output);
-    if (!container) {
-      return usage_error(kDecodeName, "--output: " + options.output.output + " names no sound file format: name it .wav, .flac or .aiff");
-    }
+// One ADPCM file decoded, and taken to --resample's rate when it asks.
+JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContainer container,
+                      models::DecoderModel model, const FileTask& task) {
+  if (task.input != "-" && soundio::input_kind(task.input) != soundio::InputKind::kAdpcm) {
+    const std::string hint = pdx_command_hint(task.input);
+    throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files" +
+                                             (hint.empty() ? "" : "; " + hint));
   }
-  if (const int status = check_output_options(kDecodeName, options.output, options.inputs); status != 0) {
-    return status;
+  soundio::OutputFile out(task.output, {task.force, task.input});
+  std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
+  convert_nibble_order(bytes, options.nibble_order);
+  if (bytes.empty()) throw soundio::FileError(task.input, "holds no samples; nothing to decode");
+  std::vector<int16_t> samples = chip_output(bytes, model);
+  const double seconds = static_cast<double>(samples.size()) / options.rate;
+  const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
+  if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, task.input);
+  out.write(soundio::render_sound(samples, out_rate, container, task.output));
+  out.commit();
+  return JobOutcome{seconds, {}};
+}
+
+std::string prepare_decode(const DecodeCommandOptions& options, const FileArguments& arguments, FileWork& work) {
+  std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
+  const std::string& output = arguments.output.output;
+  if (!output.empty() && output != "-") {
+    container = soundio::container_for_path(output);
+    if (!container) return "--output: " + output + " names no sound file format: name it .wav, .flac or .aiff";
   }
   const std::optional<models::DecoderModel> model = models::parse_model(options.model);
-  if (!model) return usage_error(kDecodeName, "--model: no decoder model " + options.model);
+  if (!model) return "--model: no decoder model " + options.model;
   // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
   // from (NAME.wav), which -f would otherwise replace.
-  const std::vector<OutputTarget> targets =
-      plan_outputs(options.inputs, options.output.output, options.output.folder,
-                   "." + options.model + std::string(soundio::container_extension(*container)));
-  const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
-
-  std::vector<BatchJob> jobs;
-  for (size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& input = options.inputs[i];
-    const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
-                      if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
-                      if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
-                        throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
-                      }
-                      soundio::OutputFile out(target.output, {options.output.force, input});
-                      std::vector<uint8_t> bytes = soundio::read_adpcm(input);
-                      convert_nibble_order(bytes, options.nibble_order);
-                      if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
-                      std::vector<int16_t> samples = chip_output(bytes, *model);
-                      const double seconds = static_cast<double>(samples.size()) / options.rate;
-                      if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
-                      out.write(soundio::render_sound(samples, out_rate, *container, target.output));
-                      out.commit();
-                      return JobOutcome{seconds, {}};
-                    }});
-  }
-  return run_batch(std::move(jobs), {options.output.jobs, options.output.quiet, "decoded"}).exit_status();
+  work.extension = "." + options.model + std::string(soundio::container_extension(*container));
+  work.one = [&options, container = *container, model = *model](const FileTask& task) {
+    return decode_one(options, container, model, task);
+  };
+  return {};
 }
 
 }  // namespace
 
-Command add_decode_command(CLI::App& program) {
+Command add_decode_command(CLI::App& command) {
   auto options = std::make_shared<DecodeCommandOptions>();
-  CLI::App* command =
-      program.add_subcommand(kDecodeName, "Turn MSM6258 ADPCM into a sound file: what the chip will play");
-  command->add_option("inputs", options->inputs, "ADPCM files (.pcm, .adp, .adpcm; - for standard input)")
-      ->type_name("IN")
-      ->required();
-  add_nibble_order_option(*command, options->nibble_order, "reads");
-  command->add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
+  add_nibble_order_option(command, options->nibble_order, "reads");
+  command.add_option("-r,--rate", options->rate, "The ADPCM's rate in Hz")
       ->type_name("HZ")
       ->capture_default_str()
       ->transform(rate_in_hz(kMinRate, kMaxRate));
-  command
-      ->add_option("--resample", options->resample,
+  command.add_option("--resample", options->resample,
                    "Write the sound at this rate instead (44100 or 48000 for players that refuse odd "
                    "rates), converted with libsoxr at its very-high-quality setting")
       ->type_name("HZ")
       ->transform(rate_in_hz(kMinRate, kMaxRate));
-  command
-      ->add_option("--format", options->format,
+  command.add_option("--format", options->format,
                    "Format of outputs named by their input or written to standard output: wav, flac or aiff (-o FILE: its extension decides)")
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
-  command
-      ->add_option("--model", options->model,
-                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
-                   "or unclamped (no limit, as simple players and extractors)")
+  command.add_option("--model", options->model, "Decoder to play the file as: " + decoder_models_listed(true))
       ->type_name("MODEL")
       ->capture_default_str()
-      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
-  add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
-  command->footer(
+      ->check(one_of(decoder_model_names(), "a decoder model"));
+  command.footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
       "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
       "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
@@ -146,7 +124,9 @@ Command add_decode_command(CLI::App& program) {
       "  voxkiln decode voice.pcm -o voice.flac --resample 48000\n"
       "  voxkiln decode pcm/*.pcm -d listen -r 7813\n"
       "  voxkiln decode voice.pcm -o - | play -t wav -  to a player, through a pipe");
-  return {command, [options] { return run_decode(*options); }};
+  return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
+            return prepare_decode(*options, arguments, work);
+          })};
 }
 
 }  // namespace voxkiln::cli

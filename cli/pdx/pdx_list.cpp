@@ -11,6 +11,7 @@
 #include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/batch/output_paths.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "cli/pdx/pdx_command.h"
 #include "cli/pdx/pdx_files.h"
@@ -118,6 +119,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
     return false;
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
+  if (!check_is_bank(path, bank.bytes, bank.size, reading)) return false;
   int64_t pieces = 0;
   uint64_t data_bytes = 0;
   for (const pdx::BankNote& note : reading.notes) {
@@ -163,7 +165,9 @@ Command add_pdx_list_command(CLI::App& pdx) {
             bool clean = true;
             report::JsonWriter writer;
             if (*json) writer.begin_array();
-            for (const std::string& bank : *banks) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
+            // A bank named twice is read once: standard input can be read
+            // only once.
+            for (const std::string& bank : distinct_inputs(*banks)) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
             if (*json) {
               writer.end_array();
               Console::get().out(writer.take());

@@ -54,6 +54,9 @@ const Refusal kRefusals[] = {
      "voxkiln: existing.pcm: is not a folder"},
     // A refused command line makes no folder.
     {"usage_error_makes_no_folder", {"encode", "tone.wav", "-d", "new", "--gain", "99"}, 2, "--gain"},
+    // Nor does a run whose inputs are all missing (a pattern the shell matched to nothing).
+    {"missing_inputs_make_no_folder", {"encode", "drums/*.flac", "-d", "pcm"}, 1,
+     "voxkiln: drums/*.flac: no such file (the shell found no file matching this pattern)"},
     {"missing_output_path", {"encode", "tone.wav", "-o", "nowhere/tone.pcm"}, 1,
      "voxkiln: nowhere/tone.pcm: cannot be written: the folder nowhere does not exist"},
     {"full_device", {"encode", "tone.wav", "-o", "/dev/full"}, 1,
@@ -117,7 +120,7 @@ const Refusal kRefusals[] = {
     {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
      "voxkiln: pdx extract: --format: mp3 is not a format (pcm, wav, both)\n"},
     {"decode_rate", {"decode", "tone.pcm", "-r", "1e4"}, 2, "voxkiln: decode: --rate: 1e4 is not a number of Hz\n"},
-    {"help_extra", {"help", "encode", "decode"}, 2, "voxkiln: help: unexpected argument 'decode'\n"},
+    {"help_extra", {"help", "encode", "decode"}, 2, "voxkiln: help: no command encode decode\n"},
     {"unknown_help_topic", {"help", "transmogrify"}, 2, "voxkiln: help: no command transmogrify"},
 };
 
