@@ -32,7 +32,7 @@ struct DecodeCommandOptions {
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
-  std::string model = "chip";
+  std::string model{models::model_name(models::DecoderModel::kChip)};
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
@@ -106,12 +106,10 @@ Command add_decode_command(CLI::App& command) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
-  command.add_option("--model", options->model,
-                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
-                   "or unclamped (no limit, as simple players and extractors)")
+  command.add_option("--model", options->model, "Decoder to play the file as: " + decoder_models_listed(true))
       ->type_name("MODEL")
       ->capture_default_str()
-      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
+      ->check(one_of(decoder_model_names(), "a decoder model"));
   command.footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
       "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"

@@ -169,13 +169,20 @@ int run_extract(const ExtractOptions& options) {
   if (const int status = check_output_options(kExtractName, folder_check, {options.bank}); status != 0) return status;
   const std::string list = source_list(options);
   std::map<int, int32_t> rates;
-  const bool rates_read = !list.empty() && options.format != "pcm";
+  bool rates_read = !list.empty() && options.format != "pcm";
   if (rates_read) {
     try {
       rates = note_rates(options, list);
     } catch (const soundio::FileError& error) {
-      console.error(file_message(error.file(), error.what()));
-      return kExitInputFailed;
+      // A list asked for with --list must be read; one found beside the
+      // bank is only a help, and the notes play at -r without it.
+      if (!options.list.empty()) {
+        console.error(file_message(error.file(), error.what()));
+        return kExitInputFailed;
+      }
+      console.error(file_message(error.file(), std::string(error.what()) + "; every note plays at " +
+                                                   std::to_string(options.rate) + " Hz"));
+      rates_read = false;
     }
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
