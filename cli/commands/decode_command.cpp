@@ -13,6 +13,7 @@
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
 #include "cli/commands.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/encode_options.h"
 #include "level/level.h"
 #include "models/decoder_model.h"
@@ -54,7 +55,9 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
 JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContainer container,
                       models::DecoderModel model, const FileTask& task) {
   if (task.input != "-" && soundio::input_kind(task.input) != soundio::InputKind::kAdpcm) {
-    throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
+    const std::string hint = pdx_command_hint(task.input);
+    throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files" +
+                                             (hint.empty() ? "" : "; " + hint));
   }
   soundio::OutputFile out(task.output, {task.force, task.input});
   std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);

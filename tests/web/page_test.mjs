@@ -395,6 +395,11 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.screenshot({ path: path.join(SHOTS, 'pdx-bank.png'), fullPage: true });
   const list = path.join(page.downloads, 'kit.pdl');
   assert.equal(fs.readFileSync(list, 'utf8'), pdl.toString('utf8'));
+  // Every note's line records the rate it was converted at.
+  const rate = await page.$eval('#rate', (el) => el.value);
+  const lines = pdl.toString('utf8').split('\n').filter((l) => /^\d+=/.test(l));
+  assert.equal(lines.length, 3);
+  for (const line of lines) assert.match(line, /^\d+$/.test(rate) ? new RegExp(` rate=${rate}$`) : / rate=\d+$/, line);
   const reference = path.join(WORK, 'cli-kit.pdx');
   voxkiln('pdx', 'build', list, '-o', reference, '-f');
   assert.ok(pdx.equals(fs.readFileSync(reference)), 'page bank and voxkiln pdx build differ');

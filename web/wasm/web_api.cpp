@@ -420,12 +420,13 @@ EMSCRIPTEN_KEEPALIVE int vkw_bank_add_data(Bank* bank, const uint8_t* bytes, int
       -1);
 }
 
-// Note `index` (96 * bank + note) plays data `data`, named `file` in the list.
-EMSCRIPTEN_KEEPALIVE int vkw_bank_add_note(Bank* bank, int index, int data, const char* file) {
+// Note `index` (96 * bank + note) plays data `data`, named `file` in the
+// list with the rate it plays at (as pdx build's record: rate=HZ).
+EMSCRIPTEN_KEEPALIVE int vkw_bank_add_note(Bank* bank, int index, int data, const char* file, int rate) {
   return guarded(
       [&] {
         bank->notes.push_back({index, static_cast<size_t>(data)});
-        bank->entries.push_back({index, file});
+        bank->entries.push_back({index, file, {pdx::rate_option(rate)}});
         return 0;
       },
       -1);
