@@ -124,6 +124,17 @@ std::vector<std::string> decoder_model_names() {
   return names;
 }
 
+std::string decoder_models_listed(bool described) {
+  std::string text;
+  for (size_t i = 0; i < models::kAllModels.size(); ++i) {
+    const models::DecoderModel model = models::kAllModels[i];
+    if (i > 0) text += i + 1 == models::kAllModels.size() ? " or " : ", ";
+    text += models::model_name(model);
+    if (described) text += " (" + std::string(models::model_summary(model)) + ")";
+  }
+  return text;
+}
+
 std::string finish_encoder_options(EncoderOptions& options) {
   if (const std::optional<models::DecoderModel> model = models::parse_model(options.model)) {
     options.settings.best.model = *model;

@@ -43,6 +43,8 @@ inline constexpr std::array<DecoderModel, 4> kAllModels = {
 // "chip", "clamp10", "leaky", "unclamped": the names of the command line and
 // the reports.
 std::string_view model_name(DecoderModel model);
+// What a model does, in a few words for a help text ("a 10-bit clamp").
+std::string_view model_summary(DecoderModel model);
 // The model of a name as model_name prints it (exact, lower case); nullopt
 // for anything else.
 std::optional<DecoderModel> parse_model(std::string_view name);

@@ -18,6 +18,20 @@ std::string_view model_name(DecoderModel model) {
   return "unknown";
 }
 
+std::string_view model_summary(DecoderModel model) {
+  switch (model) {
+    case DecoderModel::kChip:
+      return "the chip's 12-bit accumulator";
+    case DecoderModel::kClamp10:
+      return "a 10-bit clamp";
+    case DecoderModel::kLeaky:
+      return "a 245/256 leak";
+    case DecoderModel::kUnclamped:
+      return "no limit, as simple players and extractors";
+  }
+  return "unknown";
+}
+
 std::optional<DecoderModel> parse_model(std::string_view name) {
   for (DecoderModel model : kAllModels) {
     if (name == model_name(model)) return model;
