@@ -8,6 +8,7 @@
 #include <random>
 #include <span>
 #include <vector>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ struct SnrCase {
   double tone_hz;
 };
 
+// Printed readably in test lists and failures.
+inline void PrintTo(const SnrCase& c, std::ostream* os) { *os << c.snr_db << " dB at " << c.tone_hz << " Hz"; }
+
 class KnownSnr : public ::testing::TestWithParam<SnrCase> {};
 
 // A sine of power 0.5 * A^2 plus white noise of power N gives 10 log10(0.5 A^2
@@ -102,6 +106,9 @@ struct ShiftCase {
   int64_t delay;
   double gain;
 };
+
+// Printed readably in test lists and failures.
+inline void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "delay " << c.delay << ", gain " << c.gain; }
 
 class ScaledCopy : public ::testing::TestWithParam<ShiftCase> {};
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -362,6 +363,9 @@ struct BadInputCase {
   double adpcm_seconds;
   const char* note;  // part of the note the report must carry
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
