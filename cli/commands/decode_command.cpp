@@ -125,16 +125,15 @@ Command add_decode_command(CLI::App& program) {
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
   command
       ->add_option("--model", options->model,
-                   "Decoder to play the file as: chip, clamp10 (a 10-bit clamp), leaky (a 245/256 leak) "
-                   "or unclamped (no limit, as simple players and extractors)")
+                   "Decoder to play the file as, from where its players start: " + decoder_model_list())
       ->type_name("MODEL")
       ->capture_default_str()
-      ->check(one_of({"chip", "clamp10", "leaky", "unclamped"}, "a decoder model"));
+      ->check(one_of(decoder_model_names(), "a decoder model"));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
-      "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
-      "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
+      "12 bits as the top 12 of 16 (clamp10's 10 bits and mdx's 11 likewise; x68sound after\n"
+      "its DC blocker), so a full-scale source decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
       "voice.chip.wav), never the sound file NAME.pcm was likely made from.\n\n"
       "Examples:\n"
       "  voxkiln decode voice.pcm                        voice.chip.wav at 15625 Hz\n"

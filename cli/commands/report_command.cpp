@@ -252,7 +252,7 @@ Command add_report_command(CLI::App& program) {
   command->add_flag("--json", options->json, "Print the figures as JSON instead of the table");
   command
       ->add_option("--model", options->model,
-                   "The decoder model the file was encoded for, when known: chip, clamp10, leaky or unclamped")
+                   "The decoder model the file was encoded for, when known: " + decoder_model_list())
       ->type_name("MODEL")
       ->check(one_of(decoder_model_names(), "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")

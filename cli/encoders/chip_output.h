@@ -1,6 +1,6 @@
 // What a decoder plays for a file of ADPCM bytes: each code's accumulator,
-// from the reset state, under a decoder model, at the model's full level
-// (models::model_sample: the chip's accumulator times 16), so that a
+// from where the model's players start, under a decoder model, at the
+// model's full level (models::output_sample: the chip's accumulator times 16), so that a
 // full-scale source decodes to full scale.
 #pragma once
 

@@ -56,5 +56,8 @@ std::string finish_encoder_options(EncoderOptions& options);
 // The decoder models' names in the order of models::kAllModels, as --model
 // takes them.
 std::vector<std::string> decoder_model_names();
+// "chip (the chip's 12-bit accumulator), clamp10 (a 10-bit clamp), ...": every
+// model with its few words, for help texts.
+std::string decoder_model_list();
 
 }  // namespace voxkiln::cli
