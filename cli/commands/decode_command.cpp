@@ -1,6 +1,7 @@
 // voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip (or another
 // decoder model) plays, as a sound file to listen to, at full level.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct DecodeCommandOptions {
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
   std::string model = "chip";
+  std::optional<int32_t> start;  // the model's own when unset
   OutputOptions output;
 };
 
@@ -68,6 +70,15 @@ int run_decode(DecodeCommandOptions& options) {
   }
   const std::optional<models::DecoderModel> model = models::parse_model(options.model);
   if (!model) return usage_error(kDecodeName, "--model: no decoder model " + options.model);
+  models::ModelState start = models::start_state(*model);
+  if (options.start) {
+    const models::ModelLimits limits = models::held_limits(*model);
+    if (*options.start < limits.min || *options.start > limits.max) {
+      return usage_error(kDecodeName, "--start: " + std::to_string(*options.start) + " lies outside the " +
+                                          options.model + " model's accumulator range");
+    }
+    start.accumulator = *options.start;
+  }
   // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
   // from (NAME.wav), which -f would otherwise replace.
   const std::vector<OutputTarget> targets =
@@ -79,7 +90,7 @@ int run_decode(DecodeCommandOptions& options) {
   for (size_t i = 0; i < options.inputs.size(); ++i) {
     const std::string& input = options.inputs[i];
     const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, container, out_rate, model] {
+    jobs.push_back({input, input_weight(input), [&, container, out_rate, model, start] {
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
                       if (input != "-" && soundio::input_kind(input) != soundio::InputKind::kAdpcm) {
                         throw soundio::FileError(input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
@@ -87,7 +98,7 @@ int run_decode(DecodeCommandOptions& options) {
                       soundio::OutputFile out(target.output, {options.output.force, input});
                       const std::vector<uint8_t> bytes = soundio::read_adpcm(input);
                       if (bytes.empty()) throw soundio::FileError(input, "holds no samples; nothing to decode");
-                      std::vector<int16_t> samples = chip_output(bytes, *model);
+                      std::vector<int16_t> samples = chip_output(bytes, *model, start);
                       const double seconds = static_cast<double>(samples.size()) / options.rate;
                       if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, input);
                       out.write(soundio::render_sound(samples, out_rate, *container, target.output));
@@ -129,6 +140,12 @@ Command add_decode_command(CLI::App& program) {
       ->type_name("MODEL")
       ->capture_default_str()
       ->check(one_of(decoder_model_names(), "a decoder model"));
+  command
+      ->add_option("--start", options->start,
+                   "The accumulator's value before the first code: the model's players' own by default "
+                   "(0, or -2 for clamp10 and unclamped, as the emulator and pdx2wav start)")
+      ->type_name("N")
+      ->check(whole_number(kAccumulatorMin, kAccumulatorMax));
   add_output_options(*command, options->output, "sound file (.wav, .flac, .aiff)");
   command->footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,8 +13,9 @@
 
 namespace voxkiln::cli {
 
-// Two samples per byte, the low half first.
+// Two samples per byte, the low half first; from `start` when given.
 std::vector<int16_t> chip_output(std::span<const uint8_t> bytes,
-                                 models::DecoderModel model = models::DecoderModel::kChip);
+                                 models::DecoderModel model = models::DecoderModel::kChip,
+                                 std::optional<models::ModelState> start = std::nullopt);
 
 }  // namespace voxkiln::cli
