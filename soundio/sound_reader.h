@@ -11,6 +11,8 @@
 
 #include "soundio/limits.h"
 
+struct SF_INFO;  // libsndfile's facts of an open file
+
 namespace voxkiln::soundio {
 
 struct SoundFileInfo {
@@ -58,9 +60,11 @@ void show_decoder_diagnostics(bool show);
 // keep_truncated), a declared rate outside kMinSoundRate .. kMaxSoundRate, a
 // missing channel, more than max_frames frames, a folder, or a file that
 // cannot be opened throws a FileError naming path. A pipe or device is read
-// to its end whatever length its header declares (a streaming writer cannot
-// know it), within max_frames; a FLAC stream, which libsndfile reads only
-// from a file it can seek in, is first copied to an unnamed temporary file
+// to its end whatever placeholder length its header declares (a streaming
+// writer cannot know it), within max_frames, and is refused as truncated
+// when it ends before a real size its WAVE or AIFF header states; a FLAC
+// stream, which libsndfile reads only from a file it can seek in, has its
+// stream info checked and is then copied to an unnamed temporary file
 // ($TMPDIR, else /tmp).
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
@@ -89,6 +93,11 @@ class SoundStream {
   int64_t declared_frames() const { return declared_frames_; }
 
  private:
+  // The constructor's last steps: the header's facts checked and kept, and
+  // the length it states noted for the check at the end.
+  void check_header(const SF_INFO& info);
+  void note_stated_frames(const SF_INFO& info, bool mpeg_frame_count);
+
   struct File;
   std::string path_;
   SoundReadOptions options_;

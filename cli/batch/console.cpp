@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 
 namespace voxkiln::cli {
@@ -62,8 +64,17 @@ void Console::error(std::string_view line) {
 
 void Console::out(std::string_view text) {
   std::lock_guard<std::mutex> guard(console_lock());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!written && out_error_ == 0) out_error_ = errno != 0 ? errno : EIO;
+}
+
+int Console::finish_out() {
+  std::lock_guard<std::mutex> guard(console_lock());
+  errno = 0;
+  const bool written = std::cout.flush() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !std::cout.fail();
+  if (!written && out_error_ == 0) out_error_ = errno != 0 ? errno : EIO;
+  return out_error_;
 }
 
 void Console::progress(std::string_view line) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "cli/batch/console.h"
@@ -55,9 +56,13 @@ void watch(sigset_t signals) {
 }  // namespace
 
 void install_interrupt_handler() {
-  const sigset_t signals = interrupt_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(watch, signals).detach();
+  // Once a process: a test runs the program many times in its own.
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    const sigset_t signals = interrupt_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(watch, signals).detach();
+  });
 }
 
 const std::atomic<bool>& interrupt_flag() { return interrupted; }

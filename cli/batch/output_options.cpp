@@ -48,21 +48,24 @@ int check_output_options(const std::string& command, const OutputOptions& option
   }
   if (!options.folder.empty()) {
     struct stat status {};
-    if (stat(options.folder.c_str(), &status) != 0) {
-      // A folder that is not there yet is made, with its parents, as
-      // `mkdir -p` would.
-      std::error_code error;
-      std::filesystem::create_directories(options.folder, error);
-      if (error) {
-        Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
-        return kExitInputFailed;
-      }
-      if (!options.quiet) Console::get().error(file_message(options.folder, "folder created"));
-    } else if (!S_ISDIR(status.st_mode)) {
+    if (stat(options.folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
       Console::get().error(file_message(options.folder, "is not a folder"));
       return kExitInputFailed;
     }
   }
+  return 0;
+}
+
+int make_output_folder(const OutputOptions& options) {
+  struct stat status {};
+  if (options.folder.empty() || stat(options.folder.c_str(), &status) == 0) return 0;
+  std::error_code error;
+  std::filesystem::create_directories(options.folder, error);
+  if (error) {
+    Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
+    return kExitInputFailed;
+  }
+  if (!options.quiet) Console::get().error(file_message(options.folder, "folder created"));
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
 #include "pipeline/pipeline.h"
@@ -24,6 +25,7 @@
 #include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
+#include "soundio/posix_file.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
@@ -44,6 +46,7 @@ struct ReportCommandOptions {
   bool json = false;
   bool force = false;
   bool rate_given = false;                // -r on the command line
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
 // The rate the ADPCM is measured at. An ADPCM file whose length does not fit
@@ -164,6 +167,9 @@ int run_report(const ReportCommandOptions& options) {
                                   std::to_string(report::kMaxPictureSide) + "x" +
                                   std::to_string(report::kMaxPictureSide));
   }
+  if (options.source == soundio::kStandardStream && options.adpcm == soundio::kStandardStream) {
+    return usage_error(kReportName, "SOURCE and ADPCM cannot both be standard input (-): it can be read only once");
+  }
   std::optional<models::DecoderModel> encoded_for;
   if (!options.model.empty()) encoded_for = models::parse_model(options.model);
 
@@ -186,7 +192,8 @@ int run_report(const ReportCommandOptions& options) {
                    }
                    picture.emplace(options.picture, soundio::OutputRules{options.force, options.source});
                  }
-                 const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
+                 std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
+                 convert_nibble_order(adpcm, options.nibble_order);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
                  check_source_header(options);
                  Source source;
@@ -229,10 +236,9 @@ void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, i
   write_picture(picture_, analysis, {});
 }
 
-Command add_report_command(CLI::App& program) {
+Command add_report_command(CLI::App& report) {
   auto options = std::make_shared<ReportCommandOptions>();
-  CLI::App* command = program.add_subcommand(
-      kReportName, "Measure an ADPCM file against its source under each decoder model; draw it");
+  CLI::App* command = &report;
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();
@@ -243,13 +249,14 @@ Command add_report_command(CLI::App& program) {
       ->type_name("HZ")
       ->each([options](const std::string&) { options->rate_given = true; })
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
       ->type_name("REPORT.png");
   command->add_option("--size", options->size, "The picture's size in pixels")
       ->type_name("WxH")
       ->capture_default_str();
   command->add_flag("--json", options->json, "Print the figures as JSON instead of the table");
+  add_nibble_order_option(*command, options->nibble_order, "reads");
   command
       ->add_option("--model", options->model,
                    "The decoder model the file was encoded for, when known: " + decoder_model_list())
@@ -261,7 +268,7 @@ Command add_report_command(CLI::App& program) {
   command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp/.adpcm SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"

@@ -1,22 +1,18 @@
 #include "cli/encoders/encode_options.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
 
 #include "best/best_options.h"
+#include "cli/batch/console.h"
 #include "cli/encoders/encoder_modes.h"
 #include "cli/option_checks.h"
 
 namespace voxkiln::cli {
 namespace {
-
-std::string chip_rates_text() {
-  std::string text;
-  for (const int32_t rate : kChipRates) text += (text.empty() ? "" : ", ") + std::to_string(rate);
-  return text;
-}
 
 std::string modes_text() {
   std::string text;
@@ -170,10 +166,12 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   options.model = std::string(models::model_name(options.settings.best.model));
   command
       .add_option("-r,--rate", options.settings.rate,
-                  "Destination rate in Hz. The chip's rates: " + chip_rates_text())
+                  "Destination rate in Hz. The chip's rates: " + chip_rates_help() +
+                      "; their exact values (7812.5, 5208.33, 10416.67, 3906.25) are taken too. Another "
+                      "rate is converted with a warning (the chip cannot play it; --strict refuses it)")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command
       .add_option("--gain", options.settings.level.gain_db,
                   "Gain in dB applied to the source before it is rounded to 16 bits")
@@ -205,11 +203,21 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
                   "Rate in Hz of .pcm, .adp and .adpcm sources, which do not say their rate")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command.add_flag("--keep-truncated", options.keep_truncated,
                    "Convert what a truncated source holds instead of refusing it (a WAVE, AIFF, FLAC "
                    "or MP3 file that ends before the length its header states)");
+  command.add_flag("--strict", options.strict,
+                   "Refuse a rate the chip cannot play (-r, a list's rate=) instead of warning");
   add_best_options(command, options);
+}
+
+std::string chip_rate_problem(const EncoderOptions& options, const std::string& where) {
+  std::string problem = off_chip_rate_problem(options.settings.rate);
+  if (problem.empty() || options.strict) return problem;
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) Console::get().error(file_message(where, "warning: " + problem));
+  return {};
 }
 
 }  // namespace voxkiln::cli

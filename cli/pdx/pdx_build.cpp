@@ -98,6 +98,7 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
       problem = "options apply to sound files; " + definition.written + " is ADPCM and is packed as it is";
     } else {
       problem = apply_line_options(definition.options, piece.encoder);
+      if (problem.empty()) problem = chip_rate_problem(piece.encoder, where(options.list, definition.line));
     }
     if (problem.empty() && soundio::same_file(definition.path, output)) {
       problem = "the bank " + output + " would replace this sample file";
@@ -168,10 +169,33 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
           }};
 }
 
+// The least each piece takes in the bank, from the file system alone: an
+// ADPCM file's size, at least a byte for a sound file or a stream.
+std::vector<uint64_t> least_sizes(const std::vector<Piece>& pieces) {
+  std::vector<uint64_t> sizes;
+  for (const Piece& piece : pieces) {
+    std::error_code error;
+    const uint64_t bytes = piece.adpcm && is_regular_file(piece.path) ? std::filesystem::file_size(piece.path, error) : 0;
+    sizes.push_back(std::max<uint64_t>(1, error ? 0 : bytes));
+  }
+  return sizes;
+}
+
+// "LIST:LINE: why; no bank written" for a bank the notes cannot make.
+int refuse_bank(const std::string& list_name, const Plan& plan, const std::string& error, int error_index) {
+  const auto line = plan.line_of_note.find(error_index);
+  const std::string at = line == plan.line_of_note.end() ? list_name : where(list_name, line->second);
+  Console::get().error(file_message(at, error + "; no bank written"));
+  return kExitInputFailed;
+}
+
 int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
     return usage_error("pdx build", problem);
+  }
+  if (const std::string problem = chip_rate_problem(options.encoder, "pdx build"); !problem.empty()) {
+    return usage_error("pdx build", "--rate: " + problem);
   }
   const std::string& list_name = options.list;
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
@@ -199,6 +223,10 @@ int run_build(BuildOptions& options) {
     return kExitInputFailed;
   }
 
+  // A bank that cannot fit is refused before any of its data is read.
+  if (const pdx::BankPlan least = pdx::plan_bank(plan.notes, least_sizes(plan.pieces)); !least.error.empty()) {
+    return refuse_bank(list_name, plan, least.error, least.error_index);
+  }
   const auto encoders = make_encoders(plan.pieces);
   std::vector<BatchJob> jobs;
   for (size_t i = 0; i < plan.pieces.size(); ++i) jobs.push_back(piece_job(plan.pieces[i], list_name, encoders[i]));
@@ -212,12 +240,7 @@ int run_build(BuildOptions& options) {
   std::vector<std::vector<uint8_t>> data;
   for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
   const pdx::BankBytes bank = pdx::write_bank(plan.notes, data);
-  if (!bank.error.empty()) {
-    const auto line = plan.line_of_note.find(bank.error_index);
-    const std::string at = line == plan.line_of_note.end() ? list_name : where(list_name, line->second);
-    console.error(file_message(at, bank.error + "; no bank written"));
-    return kExitInputFailed;
-  }
+  if (!bank.error.empty()) return refuse_bank(list_name, plan, bank.error, bank.error_index);
   try {
     soundio::OutputFile out(output, {options.force, list_name});
     out.write(bank.bytes);

@@ -169,17 +169,26 @@ int run_extract(const ExtractOptions& options) {
   if (const int status = check_output_options(kExtractName, folder_check, {options.bank}); status != 0) return status;
   const std::string list = source_list(options);
   std::map<int, int32_t> rates;
-  const bool rates_read = !list.empty() && options.format != "pcm";
+  bool rates_read = !list.empty() && options.format != "pcm";
   if (rates_read) {
     try {
       rates = note_rates(options, list);
     } catch (const soundio::FileError& error) {
-      console.error(file_message(error.file(), error.what()));
-      return kExitInputFailed;
+      // A list asked for with --list must be read; one found beside the
+      // bank is only a help, and the notes play at -r without it.
+      if (!options.list.empty()) {
+        console.error(file_message(error.file(), error.what()));
+        return kExitInputFailed;
+      }
+      console.error(file_message(error.file(), std::string(error.what()) + "; every note plays at " +
+                                                   std::to_string(options.rate) + " Hz"));
+      rates_read = false;
     }
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
+  // Made once every check has passed.
+  if (const int status = make_output_folder(folder_check); status != 0) return status;
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
   const std::string stem = stem_of(options.bank);
@@ -228,7 +237,7 @@ Command add_pdx_extract_command(CLI::App& pdx) {
                       "The rate in Hz the samples play at, for the .wav files of notes whose rate no list gives")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
       ->type_name("FORMAT")
       ->capture_default_str()

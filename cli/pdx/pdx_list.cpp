@@ -11,6 +11,7 @@
 #include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/batch/output_paths.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "cli/pdx/pdx_command.h"
 #include "cli/pdx/pdx_files.h"
@@ -163,7 +164,9 @@ Command add_pdx_list_command(CLI::App& pdx) {
             bool clean = true;
             report::JsonWriter writer;
             if (*json) writer.begin_array();
-            for (const std::string& bank : *banks) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
+            // A bank named twice is read once: standard input can be read
+            // only once.
+            for (const std::string& bank : distinct_inputs(*banks)) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
             if (*json) {
               writer.end_array();
               Console::get().out(writer.take());

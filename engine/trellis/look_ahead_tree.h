@@ -12,9 +12,12 @@
 // the new deepest level is computed, codes^depth nodes per sample.
 //
 // The searcher is a template over the decoder model, the shaped error, the
-// depth and the number of codes: sixteen variants per model's search rules,
-// each model's compiled in a file of its own so that they compile in
-// parallel (a model without one is compiled in look_ahead_search.cpp).
+// depth and the number of codes. Depth and codes are compile-time constants
+// for the plans an effort uses (3 codes 2 and 3 deep); every other plan, for
+// benchmarks and studies, runs one variant that takes them from the plan:
+// per model's search rules and error measure three variants. Each model's
+// are compiled in a file of their own, so that they compile in parallel (a
+// model without one is compiled in look_ahead_search.cpp).
 #pragma once
 
 #include <limits>
@@ -38,29 +41,34 @@ constexpr size_t level_size(int codes, int level) {
   return size;
 }
 
-// Depth and codes are compile-time constants: the levels are a few to a few
-// hundred nodes, and loops of known length run without overhead.
+// The deepest plan validate() accepts.
+constexpr int kMaxDepth = 5;
+
+// With depth and codes as compile-time constants (kDepth > 0) the levels are
+// a few to a few hundred nodes, and loops of known length run without
+// overhead; kDepth == 0 takes them from the plan.
 template <SearchRules M, bool kShaped, int kDepth, int kCodes>
 class LookAheadSearch final : public Searcher {
   using Kernel = ModelKernel<M>;
-  static constexpr int depth_ = kDepth;
-  static constexpr int codes_ = kCodes;
+  static constexpr bool kFixed = kDepth > 0;
 
  public:
-  explicit LookAheadSearch(const SearchOptions& options)
-      : shape_(kShaped ? options.shape_strength : 1.0),
+  LookAheadSearch(const SearchOptions& options, const SearchPlan& plan)
+      : depth_(plan.depth),
+        codes_(plan.codes),
+        shape_(kShaped ? options.shape_strength : 1.0),
         range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)} {
-    levels_.resize(depth_ + 1);
-    codes_at_.resize(depth_ + 1);
-    for (int level = 0; level <= depth_; ++level) {
-      level_size_[level] = level_size(codes_, level);
+    levels_.resize(depth() + 1);
+    codes_at_.resize(depth() + 1);
+    for (int level = 0; level <= depth(); ++level) {
+      level_size_[level] = level_size(codes(), level);
       levels_[level].resize(level_size_[level], kShaped);
       codes_at_[level].resize(level_size_[level]);
     }
-    base_.resize(level_size_[depth_ - 1]);
-    start_.resize(level_size_[depth_ - 1]);
-    cand_cost_.resize(level_size_[depth_]);
-    cand_accumulator_.resize(level_size_[depth_]);
+    base_.resize(level_size_[depth() - 1]);
+    start_.resize(level_size_[depth() - 1]);
+    cand_cost_.resize(level_size_[depth()]);
+    cand_accumulator_.resize(level_size_[depth()]);
     // The stream starts from the decoder's reset state.
     levels_[0].set_state(0, 0, 0);
     levels_[0].cost[0] = 0;
@@ -72,7 +80,7 @@ class LookAheadSearch final : public Searcher {
   void push(std::span<const float> targets, CodeSink& sink) override {
     for (float target : targets) {
       grow(target);
-      if (filled_ == depth_) decide(sink);
+      if (filled_ == depth()) decide(sink);
     }
   }
 
@@ -91,11 +99,14 @@ class LookAheadSearch final : public Searcher {
   // Computes level filled_ + 1 from level filled_ for `target`; only the
   // stream's first depth - 1 samples grow a level other than the deepest.
   void grow(float target) {
-    if (filled_ == depth_ - 1) {
-      grow_level<depth_ - 1>(target);
-    } else {
-      grow_any(target);
+    if constexpr (kFixed) {
+      if (filled_ == kDepth - 1) {
+        grow_level<kDepth - 1>(target);
+        ++filled_;
+        return;
+      }
     }
+    grow_any(target);
     ++filled_;
   }
 
@@ -104,9 +115,9 @@ class LookAheadSearch final : public Searcher {
     constexpr int n = static_cast<int>(level_size(kCodes, kFrom));
     const NodeFields& from = levels_[kFrom];
     NodeFields& into = levels_[kFrom + 1];
-    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes(), shape_, range_, base_.data(),
                                                       start_.data(), cand_cost_.data(), cand_accumulator_.data());
-    complete_extensions<M, kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
+    complete_extensions<M, kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[kFrom + 1].data());
     if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
   }
@@ -115,17 +126,17 @@ class LookAheadSearch final : public Searcher {
     const NodeFields& from = levels_[filled_];
     NodeFields& into = levels_[filled_ + 1];
     const int n = static_cast<int>(level_size_[filled_]);
-    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes_, shape_, range_, base_.data(),
+    const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes(), shape_, range_, base_.data(),
                                                       start_.data(), cand_cost_.data(), cand_accumulator_.data());
-    complete_extensions<M, kShaped>(from, n, codes_, target, shape_, start_.data(), cand_cost_.data(),
+    complete_extensions<M, kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[filled_ + 1].data());
     if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
   }
 
   // At the range's edge: every node whose code leaves the range is replaced
   // by the cheapest of the sixteen codes that stays inside (one always does).
-  void keep_in_range(const NodeFields& from, int n, float target, NodeFields& into, uint8_t* codes) {
-    const size_t count = static_cast<size_t>(n) * codes_;
+  void keep_in_range(const NodeFields& from, int n, float target, NodeFields& into, uint8_t* code_at) {
+    const size_t count = static_cast<size_t>(n) * codes();
     for (size_t j = 0; j < count; ++j) {
       if (into.cost[j] != kOutOfRange) continue;
       const int i = static_cast<int>(j % n);
@@ -143,7 +154,7 @@ class LookAheadSearch final : public Searcher {
         best = cost;
         into.set_state(j, next, effect.next_step_index);
         into.cost[j] = cost;
-        codes[j] = static_cast<uint8_t>(code);
+        code_at[j] = static_cast<uint8_t>(code);
         if constexpr (kShaped) from.advance_shape(shape_, i, error, into, j);
       }
     }
@@ -152,8 +163,9 @@ class LookAheadSearch final : public Searcher {
   // Commits the first code of the cheapest full-depth sequence and moves its
   // subtree up a level.
   void decide(CodeSink& sink) {
-    const size_t best = first_cheapest(levels_[depth_].cost.data(), level_size(kCodes, kDepth));
-    const size_t first = best % static_cast<size_t>(codes_);
+    const size_t deepest = kFixed ? level_size(kCodes, kDepth) : level_size_[depth()];
+    const size_t best = first_cheapest(levels_[depth()].cost.data(), deepest);
+    const size_t first = best % static_cast<size_t>(codes());
     sink.put(codes_at_[1][first], levels_[1].accumulator[first]);
 
     // Level l + 1's nodes k * codes + first become level l's nodes k.
@@ -161,30 +173,51 @@ class LookAheadSearch final : public Searcher {
     // Costs relative to the decided state keep their precision on any length.
     const float decided = levels_[0].cost[0];
     levels_[0].cost[0] = 0;
-    shift_up<1>(first, decided);
-    filled_ = depth_ - 1;
+    if constexpr (kFixed) {
+      shift_up<1>(first, decided);
+    } else {
+      for (int level = 1; level < depth(); ++level) shift_level_up(level, level_size_[level], first, decided);
+    }
+    filled_ = depth() - 1;
   }
 
   // Levels kLevel.. take their places one level up, costs less `decided`.
   template <int kLevel>
   void shift_up(size_t first, float decided) {
     if constexpr (kLevel < kDepth) {
-      constexpr size_t size = level_size(kCodes, kLevel);
-      NodeFields& to = levels_[kLevel];
-      const NodeFields& from = levels_[kLevel + 1];
-      for (size_t k = 0; k < size; ++k) {
-        const size_t j = k * codes_ + first;
-        to.template copy_from<kShaped>(k, from, j);
-        to.cost[k] -= decided;
-        codes_at_[kLevel][k] = codes_at_[kLevel + 1][j];
-      }
+      shift_level_up(kLevel, level_size(kCodes, kLevel), first, decided);
       shift_up<kLevel + 1>(first, decided);
     }
   }
 
+  // Level `level` + 1's nodes k * codes + first become level `level`'s
+  // `size` nodes k.
+  [[gnu::always_inline]] void shift_level_up(int level, size_t size, size_t first, float decided) {
+    NodeFields& to = levels_[level];
+    const NodeFields& from = levels_[level + 1];
+    for (size_t k = 0; k < size; ++k) {
+      const size_t j = k * codes() + first;
+      to.template copy_from<kShaped>(k, from, j);
+      to.cost[k] -= decided;
+      codes_at_[level][k] = codes_at_[level + 1][j];
+    }
+  }
+
+  // The plan's depth and codes; fixed variants use their constants instead.
+  int depth() const {
+    if constexpr (kFixed) return kDepth;
+    return depth_;
+  }
+  int codes() const {
+    if constexpr (kFixed) return kCodes;
+    return codes_;
+  }
+
+  const int depth_;
+  const int codes_;
   ErrorShape shape_;
   ExtensionRange range_;
-  size_t level_size_[kDepth + 1];
+  size_t level_size_[(kFixed ? kDepth : kMaxDepth) + 1];
   std::vector<NodeFields> levels_;
   std::vector<std::vector<uint8_t>> codes_at_;  // per level and node: the code that led there
   std::vector<int32_t> base_;
@@ -196,30 +229,10 @@ class LookAheadSearch final : public Searcher {
 
 template <SearchRules M, bool kShaped>
 std::unique_ptr<Searcher> make_for_plan(const SearchOptions& options, const SearchPlan& plan) {
-  // The look-ahead plans validate() accepts: three codes 1 to 5 deep, five
-  // codes 1 to 3 deep.
-  if (plan.codes == 5) {
-    switch (plan.depth) {
-      case 1:
-        return std::make_unique<LookAheadSearch<M, kShaped, 1, 5>>(options);
-      case 2:
-        return std::make_unique<LookAheadSearch<M, kShaped, 2, 5>>(options);
-      default:
-        return std::make_unique<LookAheadSearch<M, kShaped, 3, 5>>(options);
-    }
-  }
-  switch (plan.depth) {
-    case 1:
-      return std::make_unique<LookAheadSearch<M, kShaped, 1, 3>>(options);
-    case 2:
-      return std::make_unique<LookAheadSearch<M, kShaped, 2, 3>>(options);
-    case 3:
-      return std::make_unique<LookAheadSearch<M, kShaped, 3, 3>>(options);
-    case 4:
-      return std::make_unique<LookAheadSearch<M, kShaped, 4, 3>>(options);
-    default:
-      return std::make_unique<LookAheadSearch<M, kShaped, 5, 3>>(options);
-  }
+  // Efforts 1 and 2: three codes 2 and 3 deep.
+  if (plan.codes == 3 && plan.depth == 2) return std::make_unique<LookAheadSearch<M, kShaped, 2, 3>>(options, plan);
+  if (plan.codes == 3 && plan.depth == 3) return std::make_unique<LookAheadSearch<M, kShaped, 3, 3>>(options, plan);
+  return std::make_unique<LookAheadSearch<M, kShaped, 0, 0>>(options, plan);
 }
 
 }  // namespace look_ahead

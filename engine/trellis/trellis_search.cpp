@@ -56,19 +56,81 @@ namespace {
 constexpr int kCommitBlock = 64;
 constexpr int kRingRows = 2 * kCommitBlock;
 
-// The state table's entries: the stamp in the upper 32 bits, then the state
-// (18 bits), then the slot (12 bits: up to 4096 paths).
-constexpr uint32_t kSlotBits = 12;
-constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
-
 // The paths a search of `width` keeps at most: some room above the width, so
 // that the cost limit need not be exact.
 constexpr int capacity_for(int width) { return width + width / 4; }
+
+// A select without a branch: `a` where `mask` is all ones, `b` where it is 0.
+// Where the condition is close to a coin toss (whether a state was seen,
+// where paths merge often) a branch would be mispredicted half the time.
+constexpr int pick(int mask, int a, int b) { return b + ((a - b) & mask); }
+// All ones where `condition` holds, else 0.
+constexpr int mask_of(bool condition) { return -static_cast<int>(condition); }
+
+// An extension under the cost limit, as the selection lists it: its code
+// position in the upper bits, its parent's slot in the lower kParentBits.
+constexpr int kParentBits = 16;
+static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kParentBits),
+              "an extension's parent slot must fit below its code position");
+static_assert(kCodeCount <= (std::numeric_limits<int32_t>::max() >> kParentBits),
+              "an extension's code position must fit above its parent slot");
+constexpr int32_t pack_extension(int w, int parent) { return (w << kParentBits) | parent; }
+
+// The states (accumulator bin, step index) reached in one sample, each with
+// the slot of the path that reached it. Direct-mapped: a state whose entry
+// another state took over since is not recognised, and the two paths simply
+// both stay. Each entry holds the sample's stamp in the upper 32 bits, then
+// the state (18 bits), then the slot (12 bits: up to 4096 paths); when the
+// stamps come round, the table is cleared.
+class StateTable {
+ public:
+  static constexpr uint32_t kSlotBits = 12;
+  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
+
+  // A table for the states of up to `capacity` paths of 16 codes each.
+  void resize(int capacity) {
+    const int table_bits = std::bit_width(static_cast<unsigned>(capacity) * 16u - 1u);
+    entries_.assign(size_t{1} << table_bits, 0);
+    shift_ = 32 - table_bits;
+  }
+
+  // Forgets every state: the next sample's begin.
+  void next_sample() {
+    if (++stamp_ == kStampLimit) {
+      std::fill(entries_.begin(), entries_.end(), 0);
+      stamp_ = 1;
+    }
+  }
+
+  // What the table holds of `state` this sample.
+  struct Lookup {
+    uint64_t* entry;
+    uint64_t tag;   // the entry's stamp and state, without the slot
+    int seen_mask;  // all ones if the state was reached earlier this sample
+    int slot;       // its slot then, else `absent`
+  };
+
+  Lookup find(uint32_t state, int absent) {
+    uint64_t& entry = entries_[(state * 2654435761u) >> shift_];
+    const uint64_t tag = (uint64_t{stamp_} << 32) | (uint64_t{state} << kSlotBits);
+    const int seen_mask = mask_of((entry & ~uint64_t{kSlotMask}) == tag);
+    return {&entry, tag, seen_mask, pick(seen_mask, static_cast<int>(entry & kSlotMask), absent)};
+  }
+
+  // The state of `lookup` is now at `slot`.
+  static void record(const Lookup& lookup, int slot) { *lookup.entry = lookup.tag | static_cast<uint32_t>(slot); }
+
+ private:
+  static constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
+  std::vector<uint64_t> entries_;
+  int shift_ = 0;
+  uint32_t stamp_ = 0;
+};
+
 // Every slot of the widest search, 0..capacity - 1, goes in the entries'
 // slot field.
-static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kSlotBits),
+static_assert(capacity_for(kMaxTrellisWidth) <= (1 << StateTable::kSlotBits),
               "the state table's slot field cannot hold every path of the widest trellis");
-constexpr uint32_t kStampLimit = 0xFFFFFFFFu;
 
 // Per step index, the shift that takes an accumulator (from the model's
 // minimum) to its merge bin. A bin is a power of two: at width 64 the one at
@@ -83,6 +145,13 @@ struct MergeBins {
       const unsigned bin = std::max(1u, static_cast<unsigned>(StepSizeTable[k]) >> divisor_bits);
       shift[k] = static_cast<uint32_t>(std::bit_width(bin) - 1);
     }
+  }
+
+  // The state table's key of a step index and an accumulator, the latter
+  // counted from the model's minimum.
+  uint32_t state(int32_t above_minimum, int32_t step_index) const {
+    return (static_cast<uint32_t>(above_minimum) >> shift[step_index]) * kStepSizeCount +
+           static_cast<uint32_t>(step_index);
   }
 };
 
@@ -125,9 +194,7 @@ class TrellisSearch final : public Searcher {
     cand_cost_.resize(candidates);
     cand_accumulator_.resize(candidates);
     kept_.resize(candidates);
-    const int table_bits = std::bit_width(static_cast<unsigned>(capacity_) * 16u - 1u);
-    state_table_.assign(size_t{1} << table_bits, 0);
-    state_shift_ = 32 - table_bits;
+    table_.resize(capacity_);
     ring_.resize(static_cast<size_t>(kRingRows) * (capacity_ + 1));
     // The stream starts from the decoder's reset state.
     paths_.count = 1;
@@ -228,55 +295,53 @@ class TrellisSearch final : public Searcher {
   // how many paths it keeps.
   int select(float target) {
     const float limit = find_limit();
+    const int kept = list_at_or_below(limit);
+    table_.next_sample();
+    const int slots = merge_by_state(kept, target);
+    if (slots == 0) return 0;
+    rebase_costs(limit, slots);
+    return slots;
+  }
+
+  // Lists the extensions at or below `limit` in kept_, in order (code
+  // position, then parent), at most capacity_ of them; returns how many.
+  int list_at_or_below(float limit) {
     const int n = paths_.count;
     int kept = 0;
     for (int w = 0; w < codes_now_; ++w) {
       const float* cost = &cand_cost_[static_cast<size_t>(w) * n];
       for (int i = 0; i < n; ++i) {
-        kept_[kept] = (w << 16) | i;
+        kept_[kept] = pack_extension(w, i);
         kept += cost[i] <= limit ? 1 : 0;
       }
     }
-    kept = std::min(kept, capacity_);
+    return std::min(kept, capacity_);
+  }
 
-    // The state table's entries of this sample carry its stamp; when the
-    // stamps come round, the table is cleared.
-    if (++stamp_ == kStampLimit) {
-      std::fill(state_table_.begin(), state_table_.end(), 0);
-      stamp_ = 1;
-    }
+  // Writes the `kept` listed extensions into next_, one slot per state in the
+  // order they first reach it; returns the slots used. The same state reached
+  // again is replaced only by a strictly cheaper extension. A write that is
+  // not wanted goes to the trash slot, a slot no path uses, rather than
+  // behind a branch.
+  int merge_by_state(int kept, float target) {
+    const int n = paths_.count;
     Node* row = ring_row(time_);
-    const int trash = capacity_;  // a slot no path uses, written instead of branching
+    const int trash = capacity_;
     int slots = 0;
     for (int t = 0; t < kept; ++t) {
-      const int w = kept_[t] >> 16;
-      const int parent = kept_[t] & 0xFFFF;
+      const int w = kept_[t] >> kParentBits;
+      const int parent = kept_[t] & ((1 << kParentBits) - 1);
       const size_t j = static_cast<size_t>(w) * n + parent;
       const uint8_t code = kCodesByDelta[start_[parent] + w];
-      const int32_t next_index =
-          Kernel::kOutcomes.at[paths_.step_index[parent]][code].next_step_index;
+      const int32_t next_index = Kernel::kOutcomes.at[paths_.step_index[parent]][code].next_step_index;
       const int32_t accumulator = cand_accumulator_[j];
       const float cost = cand_cost_[j];
-      // The table is direct-mapped: a state whose entry another state took
-      // over since is not recognised, and the two paths simply both stay.
-      const uint32_t state =
-          (static_cast<uint32_t>(accumulator - Kernel::kLimits.min) >> bins_.shift[next_index]) * kStepSizeCount +
-          static_cast<uint32_t>(next_index);
-      uint64_t& entry = state_table_[(state * 2654435761u) >> state_shift_];
-      // The same state reached by an extension earlier in order is replaced
-      // only by a strictly cheaper one.
-      const uint64_t tag = (uint64_t{stamp_} << 32) | (uint64_t{state} << kSlotBits);
-      // Whether the state was seen is close to a coin toss where paths merge
-      // often, so it selects by masks rather than by a branch the processor
-      // would mispredict.
-      const int seen = (entry & ~uint64_t{kSlotMask}) == tag ? 1 : 0;
-      const int seen_mask = -seen;
-      const int old_slot = trash + ((static_cast<int>(entry & kSlotMask) - trash) & seen_mask);
-      const int slot = slots + ((old_slot - slots) & seen_mask);
-      slots += 1 - seen;
-      entry = tag | static_cast<uint32_t>(slot);
-      const int cheaper = cost < next_.cost[old_slot] ? 1 : 0;
-      const int to = trash + ((slot - trash) & -(cheaper | (1 - seen)));
+      const StateTable::Lookup found = table_.find(bins_.state(accumulator - Kernel::kLimits.min, next_index), trash);
+      // A state not seen yet takes the next free slot, a seen one its own.
+      const int slot = pick(found.seen_mask, found.slot, slots);
+      slots += 1 + found.seen_mask;
+      StateTable::record(found, slot);
+      const int to = pick(~found.seen_mask | mask_of(cost < next_.cost[found.slot]), slot, trash);
       next_.set_state(to, accumulator, next_index);
       next_.cost[to] = cost;
       next_.ancestor[to] = paths_.ancestor[parent];
@@ -285,14 +350,16 @@ class TrellisSearch final : public Searcher {
       }
       row[to] = Node{static_cast<uint16_t>(parent), code, static_cast<int16_t>(accumulator)};
     }
-    if (slots == 0) return 0;
+    return slots;
+  }
 
-    // Costs relative to the cheapest path keep their precision on any length.
+  // Costs relative to the cheapest path keep their precision on any length;
+  // the next sample's limit starts from this one's, so rebased too.
+  void rebase_costs(float limit, int slots) {
     float cheapest = next_.cost[0];
     for (int i = 1; i < slots; ++i) cheapest = std::min(cheapest, next_.cost[i]);
     for (int i = 0; i < slots; ++i) next_.cost[i] -= cheapest;
     limit_guess_ = std::max(limit == std::numeric_limits<float>::max() ? 1.0f : limit - cheapest, 1.0f);
-    return slots;
   }
 
   // At a checkpoint: commits up to the previous checkpoint, then labels every
@@ -351,12 +418,7 @@ class TrellisSearch final : public Searcher {
   int extensions_ = 0;
   int codes_now_ = 0;      // extensions per path this sample
   float limit_guess_ = 1.0f;
-  // States (accumulator bin, step index) reached in this sample: the sample's
-  // stamp, the state and the slot that reached it, in a table of
-  // 2^(32 - state_shift_) entries.
-  std::vector<uint64_t> state_table_;
-  int state_shift_ = 0;
-  uint32_t stamp_ = 0;
+  StateTable table_;
   std::vector<Node> ring_;
   std::vector<Node> trace_;
   uint64_t time_ = 0;       // samples searched

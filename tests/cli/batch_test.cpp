@@ -87,4 +87,38 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnceIntoAFolderMadeForIt) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "t.wav"));
 }
 
+// Standard input named twice is read once by every command that takes a
+// list; a command whose two inputs would both be it is refused.
+TEST(Batch, StandardInputNamedTwiceIsReadOnce) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
+  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
+  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* input;
+    int exit_code;
+    const char* out;  // once in standard output
+  } cases[] = {
+      {{"info", "-", "-"}, "tone.wav", 0, "1.000 s (22050 frames)"},
+      {{"info", "--json", "-", "-"}, "tone.wav", 0, "\"frames\": 22050"},
+      {{"pdx", "list", "-", "-"}, "bank.pdx", 0, "-: 1 bank, 1 note"},
+      {{"report", "-", "-"}, "tone.wav", 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const run_voxkiln::Run run = run_voxkiln::voxkiln_reading(c.arguments, folder.path(), folder / c.input);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.out == nullptr) {
+      EXPECT_NE(run.err.find("cannot both be standard input"), std::string::npos) << run.err;
+      continue;
+    }
+    const size_t first = run.out.find(c.out);
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.out, first + 1), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // voxkiln pdx build|list|extract, run in the test's own process through the
-// program's command table: banks built from lists of ADPCM and sound files,
+// program's own dispatch: banks built from lists of ADPCM and sound files,
 // listed, taken apart and built again, and every refusal of bad input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
-#include "cli/commands.h"
 #include "cli/batch/exit_status.h"
+#include "cli/program.h"
 #include "report/json_reader.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
@@ -37,27 +35,15 @@ struct CommandRun {
   std::string err;
 };
 
-// `voxkiln ARGS...` as the program runs it: the command table, CLI11's
-// parse, then the chosen command.
+// `voxkiln ARGS...` as the program runs it: its own parse and dispatch.
 CommandRun Voxkiln(std::vector<std::string> args) {
-  CLI::App program("voxkiln", "voxkiln");
-  program.require_subcommand(1);
-  std::vector<voxkiln::cli::Command> commands;
-  for (const voxkiln::cli::AddCommand add : voxkiln::cli::kCommands) commands.push_back(add(program));
   args.insert(args.begin(), "voxkiln");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
   CommandRun run;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  try {
-    program.parse(static_cast<int>(argv.size()), argv.data());
-    for (const auto& command : commands) {
-      if (command.app->parsed()) run.status = command.run();
-    }
-  } catch (const CLI::ParseError& error) {
-    run.status = error.get_exit_code() == 0 ? voxkiln::cli::kExitOk : voxkiln::cli::kExitUsage;
-  }
+  run.status = voxkiln::cli::run_program(static_cast<int>(argv.size()), argv.data(), "test");
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   return run;
@@ -252,6 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Sizes come from the file system first: notes too large for the format's
+// 32-bit offsets (sparse files, so nothing is written to disk) are refused
+// before a sample is read. Each starts as a WAVE file, which reading it
+// would refuse at once, so a build that read first says so instead.
+TEST_F(PdxCommandTest, ABankTooLargeIsRefusedBeforeItsDataIsRead) {
+  std::string list;
+  for (int note = 1; note <= 40; ++note) {
+    const std::string name = "big" + std::to_string(note) + ".pcm";
+    Write(name, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    std::filesystem::resize_file(Path(name), std::uintmax_t{128} << 20);
+    list += std::to_string(note) + "=" + name + "\n";
+  }
+  WriteText("kit.pdl", list);
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:32: the bank would not fit the format's 32-bit offsets"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("WAVE")));
+  EXPECT_FALSE(std::filesystem::exists(Path("kit.pdx")));
+}
+
 TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
   Write("ok.pcm", Adpcm(10, 6));
   WriteText("kit.pdl", "1=ok.pcm\n");
@@ -408,6 +414,19 @@ TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
   const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
   ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
   EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
+
+  // A list beside the bank that cannot be decoded is a warning: the notes
+  // play at -r. The same list asked for with --list is a failure.
+  Write("kit.pdl", {'0', '=', 0xFF, 0xFE, 0x80, '\n'});
+  const CommandRun undecodable =
+      Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("undecodable"), "--format", "wav"});
+  ASSERT_EQ(undecodable.status, voxkiln::cli::kExitOk) << undecodable.err;
+  EXPECT_THAT(undecodable.err, HasSubstr("kit.pdl:1:3: neither UTF-8 nor Shift-JIS text"));
+  EXPECT_THAT(undecodable.err, HasSubstr("; every note plays at 15625 Hz"));
+  EXPECT_EQ(soundio::read_sound(Path("undecodable/kit_000.wav")).info.rate, 15625);
+  const CommandRun asked = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("asked"), "--format", "wav",
+                                    "--list", Path("kit.pdl")});
+  EXPECT_EQ(asked.status, voxkiln::cli::kExitInputFailed);
 }
 
 // A bank read from a pipe is listed and taken apart as from its file, its

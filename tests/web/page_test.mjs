@@ -13,7 +13,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -617,6 +617,24 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
   await page.close();
 });
 
+test('a rate the chip cannot play is warned about beside the form, as voxkiln encode warns', async () => {
+  const page = await openPage('rate-warning');
+  const warning = () => page.$eval('#rate-warning', (el) => (el.hidden ? '' : el.textContent));
+  for (const [rate, expected] of [[8000, '8000 Hz is not a rate the chip plays (15625, 10417, 7813, 5208 or 3906 Hz); the nearest is 7813 Hz'],
+                                  [44100, 'the nearest is 15625 Hz'], [7812.5, ''], [5208, ''], [10417, '']]) {
+    await setSettings(page, { rate });
+    const shown = await warning();
+    if (expected === '') assert.equal(shown, '', `${rate} Hz`);
+    else assert.ok(shown.includes(expected), `${rate} Hz: ${shown}`);
+    if (expected !== '') {
+      const cli = spawnSync(path.join(BIN, 'voxkiln'), ['encode', 'absent.wav', '-r', String(rate), '--strict'],
+                            { encoding: 'utf8' });
+      assert.ok(cli.stderr.includes(shown.slice(0, shown.indexOf('. '))), `the command line's words: ${cli.stderr}`);
+    }
+  }
+  await page.close();
+});
+
 test('the form takes its ranges and defaults from the module the build writes, and they are voxkiln encode\'s', async () => {
   const page = await openPage('settings-source');
   const help = cliHelp();
@@ -639,7 +657,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
   assert.equal(generated.shape.max, cli('--shape').max, '--shape=S');
   assert.equal(generated.model.default, help.match(/--model [^\n]*=(\S+)/)[1]);
   assert.deepEqual(generated.model.names, help.match(/--model [^\n]*:\{([^}]+)\}/)[1].split(','));
-  assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+)/)[1].split(', '));
+  assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+\d)/)[1].split(', '));
   // The form as the page shows it carries those values.
   const form = await page.evaluate(() => {
     const out = {};
