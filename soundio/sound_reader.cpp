@@ -314,8 +314,8 @@ std::string percent_text(double part, double whole) {
 
 // The refusal of a WAVE or AIFF file whose data chunk holds `present` of
 // the bytes its header states.
-FileError truncated_data(const std::string& path, const StatedData& data, uint64_t present) {
-  return FileError(path, "truncated: its data chunk states " + std::to_string(data.bytes) +
+Truncated truncated_data(const std::string& path, const StatedData& data, uint64_t present) {
+  return Truncated(path, "truncated: its data chunk states " + std::to_string(data.bytes) +
                              " bytes of samples, but the file ends after " + std::to_string(present) + " (" +
                              percent_text(static_cast<double>(present), static_cast<double>(data.bytes)) + ")");
 }
@@ -515,13 +515,13 @@ bool SoundStream::read(std::vector<float>& mono) {
         " (" + percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) + ")";
     // An MPEG stream cut short ends in the decoder's error, which says less
     // than the shortfall does.
-    if (short_of_stated && shortfall_allowed_ > 0) throw FileError(path_, "truncated or damaged: " + shortfall);
+    if (short_of_stated && shortfall_allowed_ > 0) throw Truncated(path_, "truncated or damaged: " + shortfall);
     // A decoding error stops the reads early; what came before it is not
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
     }
-    if (short_of_stated) throw FileError(path_, "truncated: " + shortfall);
+    if (short_of_stated) throw Truncated(path_, "truncated: " + shortfall);
     return false;
   }
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);

@@ -14,7 +14,7 @@
 // overshoot is error no mode can avoid. --unclipped-reference keeps it, as
 // this study did before; on ordinary recordings the two are the same. Each
 // mode's bytes are decoded with the chip's model and scored against the
-// reference (scoring.h): the SNR over the whole band and in band, both above
+// reference (quality/scoring.h): the SNR over the whole band and in band, both above
 // 20 Hz, after the best gain and delay.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
@@ -52,15 +52,15 @@
 #include "models/decoder_model.h"
 #include "pipeline/engine_state.h"
 #include "pipeline/pipeline.h"
-#include "scoring.h"
+#include "quality/scoring.h"
 #include "trellis/search_encoder.h"
 
 namespace {
 
 using namespace voxkiln;
-using bench::decode_chip;
-using bench::score;
-using bench::Score;
+using quality::decode_chip;
+using quality::score;
+using quality::Score;
 
 // A full-scale sample's accumulator value (volume 100 %).
 constexpr float kFullScale = 2048.0f;

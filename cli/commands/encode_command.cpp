@@ -38,38 +38,41 @@ void write_codes(soundio::OutputFile& out, std::span<const uint8_t> codes, Nibbl
   out.write(swapped);
 }
 
-// One file to ADPCM: its output opened first, so that a destination that
-// cannot be written is refused before the work is done.
+// One file to ADPCM, streamed through the encoder: its output opened first,
+// so that a destination that cannot be written is refused before the work
+// is done. With --report the source is read whole, to be measured after.
 JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encoder, const FileTask& task) {
   const EncoderOptions& encoding = options.encoder;
   soundio::OutputFile out(task.output, {task.force, task.input});
+  std::optional<EncodeReport> report;
+  if (options.report) report.emplace(task.output, soundio::OutputRules{task.force, task.input});
   SourceOptions source_options{encoding.channel, encoding.input_rate, encoding.keep_truncated, {}, task.threads};
   if (JobProgress* progress = current_job_progress()) {
     source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
       progress->update(read, declared, rate);
     };
   }
-  if (!options.report) {
-    // A mode that streams writes as it goes; the source is never held whole.
-    const std::optional<double> seconds = encoder.encode_streaming(
-        task.input, source_options,
-        [&](std::span<const uint8_t> bytes) { write_codes(out, bytes, options.nibble_order); });
-    if (seconds) {
-      out.commit();
-      return JobOutcome{*seconds, {}};
-    }
+  std::shared_ptr<const Source> whole;
+  std::unique_ptr<SampleStream> stream;
+  if (report) {
+    whole = std::make_shared<const Source>(load_source(task.input, source_options));
+    stream = stream_of(whole, source_options);
+  } else {
+    stream = open_source(task.input, source_options, encoding.settings.level.normalize);
   }
-  std::optional<EncodeReport> report;
-  if (options.report) report.emplace(task.output, soundio::OutputRules{task.force, task.input});
-  const Source source = load_source(task.input, source_options);
-  const std::vector<uint8_t> bytes = encoder.encode(source);
-  write_codes(out, bytes, options.nibble_order);
+  std::vector<uint8_t> kept;  // for the report
+  const double seconds = encoder.encode(*stream, [&](std::span<const uint8_t> bytes) {
+    write_codes(out, bytes, options.nibble_order);
+    if (report) kept.insert(kept.end(), bytes.begin(), bytes.end());
+  });
   out.commit();
-  // The report states the decoder model a best-mode file was made for.
-  const std::optional<models::DecoderModel> encoded_for =
-      encoding.mode == kBestModeName ? encoding.settings.best.model : models::DecoderModel::kChip;
-  if (report) report->write(source, bytes, encoding.settings.rate, encoded_for);
-  return JobOutcome{source.seconds(), {}};
+  if (report) {
+    // The report states the decoder model a best-mode file was made for.
+    const std::optional<models::DecoderModel> encoded_for =
+        encoding.mode == kBestModeName ? encoding.settings.best.model : models::DecoderModel::kChip;
+    report->write(*whole, kept, encoding.settings.rate, encoded_for);
+  }
+  return JobOutcome{seconds, {}};
 }
 
 // Checks what the parser could not and gives the work on one file.

@@ -154,10 +154,12 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                const Source source = load_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate,
-                                                               piece.encoder.keep_truncated, {}, 1});
-                piece.bytes = encoder->encode(source);
-                seconds = source.seconds();
+                const std::unique_ptr<SampleStream> source =
+                    open_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, piece.encoder.keep_truncated, {}, 1},
+                                piece.encoder.settings.level.normalize);
+                seconds = encoder->encode(*source, [&piece](std::span<const uint8_t> bytes) {
+                  piece.bytes.insert(piece.bytes.end(), bytes.begin(), bytes.end());
+                });
               }
               if (piece.bytes.empty()) {
                 throw soundio::FileError(piece.path, "holds no ADPCM data; a note needs at least one byte");

@@ -1,6 +1,7 @@
 // The report's outputs: the picture (a PNG of the size asked for, with real
 // content), the JSON (valid, and holding the table's numbers), and the
 // inputs that must give a report rather than a crash.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -256,6 +257,58 @@ TEST(Clamp, IsReportedWhereItActsAndWhereTheUnclampedDecoderDiffers) {
       << table;
   const json_reader::Value json = json_reader::parse(format_json(report));
   EXPECT_EQ(json["unclamped"]["differing_samples"].number(), static_cast<double>(report.unclamped.count));
+}
+
+// A file made for the 10-bit clamp is compared with the clamp10 decoder, not
+// the chip's: the fixture stays inside the chip's range but clips at 10
+// bits, so only against clamp10 does the clamp-free decoder differ.
+TEST(Clamp, ClampTenFileIsComparedWithTheClampTenDecoder) {
+  Fixture f = make_fixture(2.0, 2.0);
+  ReportInput input;
+  input.source = f.source;
+  input.source_rate = kSourceRate;
+  input.adpcm = f.adpcm;
+  input.adpcm_rate = kAdpcmRate;
+  input.encoded_for = models::DecoderModel::kClamp10;
+  const Report report = analyse(input).report;
+  const models::ClampUse clamp = report.figures(models::DecoderModel::kClamp10).clamp;
+  ASSERT_GT(clamp.count, 0);
+  EXPECT_EQ(report.unclamped.against, models::DecoderModel::kClamp10);
+  EXPECT_GT(report.unclamped.count, 0);
+  EXPECT_EQ(report.unclamped.first, clamp.first);
+  EXPECT_NE(format_table(report).find("the unclamped decoder differs from clamp10 at"), std::string::npos);
+}
+
+// ADPCM as far behind its source as the alignment looks (a sweep, which
+// lines up at one lag only) is noted; a file that lines up within the
+// search's reach is not.
+TEST(Delay, AtTheSearchsLimitIsNoted) {
+  const auto sweep = [](double rate, double seconds, double late) {
+    std::vector<float> out(static_cast<size_t>(seconds * rate));
+    for (size_t n = 0; n < out.size(); ++n) {
+      const double t = static_cast<double>(n) / rate - late;
+      out[n] = t < 0 ? 0.0f : static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (100 * t + 150 * t * t)));
+    }
+    return out;
+  };
+  const std::string note = "the best delay is at the search's limit";
+  const auto notes_delay = [&](double late) {
+    const std::vector<float> source = sweep(kSourceRate, 3.0, 0.0);
+    ReportInput input;
+    input.source = source;
+    input.source_rate = kSourceRate;
+    const std::vector<uint8_t> adpcm = make_adpcm(sweep(kSourceRate, 3.0, late));
+    input.adpcm = adpcm;
+    input.adpcm_rate = kAdpcmRate;
+    const Report report = analyse(input).report;
+    const bool noted = std::any_of(report.notes.begin(), report.notes.end(),
+                                   [&](const std::string& n) { return n.find(note) != std::string::npos; });
+    EXPECT_EQ(noted, format_table(report).find(note) != std::string::npos) << "late " << late;
+    return noted;
+  };
+  EXPECT_TRUE(notes_delay(kMaxDelaySeconds));
+  EXPECT_FALSE(notes_delay(0.8 * kMaxDelaySeconds));
+  EXPECT_FALSE(notes_delay(0.0));
 }
 
 // Inputs that are wrong for a comparison still give a report that says so.

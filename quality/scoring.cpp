@@ -1,5 +1,5 @@
 // The quality study's scorer (scoring.h).
-#include "scoring.h"
+#include "quality/scoring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "models/decoder_model.h"
 #include "report/sub_audio.h"
 
-namespace voxkiln::bench {
+namespace voxkiln::quality {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-}  // namespace voxkiln::bench
+}  // namespace voxkiln::quality

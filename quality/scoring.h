@@ -4,13 +4,13 @@
 // windowed-sinc low-pass there); both leave out sub-audio below 20 Hz (the
 // report's zero-phase high-pass on both signals), so that a DC offset best
 // mode removes on purpose is no error. Shared by best_quality and
-// plain_trellis, so that their figures compare.
+// plain_trellis (bench/best), so that their figures compare.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace voxkiln::bench {
+namespace voxkiln::quality {
 
 struct Score {
   double whole_db = 0;
@@ -24,4 +24,4 @@ Score score(const std::vector<float>& reference, const std::vector<int32_t>& dec
 // The chip model's accumulator values for `bytes`, from its reset state.
 std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes);
 
-}  // namespace voxkiln::bench
+}  // namespace voxkiln::quality
