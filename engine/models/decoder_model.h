@@ -318,4 +318,9 @@ ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes, int3
 // widely used emulator, and pdx2wav).
 inline constexpr int32_t kStarts[] = {0, -2};
 
+// How far inside a model's limits an accumulator kept from the start 0 must
+// stay so that a decoder started at -2 follows it 2 lower with no clamp
+// acting either (and one started at 0 follows a path made from -2 2 higher).
+inline constexpr int32_t kStartMargin = 2;
+
 }  // namespace voxkiln::models

@@ -65,7 +65,7 @@ struct SearchOptions {
 // How far inside the model's limits the search keeps the accumulator when no
 // clamp may act: a decoder that starts at -2 where the search starts at 0
 // then follows the same path 2 lower, with no clamp acting either.
-inline constexpr int32_t kStartMargin = 2;
+inline constexpr int32_t kStartMargin = models::kStartMargin;
 
 // The smallest delta the chip can make at the largest step is 1552 >> 3 = 194:
 // a range reaching 195 either side of 0 always has a code that stays inside.
