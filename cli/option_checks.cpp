@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "cli/batch/console.h"
 #include "codec/chip_rates.h"
 
 namespace voxkiln::cli {
@@ -182,6 +183,12 @@ CLI::Validator one_of(const std::vector<std::string>& names, const std::string& 
         return shown(text) + " is not " + what + " (" + listed + ")";
       },
       "{" + braced + "}");
+}
+
+std::string usage_hint(const std::string& command) {
+  const std::string program(kProgramName);
+  if (command.empty()) return "Run '" + program + " help' for the commands and their options.";
+  return "Run '" + program + " help " + command + "' for its options.";
 }
 
 void add_nibble_order_option(CLI::App& command, NibbleOrder& order, const std::string& what) {

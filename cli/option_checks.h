@@ -30,6 +30,10 @@ CLI::Validator finite_range(double min, double max, const std::string& unit = ""
 // One of names; what ("mode") names the kind in the message.
 CLI::Validator one_of(const std::vector<std::string>& names, const std::string& what);
 
+// The line after every usage error: "Run 'voxkiln help encode' for its
+// options.", or for the program's overview when `command` is empty.
+std::string usage_hint(const std::string& command);
+
 // --nibble-order low|high into order: the order of the codes in the ADPCM
 // files the command writes or reads (`what`: "writes", "reads").
 void add_nibble_order_option(CLI::App& command, NibbleOrder& order, const std::string& what);

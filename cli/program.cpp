@@ -111,9 +111,7 @@ int run_program(int argc, char** argv, std::string_view version) {
     if (!where.empty()) where.back() = ':', where += ' ';
     const std::string message = usage_text(error, failed);
     Console::get().error(std::string(kProgramName) + ": " + where + message);
-    Console::get().error("Run '" + std::string(kProgramName) + " help" +
-                         (command != nullptr ? " " + command->command.app->get_name() : std::string()) +
-                         "' for the options.");
+    Console::get().error(usage_hint(command != nullptr ? command->command.app->get_name() : std::string()));
     return kExitUsage;
   }
 

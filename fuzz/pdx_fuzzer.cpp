@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pdx/bank_format.h"
+#include "pdx/bank_identity.h"
 #include "pdx/bank_reader.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
@@ -43,6 +44,9 @@ constexpr uint64_t kMaxRewrittenBytes = 1 << 20;
 
 void check_bank(std::span<const uint8_t> bytes) {
   const pdx::BankReading reading = pdx::read_bank(bytes);
+  // A file that is named as something else than a bank says what it is.
+  const pdx::FileIdentity identity = pdx::identify_bank(bytes, bytes.size(), reading);
+  if ((identity.kind == pdx::FileKind::kBank) != identity.what.empty()) finding("identity without words");
   if (reading.entries < 0 || reading.entries > pdx::kMaxNotes) finding("entry count");
   if (uint64_t{pdx::kEntryBytes} * static_cast<uint64_t>(reading.entries) > bytes.size()) {
     finding("entries read beyond the file");

@@ -32,7 +32,7 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
 
 int usage_error(const std::string& command, const std::string& text) {
   Console::get().error(std::string(kProgramName) + ": " + command + ": " + text);
-  Console::get().error("Run '" + std::string(kProgramName) + " help " + command + "' for its options.");
+  Console::get().error(usage_hint(command));
   return kExitUsage;
 }
 

@@ -14,6 +14,7 @@
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
 #include "cli/commands.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/encode_options.h"
 #include "level/level.h"
 #include "models/decoder_model.h"
@@ -33,7 +34,7 @@ struct DecodeCommandOptions {
   int32_t rate = kDefaultChipRate;
   int32_t resample = 0;  // 0: none
   std::string format = "wav";
-  std::string model = "chip";
+  std::string model{models::model_name(models::DecoderModel::kChip)};
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
   std::optional<int32_t> start;  // the accumulator's start: the model's own when unset
 };
@@ -56,7 +57,9 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
 JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContainer container,
                       models::DecoderModel model, const models::ModelState& start, const FileTask& task) {
   if (task.input != "-" && soundio::input_kind(task.input) != soundio::InputKind::kAdpcm) {
-    throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files");
+    const std::string hint = pdx_command_hint(task.input);
+    throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files" +
+                                             (hint.empty() ? "" : "; " + hint));
   }
   soundio::OutputFile out(task.output, {task.force, task.input});
   std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
@@ -117,8 +120,7 @@ Command add_decode_command(CLI::App& command) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(one_of({"wav", "flac", "aiff"}, "a format"));
-  command.add_option("--model", options->model,
-                   "Decoder to play the file as, from where its players start: " + decoder_model_list())
+  command.add_option("--model", options->model, "Decoder to play the file as: " + decoder_models_listed(true))
       ->type_name("MODEL")
       ->capture_default_str()
       ->check(one_of(decoder_model_names(), "a decoder model"));

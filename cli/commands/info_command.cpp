@@ -12,6 +12,7 @@
 #include "cli/batch/console.h"
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
@@ -53,6 +54,8 @@ FileFacts read_facts(const std::string& path, NibbleOrder order) {
       counter.add(piece);
     }
     facts.adpcm = counter.stats();
+  } else if (const std::string hint = pdx_command_hint(path); !hint.empty()) {
+    throw soundio::FileError(path, "info reads sound and ADPCM files; " + hint);
   } else {
     soundio::SoundStream stream(path);
     std::vector<float> piece;

@@ -17,7 +17,6 @@
 #include "codec/adpcm.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
-#include "pipeline/pipeline.h"
 #include "report/analysis.h"
 #include "report/json.h"
 #include "report/picture.h"
@@ -83,14 +82,12 @@ ChosenRate choose_rate(const ReportCommandOptions& options, double source_second
   return chosen;
 }
 
-// The source's rate may be raised at most kMaxRateRatio times, as encode
-// allows: beyond that the copy at the ADPCM's rate grows without a bound.
+// The source's rate may be raised at most settings::kMaxRateRatio times, as
+// encode allows: beyond that the copy at the ADPCM's rate grows without a
+// bound.
 void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate) {
-  if (int64_t{rate} > kMaxRateRatio * int64_t{source_rate}) {
-    throw soundio::FileError(path, "cannot compare " + std::to_string(source_rate) + " Hz with " +
-                                       std::to_string(rate) + " Hz: at most " +
-                                       std::to_string(kMaxRateRatio) + " times the source's rate");
-  }
+  const std::string problem = settings::rate_ratio_problem(source_rate, rate);
+  if (!problem.empty()) throw soundio::FileError(path, problem);
 }
 
 // The check above from a sound file's header, before its samples are read:
@@ -101,7 +98,7 @@ void check_source_header(const ReportCommandOptions& options) {
   if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
   const soundio::SoundStream header(options.source);
   const int32_t least = options.rate_given ? options.rate : std::min(options.rate, kChipRates.back());
-  if (int64_t{least} > kMaxRateRatio * int64_t{header.info().rate}) {
+  if (!settings::ratio_allowed(header.info().rate, least)) {
     check_rate_ratio(options.source, header.info().rate, options.rate);
   }
 }
@@ -259,7 +256,7 @@ Command add_report_command(CLI::App& report) {
   add_nibble_order_option(*command, options->nibble_order, "reads");
   command
       ->add_option("--model", options->model,
-                   "The decoder model the file was encoded for, when known: " + decoder_model_list())
+                   "The decoder model the file was encoded for, when known: " + decoder_models_listed(false))
       ->type_name("MODEL")
       ->check(one_of(decoder_model_names(), "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")

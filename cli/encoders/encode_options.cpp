@@ -127,10 +127,13 @@ std::vector<std::string> decoder_model_names() {
   return names;
 }
 
-std::string decoder_model_list() {
+std::string decoder_models_listed(bool described) {
   std::string text;
-  for (const models::ModelRow& row : models::kModelRows) {
-    text += (text.empty() ? "" : ", ") + std::string(row.name) + " (" + std::string(row.summary) + ")";
+  for (size_t i = 0; i < models::kAllModels.size(); ++i) {
+    const models::DecoderModel model = models::kAllModels[i];
+    if (i > 0) text += i + 1 == models::kAllModels.size() ? " or " : ", ";
+    text += models::model_name(model);
+    if (described) text += " (" + std::string(models::model_summary(model)) + ")";
   }
   return text;
 }

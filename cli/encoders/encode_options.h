@@ -63,8 +63,8 @@ std::string chip_rate_problem(const EncoderOptions& options, const std::string& 
 // The decoder models' names in the order of models::kAllModels, as --model
 // takes them.
 std::vector<std::string> decoder_model_names();
-// "chip (the chip's 12-bit accumulator), clamp10 (a 10-bit clamp), ...": every
-// model with its few words, for help texts.
-std::string decoder_model_list();
+// The same as a help text says them: "chip, clamp10, leaky or unclamped",
+// each with what it does when `described`.
+std::string decoder_models_listed(bool described);
 
 }  // namespace voxkiln::cli

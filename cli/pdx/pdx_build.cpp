@@ -28,6 +28,7 @@
 #include "pdx/bank_format.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
+#include "pdx/list_writer.h"
 #include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
@@ -72,12 +73,38 @@ std::string file_key(const std::string& path) {
   return path;
 }
 
+// What the bank's record says of a note: the sample file and the line's
+// options, and the rate the note plays at (0 when its line gives none: an
+// ADPCM file without rate=).
+struct NoteRecord {
+  std::string path;
+  std::vector<std::string> options;
+  int32_t rate = 0;
+};
+
 struct Plan {
   std::vector<Piece> pieces;
   std::vector<pdx::NoteSource> notes;
   std::map<int, int> line_of_note;
+  std::map<int, NoteRecord> record_of_note;
   std::vector<pdx::ListProblem> problems;
 };
+
+// An ADPCM file's line may give only its rate, which is recorded: the data
+// is packed as it is.
+std::string adpcm_line_options(const pdx::ListDefinition& definition, int32_t& rate) {
+  for (const std::string& word : definition.options) {
+    if (word.rfind("rate=", 0) != 0) {
+      return "'" + word + "' applies to sound files; " + definition.written +
+             " is ADPCM and is packed as it is (its line may give only rate=HZ, the rate it plays at)";
+    }
+  }
+  EncoderOptions encoder;
+  encoder.settings.rate = 0;
+  std::string problem = apply_line_options(definition.options, encoder);
+  rate = encoder.settings.rate;
+  return problem;
+}
 
 // The notes and pieces of the parsed list, with the problems of each line's
 // options and of a bank that would overwrite one of its own samples.
@@ -93,12 +120,14 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     piece.adpcm = soundio::input_kind(definition.path) == soundio::InputKind::kAdpcm;
     piece.encoder = options.encoder;
     piece.line = definition.line;
-    std::string problem;
-    if (piece.adpcm && !definition.options.empty()) {
-      problem = "options apply to sound files; " + definition.written + " is ADPCM and is packed as it is";
-    } else {
-      problem = apply_line_options(definition.options, piece.encoder);
-      if (problem.empty()) problem = chip_rate_problem(piece.encoder, where(options.list, definition.line));
+    NoteRecord record{definition.path, definition.options, 0};
+    std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
+                                      : apply_line_options(definition.options, piece.encoder);
+    if (!piece.adpcm) record.rate = piece.encoder.settings.rate;
+    if (problem.empty() && record.rate != 0) {
+      EncoderOptions played = piece.encoder;
+      played.settings.rate = record.rate;
+      problem = chip_rate_problem(played, where(options.list, definition.line));
     }
     if (problem.empty() && soundio::same_file(definition.path, output)) {
       problem = "the bank " + output + " would replace this sample file";
@@ -120,6 +149,7 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     }
     plan.notes.push_back({definition.index, index});
     plan.line_of_note[definition.index] = definition.line;
+    plan.record_of_note[definition.index] = std::move(record);
   }
   std::stable_sort(plan.problems.begin(), plan.problems.end(),
                    [](const pdx::ListProblem& a, const pdx::ListProblem& b) { return a.line < b.line; });
@@ -171,6 +201,51 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
           }};
 }
 
+// The record beside a bank: a list that names every note's sample file from
+// the bank's folder with its line's options and the rate it plays at, so
+// that pdx extract knows each note's rate and pdx build makes the bank again.
+std::string record_path(const std::string& bank) { return with_extension(bank, "") + "_rates.pdl"; }
+
+// path as a list in folder names it: relative when both are on one root.
+std::string from_folder(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file = fs::absolute(path, error).lexically_normal();
+  const fs::path base = fs::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+  const fs::path relative = file.lexically_relative(base);
+  return (relative.empty() ? file : relative).generic_string();
+}
+
+// The record's text. Notes whose rate is not known (ADPCM files whose line
+// gives no rate=) are recorded without one, and their lines added to
+// `unrated`: the record claims no rate that nothing gave.
+std::string record_text(const Plan& plan, const std::string& bank, const std::string& list,
+                        std::vector<int>& unrated, std::string& error) {
+  std::vector<pdx::ListEntry> entries;
+  for (const auto& [index, record] : plan.record_of_note) {
+    pdx::ListEntry entry{index, from_folder(record.path, folder_of(bank)), {}};
+    for (const std::string& word : record.options) {
+      if (word.rfind("rate=", 0) != 0) entry.options.push_back(word);
+    }
+    if (record.rate == 0) {
+      unrated.push_back(plan.line_of_note.at(index));
+    } else {
+      entry.options.push_back(pdx::rate_option(record.rate));
+    }
+    entries.push_back(std::move(entry));
+  }
+  return pdx::write_list(std::move(entries),
+                         "The notes of " + file_name_of(bank) + " and the rate each plays at, written by voxkiln pdx "
+                         "build from " + file_name_of(list),
+                         error);
+}
+
+std::string lines_text(const std::vector<int>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < 8; ++i) text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+  return text + (lines.size() > 8 ? ", ..." : "");
+}
+
 // The least each piece takes in the bank, from the file system alone: an
 // ADPCM file's size, at least a byte for a sound file or a stream.
 std::vector<uint64_t> least_sizes(const std::vector<Piece>& pieces) {
@@ -204,13 +279,17 @@ int run_build(BuildOptions& options) {
   pdx::ParsedList list;
   try {
     const std::string text = read_pdx_list(list_name, options.encoding.encoding());
-    list = pdx::parse_list(text, folder_of(list_name), is_regular_file);
+    list = pdx::parse_list(text, folder_of(list_name), is_regular_file, folder_names_reader());
     // Refused before any work: the bank may not replace the list, nor an
     // existing file without -f.
     soundio::check_destination(output, {options.force, list_name});
+    soundio::check_destination(record_path(output), {options.force, list_name});
   } catch (const soundio::FileError& error) {
     console.error(file_message(error));
     return kExitInputFailed;
+  }
+  for (const pdx::ListProblem& note : list.notes) {
+    console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, note));
   }
   Plan plan = plan_pieces(list, options, output);
   for (const pdx::ListProblem& problem : plan.problems) {
@@ -243,15 +322,26 @@ int run_build(BuildOptions& options) {
   for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
   const pdx::BankBytes bank = pdx::write_bank(plan.notes, data);
   if (!bank.error.empty()) return refuse_bank(list_name, plan, bank.error, bank.error_index);
+  const std::string record = record_path(output);
+  std::vector<int> unrated;
+  std::string record_error;
+  const std::string record_list = record_text(plan, output, list_name, unrated, record_error);
+  if (!record_error.empty()) {
+    console.error(file_message(record, record_error + "; no bank written"));
+    return kExitInputFailed;
+  }
   try {
     soundio::OutputFile out(output, {options.force, list_name});
+    soundio::OutputFile record_out(record, {options.force, list_name});
     out.write(bank.bytes);
-    // Interrupted while writing: the temporary goes with `out`.
+    record_out.write({reinterpret_cast<const uint8_t*>(record_list.data()), record_list.size()});
+    // Interrupted while writing: the temporaries go with `out` and `record_out`.
     if (interrupt_flag().load()) {
       console.error(file_message(output, "interrupted; no bank written"));
       return kExitSignalBase + interrupt_signal();
     }
     out.commit();
+    record_out.commit();
   } catch (const soundio::FileError& error) {
     console.error(file_message(error));
     return kExitInputFailed;
@@ -261,7 +351,14 @@ int run_build(BuildOptions& options) {
     console.out(output + ": " + plural(static_cast<size_t>(banks), "bank", "banks") + ", " +
                 plural(plan.notes.size(), "note", "notes") + " (" +
                 plural(plan.pieces.size(), "piece", "pieces") + " of data), " +
-                std::to_string(bank.bytes.size()) + " bytes\n");
+                std::to_string(bank.bytes.size()) + " bytes; rates in " + record + "\n");
+  }
+  if (!unrated.empty()) {
+    console.error(file_message(list_name, plural(static_cast<int64_t>(unrated.size()), "ADPCM note gives",
+                                                 "ADPCM notes give") +
+                                              " no rate= (line" + (unrated.size() > 1 ? "s " : " ") +
+                                              lines_text(unrated) + "): the rate they play at is not recorded"
+                                              " (give it as rate=HZ after the file)"));
   }
   return kExitOk;
 }
@@ -291,12 +388,16 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "is direct mode (the default), notes 0-8255 straight through the banks. A FILE without\n"
       "extension is looked for as FILE.pcm, FILE.PCM, then FILE; relative names are taken\n"
       "from the list's folder ('\\' separates folders as '/' does); quote names with spaces\n"
-      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding) and its names\n"
-      "are looked up in UTF-8.\n\n"
+      "(\"my kick.wav\"). A list in Shift-JIS is read as such (see --encoding). As on the\n"
+      "X68000, a name not found as written is found whatever its case when one file matches\n"
+      "it, a Shift-JIS name on disk is found by its text, and a drive (A:\\) is dropped.\n\n"
       ".pcm, .adp and .adpcm files are packed byte for byte (--input-rate does not apply to them);\n"
-      "any other sound file is encoded with the options above, which a line may change for\n"
-      "its sample after the file: ") + kPdxLineOptionsHelp + ".\n"
-      "The same file at the same settings is stored once, shared by its notes.\n\n"
+      "their line may give rate=HZ, the rate they play at. Any other sound file is encoded\n"
+      "with the options above, which a line may change for its sample after the file: ") +
+      kPdxLineOptionsHelp + ".\n"
+      "The same file at the same settings is stored once, shared by its notes. Beside the\n"
+      "bank, NAME_rates.pdl records every note's file, options and rate: pdx extract plays\n"
+      "each note at its rate, and pdx build of it makes the same bank.\n\n"
       "Examples:\n"
       "  voxkiln pdx build drums.pdl                   drums.pdx beside the list\n"
       "  voxkiln pdx build song.pdl -o SONG.PDX -r 10417 --normalize\n"

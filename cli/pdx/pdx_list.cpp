@@ -119,6 +119,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
     return false;
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
+  if (!check_is_bank(path, bank.bytes, bank.size, reading)) return false;
   int64_t pieces = 0;
   uint64_t data_bytes = 0;
   for (const pdx::BankNote& note : reading.notes) {

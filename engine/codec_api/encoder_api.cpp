@@ -13,7 +13,7 @@
 #include "best/best_options.h"
 #include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
-#include "pipeline/pipeline.h"
+#include "settings/rates.h"
 #include "trellis/search_options.h"
 #include "voxkiln_codec.h"
 
@@ -27,8 +27,6 @@ struct voxkiln_encoder {
 
 namespace voxkiln::codec_api {
 namespace {
-
-bool rate_in_range(int32_t rate) { return rate >= VOXKILN_MIN_RATE && rate <= VOXKILN_MAX_RATE; }
 
 // Moves staged bytes into out[*written..capacity).
 void hand_out(voxkiln_encoder& encoder, uint8_t* out, size_t capacity, size_t& written) {
@@ -102,8 +100,10 @@ voxkiln_encoder_options complete(const voxkiln_encoder_options& options) {
 voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (options.size != sizeof(voxkiln_encoder_options)) return VOXKILN_ERROR_OPTIONS_SIZE;
   if (options.mode != VOXKILN_MODE_SEED && options.mode != VOXKILN_MODE_BEST) return VOXKILN_ERROR_BAD_MODE;
-  if (!rate_in_range(options.src_rate) || !rate_in_range(options.dst_rate)) return VOXKILN_ERROR_BAD_RATE;
-  if (int64_t{options.dst_rate} > int64_t{VOXKILN_MAX_RATIO} * options.src_rate) return VOXKILN_ERROR_BAD_RATE;
+  if (!settings::sound_rate_in_range(options.src_rate) || !settings::sound_rate_in_range(options.dst_rate) ||
+      !settings::ratio_allowed(options.src_rate, options.dst_rate)) {
+    return VOXKILN_ERROR_BAD_RATE;
+  }
   if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
@@ -126,7 +126,10 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
 
 }  // namespace voxkiln::codec_api
 
-static_assert(VOXKILN_MAX_RATIO == voxkiln::kMaxRateRatio, "seed mode's converter is built for this ratio");
+// The header's limits are the engine's (settings/rates.h), spelled for C.
+static_assert(VOXKILN_MIN_RATE == voxkiln::settings::kMinSoundRate &&
+              VOXKILN_MAX_RATE == voxkiln::settings::kMaxSoundRate &&
+              VOXKILN_MAX_RATIO == voxkiln::settings::kMaxRateRatio);
 static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_EFFORT == voxkiln::trellis::kMaxEffort);
 static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
               VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&

@@ -100,7 +100,7 @@ inline constexpr ModelRow kModelRows[] = {
      DeltaRule::kFourTerms, kChipIndexChange, AccumulatorRule::kSaturate, {-512, 511}, -2, {6, 0, false}},
     {DecoderModel::kLeaky, "leaky", "a 245/256 leak", "emulators with a leaking accumulator",
      DeltaRule::kFourTerms, kChipIndexChange, AccumulatorRule::kLeak, kChipLimits, 0, {4, 0, false}},
-    {DecoderModel::kUnclamped, "unclamped", "no limit", "simple extractors (pdx2wav)", DeltaRule::kFourTerms,
+    {DecoderModel::kUnclamped, "unclamped", "no limit, as simple players and extractors", "simple extractors (pdx2wav)", DeltaRule::kFourTerms,
      kChipIndexChange, AccumulatorRule::kNone, kChipLimits, -2, {4, 0, false}},
     {DecoderModel::kMdx, "mdx", "an 11-bit clamp, deltas computed once", "the MDX players (mdxmini and its kin)",
      DeltaRule::kOnce, kChipIndexChange, AccumulatorRule::kSaturate, {-1024, 1023}, 0, {5, 0, false}},
@@ -129,8 +129,11 @@ static_assert([] {
   return true;
 }());
 
-// The model's name (row(model).name).
+// The names of the command line and the reports ("chip", "clamp10", ...):
+// the rows' (kModelRows).
 std::string_view model_name(DecoderModel model);
+// What a model does, in a few words for a help text ("a 10-bit clamp").
+std::string_view model_summary(DecoderModel model);
 // The model of a name as model_name prints it (exact, lower case); nullopt
 // for anything else.
 std::optional<DecoderModel> parse_model(std::string_view name);

@@ -11,6 +11,11 @@ std::string_view model_name(DecoderModel model) {
   return index < kModelCount ? kModelRows[index].name : "unknown";
 }
 
+std::string_view model_summary(DecoderModel model) {
+  const auto index = static_cast<size_t>(model);
+  return index < kModelCount ? kModelRows[index].summary : "unknown";
+}
+
 std::optional<DecoderModel> parse_model(std::string_view name) {
   for (const ModelRow& r : kModelRows) {
     if (name == r.name) return r.model;

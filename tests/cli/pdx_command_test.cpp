@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"defined_twice", "5=ok.pcm\n\n5=ok.pcm\n", {"kit.pdl:3: note 5 is defined twice: first on line 1"}},
         Refusal{"not_a_definition", "ok.pcm\n", {"kit.pdl:1: not a definition: 'ok.pcm'"}},
         Refusal{"bad_option", "1=noise.wav rate=99\n2=ok.pcm gain=3\n",
-                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
+                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: 'gain=3' applies to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
         Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
@@ -388,31 +388,47 @@ TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
 TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
   WriteTone(Path("tom.wav"), 220.0, 22050, 0.1);
   Write("raw.pcm", Adpcm(20, 6));
-  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n");
-  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, voxkiln::cli::kExitOk);
-  std::filesystem::copy_file(Path("kit.pdl"), Path("elsewhere.pdl"));
+  Write("slow.pcm", Adpcm(20, 7));
+  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n3=slow.pcm rate=5208\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  // The ADPCM file without rate= is named: its rate is known to nobody.
+  EXPECT_THAT(built.err, HasSubstr("1 ADPCM note gives no rate= (line 3)"));
+  const Bytes record = Read("kit_rates.pdl");
+  const std::string record_text(record.begin(), record.end());
+  EXPECT_EQ(record_text.substr(record_text.find('\n') + 1),
+            "0=tom.wav rate=7813\n1=tom.wav rate=15625\n2=raw.pcm\n3=slow.pcm rate=5208\n");
+  WriteText("elsewhere.pdl", "0=tom.wav rate=7813\n1=tom.wav\n3=slow.pcm rate=5208\n");
   struct Case {
     std::vector<std::string> arguments;
-    std::vector<int> rates;  // of notes 0, 1, 2
+    std::vector<int> rates;  // of notes 0..3
+    std::vector<std::string> summary;
   };
   const Case cases[] = {
-      {{"-d", Path("beside")}, {7813, 15625, 15625}},
-      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417}},
+      // The record beside the bank, which pdx build wrote.
+      {{"-d", Path("beside")}, {7813, 15625, 15625, 5208},
+       {"rates: 3 notes from " + Path("kit_rates.pdl") + ", 1 note at the default 15625 Hz (no list gives theirs)"}},
+      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417, 5208},
+       {"rates: 2 notes from " + Path("elsewhere.pdl") + ", 2 notes at -r 10417 Hz"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"pdx", "extract", Path("kit.pdx"), "--format", "wav"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const CommandRun run = Voxkiln(arguments);
     ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("rates from "));
-    for (int note = 0; note < 3; ++note) {
+    for (const std::string& words : c.summary) EXPECT_THAT(run.out, HasSubstr(words));
+    for (int note = 0; note < 4; ++note) {
       const auto sound = soundio::read_sound(c.arguments[1] + "/kit_00" + std::to_string(note) + ".wav");
       EXPECT_EQ(sound.info.rate, c.rates[note]) << c.arguments[1] << " note " << note;
     }
   }
+  // Without any list, no list is named as a source.
+  std::filesystem::remove(Path("kit_rates.pdl"));
   std::filesystem::remove(Path("kit.pdl"));
   const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
   ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
+  EXPECT_THAT(unlisted.out, HasSubstr("rates: 4 notes at the default 15625 Hz\n"));
+  EXPECT_THAT(unlisted.out, testing::Not(HasSubstr(" from ")));
   EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
 
   // A list beside the bank that cannot be decoded is a warning: the notes
@@ -422,7 +438,7 @@ TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
       Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("undecodable"), "--format", "wav"});
   ASSERT_EQ(undecodable.status, voxkiln::cli::kExitOk) << undecodable.err;
   EXPECT_THAT(undecodable.err, HasSubstr("kit.pdl:1:3: neither UTF-8 nor Shift-JIS text"));
-  EXPECT_THAT(undecodable.err, HasSubstr("; every note plays at 15625 Hz"));
+  EXPECT_THAT(undecodable.err, HasSubstr("; its notes' rates are not taken from it"));
   EXPECT_EQ(soundio::read_sound(Path("undecodable/kit_000.wav")).info.rate, 15625);
   const CommandRun asked = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("asked"), "--format", "wav",
                                     "--list", Path("kit.pdl")});
@@ -462,6 +478,78 @@ TEST_F(PdxCommandTest, BanksFromPipesAndDevicesAreReadWithinTheLimit) {
   const CommandRun endless = Voxkiln({"pdx", "list", "/dev/zero"});
   EXPECT_EQ(endless.status, voxkiln::cli::kExitInputFailed);
   EXPECT_THAT(endless.err, HasSubstr("voxkiln: /dev/zero: too large for a PDX bank: more than 4294967295 bytes"));
+}
+
+// Files that are no bank, given to the commands that read banks: each named
+// for what it is, exit 1, and nothing written (not even the folder of -d).
+TEST_F(PdxCommandTest, AFileThatIsNoBankIsNamedForWhatItIs) {
+  WriteTone(Path("kick.wav"), 60.0, 22050, 0.05);
+  Write("kick.aiff", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'});
+  WriteText("drums.pdl", "* a kit\n36=kick.wav\n38 snare\n");
+  WriteText("notes.txt", "bring the kick samples on Friday\n");
+  const std::string song = "My song\r\n\x1A" "drums";
+  Bytes mdx(song.begin(), song.end());
+  mdx.resize(mdx.size() + 40, 0);
+  Write("song.mdx", mdx);
+  Write("empty.pdx", {});
+  Write("noise.pdx", Adpcm(3000, 5));
+  Write("kick.pcm", Adpcm(3000, 6));
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"kick.wav", "kick.wav: is a WAVE sound file, not a PDX bank"},
+      {"kick.aiff", "kick.aiff: is an AIFF sound file, not a PDX bank"},
+      {"drums.pdl", "drums.pdl: is a bank list: build it with `voxkiln pdx build`"},
+      {"notes.txt", "notes.txt: is a text file, not a PDX bank"},
+      {"song.mdx", "song.mdx: is an MDX song, not a PDX bank"},
+      {"empty.pdx", "empty.pdx: is empty, not a PDX bank"},
+      {"noise.pdx", "noise.pdx: is not a PDX bank: "},
+      {"kick.pcm", "(by its name an ADPCM file, which `voxkiln decode` and `voxkiln info` read)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"pdx", "list", Path(c.file)},
+          std::vector<std::string>{"pdx", "list", "--json", Path(c.file)},
+          std::vector<std::string>{"pdx", "extract", Path(c.file), "-d", Path("out")}}) {
+      const CommandRun run = Voxkiln(arguments);
+      EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+      EXPECT_THAT(run.err, HasSubstr(c.message));
+      // One line: no table of nonsense after it.
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_THAT(run.out, testing::AnyOf("", "[]\n"));
+    }
+    EXPECT_FALSE(Exists("out"));
+  }
+  // The sound and ADPCM commands point at the pdx commands for a bank.
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("drums.pdl"), "-o", Path("real.pdx")}).status, voxkiln::cli::kExitInputFailed);
+  Write("drums.pdx", Read("noise.pdx"));
+  for (const char* command : {"info", "decode"}) {
+    const CommandRun run = Voxkiln({command, Path("drums.pdx")});
+    EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed) << command;
+    EXPECT_THAT(run.err, HasSubstr("drums.pdx: ")) << command;
+    EXPECT_THAT(run.err, HasSubstr("a .pdx is a PDX bank: `voxkiln pdx list` shows its notes")) << command;
+  }
+}
+
+// A list from an X68000 disk against the files as they were copied: folder
+// and names in another case, a Shift-JIS name on disk, a drive.
+TEST_F(PdxCommandTest, AListFromAnX68000DiskFindsItsFiles) {
+  std::filesystem::create_directory(Path("PCM"));
+  Write("PCM/sd.pcm", Adpcm(30, 1));
+  Write("PCM/\x83\x68\x83\x89\x83\x80.pcm", Adpcm(40, 2));  // ドラム.pcm in Shift-JIS
+  Write("bd.pcm", Adpcm(50, 3));
+  // The list in Shift-JIS too, as it was written there.
+  WriteText("kit.pdl", "1=pcm\\SD.PCM\n2=PCM\\\x83\x68\x83\x89\x83\x80.PCM\n3=A:\\BD.PCM\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:3: 'A:\\BD.PCM': the drive A: is dropped"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_EQ(NoteData(bank, 1), Adpcm(30, 1));
+  EXPECT_EQ(NoteData(bank, 2), Adpcm(40, 2));
+  EXPECT_EQ(NoteData(bank, 3), Adpcm(50, 3));
 }
 
 }  // namespace

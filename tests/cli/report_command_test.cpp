@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the source: give -r 7813"},
         RefusalCase{"RateGivenFits", {"tone.wav", "slow.pcm", "-r", "7813"}, 0, "at 7813 Hz, encoded for"},
         RefusalCase{"RateBeyond64TimesTheSource", {"low.wav", "tone.pcm"}, 1,
-                    "low.wav: cannot compare 200 Hz with 15625 Hz: at most 64 times the source's rate"}),
+                    "low.wav: cannot convert 200 Hz to 15625 Hz: at most 64 times the source's rate"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -395,6 +395,11 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.screenshot({ path: path.join(SHOTS, 'pdx-bank.png'), fullPage: true });
   const list = path.join(page.downloads, 'kit.pdl');
   assert.equal(fs.readFileSync(list, 'utf8'), pdl.toString('utf8'));
+  // Every note's line records the rate it was converted at.
+  const rate = await page.$eval('#rate', (el) => el.value);
+  const lines = pdl.toString('utf8').split('\n').filter((l) => /^\d+=/.test(l));
+  assert.equal(lines.length, 3);
+  for (const line of lines) assert.match(line, /^\d+$/.test(rate) ? new RegExp(` rate=${rate}$`) : / rate=\d+$/, line);
   const reference = path.join(WORK, 'cli-kit.pdx');
   voxkiln('pdx', 'build', list, '-o', reference, '-f');
   assert.ok(pdx.equals(fs.readFileSync(reference)), 'page bank and voxkiln pdx build differ');
@@ -412,7 +417,7 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   const silence = path.join(WORK, 'fixtures', 'silence.flac');
   execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32, flac, silence, fixtures.spikes]);
+                        fixtures.float32, flac, silence, fixtures.spikes, fixtures.oneHertz]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
   for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac', 'spikes.wav']) {
@@ -439,6 +444,9 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
   assert.equal(state['silence.flac'].state, 'failed');
   assert.match(state['silence.flac'].message, /plays for 30 minutes, more than the page takes/);
+  // Best mode keeps the rate ratio seed mode and the command line keep.
+  assert.equal(state['one-hertz.wav'].state, 'failed');
+  assert.match(state['one-hertz.wav'].message, /cannot convert 1 Hz to 15625 Hz: at most 64 times the source's rate/);
   // The row names the file in its message.
   const shown = await page.$$eval('#file-list [data-state="failed"] .file-message', (els) => els.map((e) => e.textContent));
   assert.ok(shown.some((text) => text.startsWith('huge.wav: ')), shown.join(' | '));

@@ -393,7 +393,7 @@ function renderBankTable(noted) {
 
 function bankNotes() {
   return files.filter((f) => f.state === 'done' && f.note !== '')
-      .map((f) => ({ index: Number(f.note), name: f.pcmName, bytes: f.result.adpcm }));
+      .map((f) => ({ index: Number(f.note), name: f.pcmName, bytes: f.result.adpcm, rate: f.result.settings.rate }));
 }
 
 async function makeBank() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "settings/rates.h"
 #include "wasm/wave_reader.h"
 
 namespace voxkiln::web {
@@ -51,7 +52,7 @@ Format parse_comm(const std::vector<uint8_t>& comm, bool aifc) {
   const int bits = be16(&comm[6]);
   const double rate = extended(&comm[8]);
   if (format.channels < 1) throw InputError("damaged AIFF header: 0 channels");
-  if (!(rate >= 1 && rate <= 1536000) || rate != std::floor(rate)) {
+  if (!(rate >= settings::kMinSoundRate && rate <= settings::kMaxSoundRate) || rate != std::floor(rate)) {
     throw InputError("damaged AIFF header: a rate of " + std::to_string(rate) + " Hz");
   }
   format.rate = static_cast<int32_t>(rate);

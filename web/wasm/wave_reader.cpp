@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "riff/riff.h"
+#include "settings/rates.h"
 
 namespace voxkiln::web {
 namespace {
@@ -58,7 +59,7 @@ Format parse_format(const std::vector<uint8_t>& fmt) {
     throw InputError("damaged WAVE header: " + std::to_string(format.channels) + " channels, more than " +
                      std::to_string(kMaxChannels));
   }
-  if (rate < 1 || rate > 1536000) {
+  if (!settings::sound_rate_in_range(rate)) {
     throw InputError("damaged WAVE header: a rate of " + std::to_string(rate) + " Hz");
   }
   format.rate = static_cast<int32_t>(rate);
