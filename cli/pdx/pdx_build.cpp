@@ -33,6 +33,7 @@
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
+#include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -282,6 +283,10 @@ int run_build(BuildOptions& options) {
     return usage_error("pdx build", "--rate: " + problem);
   }
   const std::string& list_name = options.list;
+  if (list_name == soundio::kStandardStream && options.output.empty()) {
+    return usage_error("pdx build", "a list from standard input (-) has no name to give the bank; name it with "
+                                    "-o BANK.pdx, or -o - for standard output");
+  }
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {
