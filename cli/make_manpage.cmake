@@ -95,6 +95,8 @@ function(roff_help text out)
         string(STRIP "${description}" description)
       endif()
       roff_escape("${tag}" tag)
+      # A long list of values in a tag may break after each of its marks.
+      string(REGEX REPLACE "([|,:])" "\\1\\\\:" tag "${tag}")
       string(APPEND roff ".TP\n\\fB${tag}\\fR\n")
       if(NOT description STREQUAL "")
         roff_escape("${description}" description)
