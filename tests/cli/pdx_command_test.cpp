@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
 #include "cli/batch/exit_status.h"
 #include "cli/program.h"
@@ -202,6 +203,9 @@ struct Refusal {
   std::string list;
   std::vector<std::string> says;  // each in the messages
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class PdxBuildRefusalTest : public PdxCommandTest, public testing::WithParamInterface<Refusal> {};
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "report/json_reader.h"
 #include "run_voxkiln.h"
@@ -85,6 +86,9 @@ struct RefusalCase {
   int exit_code;
   const char* message;  // part of standard error, or of standard output for exit 0
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "codec/adpcm.h"
 #include "json_reader.h"
 #include "report/analysis.h"
+#include "report/derived_figures.h"
 #include "report/json.h"
 #include "report/picture.h"
 #include "report/table.h"
@@ -218,6 +220,49 @@ TEST(Json, ParsesAndHoldsTheTablesNumbers) {
   EXPECT_TRUE(some_clipping) << "the fixture should make the 10-bit model clip";
 }
 
+TEST(Figures, ATooWideFigureIsWrittenInAShorterForm) {
+  const struct {
+    double value;
+    int decimals;
+    size_t width;
+    const char* expected;
+  } kCases[] = {
+      {-33.193, 3, 11, "-33.193"},           {-1094142.757, 3, 11, "-1094142.76"}, {-1094142.757, 3, 8, "-1094143"},
+      {-1094142.757, 3, 7, "-1.09M"},        {123456789012.0, 0, 11, "123G"},    {999999.0, 0, 5, "1.00M"},
+      {-4.2e15, 2, 8, "-4200T"},             {-4.2e15, 2, 5, "-4e+15"},            {4.2e18, 0, 7, "4.2e+18"},
+      {std::nan(""), 2, 2, "n/a"},           {-INFINITY, 2, 3, "-inf"},            {0.5, 2, 1, "0"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(fitted_figure(c.value, c.decimals, c.width), c.expected) << c.value << " in " << c.width;
+  }
+}
+
+// A model whose accumulator runs away has figures far wider than a column:
+// each is written shorter, and every row still has one figure per model.
+TEST(Table, FiguresThatRunAwayKeepTheirColumnsApart) {
+  Fixture f = make_fixture(2.0, 2.0);
+  Report report = f.analysis.report;
+  for (ModelFigures& m : report.models) {
+    if (m.model != models::DecoderModel::kUnclamped) continue;
+    m.levels.dc_whole = -1.0e7 * m.full_scale();
+    m.levels.dc_worst_window = -2.6e9 * m.full_scale();
+    m.levels.at_min = 123456789012;
+    m.alignment.gain = 32768.5;
+  }
+  const std::string text = format_table(report);
+  const TableCells table = parse_table(text);
+  ASSERT_FALSE(table.empty()) << text;
+  for (const auto& [row, cells] : table) {
+    if (row.first.starts_with("*") || row.first.starts_with("note")) continue;
+    EXPECT_EQ(cells.size(), models::kAllModels.size()) << row.first << " " << row.second << "\n" << text;
+    for (const std::string& cell : cells) EXPECT_LE(cell.size(), 11u) << cell;
+  }
+  EXPECT_EQ(table.at({"DC, whole", "% FS"}).back(), "-1000000000");
+  EXPECT_EQ(table.at({"DC, worst 1 s", "% FS"}).back(), "-260G");
+  EXPECT_EQ(table.at({"at lower limit", "samples"}).back(), "123G");
+  EXPECT_EQ(table.at({"gain", "x"}).back(), "32768.5000");
+}
+
 // Whether a file leans on the chip's clamp, and where the clamp-free decoder
 // plays it differently: the fixture stays inside the chip's range; the same
 // bytes with a run of the largest rising code in the middle hold the chip at
@@ -318,6 +363,9 @@ struct BadInputCase {
   double adpcm_seconds;
   const char* note;  // part of the note the report must carry
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 

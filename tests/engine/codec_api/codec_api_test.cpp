@@ -12,9 +12,11 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
 #include "best/best_encoder.h"
 #include "best/hq_best.h"
@@ -52,9 +54,12 @@ struct EncoderDeleter {
 };
 using EncoderPtr = std::unique_ptr<voxkiln_encoder, EncoderDeleter>;
 
+// The helpers below stop the test (GoogleTest reports the exception as its
+// failure) when what they make cannot be made, rather than hand on
+// something that is not there.
 voxkiln_encoder_options options_for(int32_t mode, int32_t src_rate, int32_t dst_rate) {
   voxkiln_encoder_options options;
-  EXPECT_EQ(voxkiln_encoder_options_init(&options), VOXKILN_OK);
+  if (voxkiln_encoder_options_init(&options) != VOXKILN_OK) throw std::runtime_error("the options cannot be set up");
   options.mode = mode;
   options.src_rate = src_rate;
   options.dst_rate = dst_rate;
@@ -63,7 +68,10 @@ voxkiln_encoder_options options_for(int32_t mode, int32_t src_rate, int32_t dst_
 
 EncoderPtr make_encoder(const voxkiln_encoder_options& options) {
   voxkiln_encoder* encoder = nullptr;
-  EXPECT_EQ(voxkiln_encoder_create(&options, &encoder), VOXKILN_OK);
+  const voxkiln_status status = voxkiln_encoder_create(&options, &encoder);
+  if (status != VOXKILN_OK || !encoder) {
+    throw std::runtime_error("the encoder cannot be made: status " + std::to_string(status));
+  }
   return EncoderPtr(encoder);
 }
 
@@ -129,6 +137,10 @@ std::vector<uint8_t> api_bytes(voxkiln_encoder* encoder, const std::vector<Sampl
       }
       EXPECT_EQ(status, VOXKILN_OK);
       if (status != VOXKILN_OK) return bytes;
+      if (used == 0 && written == 0) {
+        ADD_FAILURE() << "a write took no sample and wrote no byte";
+        return bytes;
+      }
       EXPECT_TRUE(used > 0 || written == capacity);
       bytes.insert(bytes.end(), room.begin(), room.begin() + static_cast<ptrdiff_t>(written));
       done += used;
@@ -144,6 +156,10 @@ std::vector<uint8_t> api_bytes(voxkiln_encoder* encoder, const std::vector<Sampl
       EXPECT_EQ(status, VOXKILN_OK);
       break;
     }
+    if (written == 0) {
+      ADD_FAILURE() << "the finish asked for more room and wrote nothing";
+      break;
+    }
   }
   return bytes;
 }
@@ -154,6 +170,9 @@ struct SeedCase {
   int32_t dst;
   double gain;
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
 
 class SeedMode : public testing::TestWithParam<SeedCase> {};
 
@@ -210,11 +229,19 @@ TEST(Memory, SeedModeAndDecoderAllocateNothingAfterCreation) {
       voxkiln_encoder_write_s16(encoder.get(), samples.data() + at, samples.size() - at, &used, out.data(), out.size(),
                                 &written);
     }
+    if (used == 0 && written == 0) {
+      ADD_FAILURE() << "a write at sample " << at << " took no sample and wrote no byte";
+      break;
+    }
     voxkiln_decoder_decode(decoder, out.data(), written, decoded.data(), decoded.size(), &written);
     at += used;
   }
   size_t written = 0;
   while (voxkiln_encoder_finish(encoder.get(), out.data(), out.size(), &written) == VOXKILN_MORE_OUTPUT) {
+    if (written == 0) {
+      ADD_FAILURE() << "the finish asked for more room and wrote nothing";
+      break;
+    }
   }
   counting = false;
   EXPECT_EQ(allocations, 0);
@@ -338,6 +365,9 @@ struct OptionCase {
   std::function<void(voxkiln_encoder_options&)> change;
   voxkiln_status expected;
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class EncoderOptions : public testing::TestWithParam<OptionCase> {};
 

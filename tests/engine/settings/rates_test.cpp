@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace voxkiln::settings {
 namespace {
 
@@ -13,6 +15,9 @@ struct RatioCase {
   int64_t dst;
   const char* problem;  // "" when allowed
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 
 class RateRatio : public ::testing::TestWithParam<RatioCase> {};
 

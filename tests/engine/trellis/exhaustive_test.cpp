@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@
 #include "models/decoder_model.h"
 #include "trellis/search_encoder.h"
 #include "trellis/search_options.h"
+
+namespace voxkiln::models {
+// Printed as its name in test lists and failures.
+inline void PrintTo(DecoderModel model, std::ostream* os) { *os << model_name(model); }
+}  // namespace voxkiln::models
 
 namespace {
 
