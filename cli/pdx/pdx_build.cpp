@@ -182,7 +182,7 @@ std::vector<std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piec
   return encoders;
 }
 
-double encode_piece(Piece& piece, const Encoder& encoder) {
+EncodeOutcome encode_piece(Piece& piece, const Encoder& encoder) {
   const std::unique_ptr<SampleStream> source =
       open_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, piece.encoder.keep_truncated, {}, 1},
                   piece.encoder.settings.level.normalize);
@@ -196,19 +196,22 @@ double encode_piece(Piece& piece, const Encoder& encoder) {
 // highest chip rate below its own at which it keeps within them. The length
 // scales with the rate, so the first rate tried is the one the scaled length
 // fits; a rate whose bytes still do not fit gives way to the next.
-void fit_piece(Piece& piece) {
+// Returns the last encoding's outcome.
+EncodeOutcome fit_piece(Piece& piece) {
   const int32_t asked = piece.encoder.settings.rate;
   const uint64_t first_bytes = piece.bytes.size();
+  EncodeOutcome encoded;
   for (const int32_t rate : kChipRates) {
-    if (piece.bytes.size() <= piece.fit_bytes) return;
+    if (piece.bytes.size() <= piece.fit_bytes) break;
     if (rate >= asked) continue;
     const double scaled = static_cast<double>(first_bytes) * rate / asked;
     if (scaled > static_cast<double>(piece.fit_bytes) && rate != kChipRates.back()) continue;
     EncodeSettings settings = piece.encoder.settings;
     settings.rate = rate;
-    encode_piece(piece, *find_encoder_mode(piece.encoder.mode)->make(settings));
+    encoded = encode_piece(piece, *find_encoder_mode(piece.encoder.mode)->make(settings));
     piece.fitted_rate = rate;
   }
+  return encoded;
 }
 
 // The job that reads or encodes a piece. A failure names the list's line and
@@ -217,17 +220,24 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
   return {piece.path, input_weight(piece.path), [&piece, &list, encoder] {
             try {
               double seconds = 0.0;
+              std::vector<std::string> warnings;
               if (piece.adpcm) {
                 piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                seconds = encode_piece(piece, *encoder);
-                if (piece.fit_bytes > 0) fit_piece(piece);
+                EncodeOutcome encoded = encode_piece(piece, *encoder);
+                if (piece.fit_bytes > 0 && piece.bytes.size() > piece.fit_bytes) encoded = fit_piece(piece);
+                seconds = encoded.seconds;
+                for (const std::string& warning : encoded.warnings) {
+                  warnings.push_back(file_message(where(list, piece.line), piece.path + ": " + warning));
+                }
               }
               if (piece.bytes.empty()) {
                 throw soundio::FileError(piece.path, "holds no ADPCM data; a note needs at least one byte");
               }
-              return JobOutcome{seconds, {}};
+              JobOutcome outcome(seconds, {});
+              outcome.warnings = std::move(warnings);
+              return outcome;
             } catch (const soundio::FileError& error) {
               throw soundio::FileError(where(list, piece.line), error.file() + ": " + error.what());
             }

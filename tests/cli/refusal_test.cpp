@@ -44,6 +44,14 @@ const Refusal kRefusals[] = {
      "voxkiln: truncated.flac: truncated: its stream info states 22050 frames"},
     {"truncated_wave_report", {"report", "short.wav", "tone.pcm"}, 1,
      "voxkiln: short.wav: truncated: its data chunk states 8820 bytes of samples, but the file ends after"},
+    // The refusal of a truncated source names the option that reads it.
+    {"truncated_names_the_option", {"encode", "short.wav", "--mode", "seed"}, 1,
+     "%); --keep-truncated converts what it holds\n"},
+    // A source too short for one byte of ADPCM is no empty file.
+    {"too_short", {"encode", "one.wav"}, 1,
+     "voxkiln: one.wav: is too short to make one byte of ADPCM: 1 sample at 44100 Hz, and a byte holds two "
+     "samples at 15625 Hz\n"},
+    {"too_short_seed_mode", {"encode", "one.wav", "--mode", "seed"}, 1, "voxkiln: one.wav: is too short"},
     {"folder_as_input", {"encode", "folder.wav"}, 1, "voxkiln: folder.wav: is a folder"},
     {"missing_input", {"encode", "absent.wav"}, 1, "voxkiln: absent.wav: no such file"},
     {"unreadable_input", {"encode", "locked.wav"}, 1, "voxkiln: locked.wav: cannot open: Permission denied", true},
@@ -146,6 +154,7 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
                               sound_fixtures::tone(1000, 1000, 100, 0.5));
+  sound_fixtures::write_sound(folder / "one.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, {0.5f});
   test_files::WriteBytes(folder / "tone.pcm", {0x11, 0x22});
   test_files::WriteBytes(folder / "existing.pcm", kExisting);
   const std::vector<float> short_tone = sound_fixtures::tone(441, 22050, 440, 0.5);
