@@ -35,6 +35,7 @@
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
+#include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -380,6 +381,10 @@ int run_build(BuildOptions& options) {
   if (!driver_problem.empty()) return usage_error("pdx build", driver_problem);
   if (options.fit && drivers.empty()) return usage_error("pdx build", "--fit needs --driver: the drivers to fit");
   const std::string& list_name = options.list;
+  if (list_name == soundio::kStandardStream && options.output.empty()) {
+    return usage_error("pdx build", "a list from standard input (-) has no name to give the bank; name it with "
+                                    "-o BANK.pdx, or -o - for standard output");
+  }
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {

@@ -152,19 +152,20 @@ extern "C" {
 
 voxkiln_status voxkiln_encoder_options_init_sized(voxkiln_encoder_options* options, size_t size) {
   if (!options) return VOXKILN_ERROR_NULL_POINTER;
-  // Best mode's defaults are every mode's: no source rate, 15625 Hz out,
-  // the chip, gain 1.
+  // Best mode, with its defaults, which are every mode's: no source rate,
+  // 15625 Hz out, the chip, gain 1.
   voxkiln_encoder_options defaults{};
   defaults.size = sizeof defaults;
   defaults.version = VOXKILN_ENCODER_OPTIONS_VERSION;
-  defaults.mode = VOXKILN_MODE_SEED;
+  defaults.mode = VOXKILN_MODE_BEST;
   voxkiln::codec_api::put_best_options(voxkiln::best::BestOptions{}, defaults);
   if (size == sizeof defaults) {
     *options = defaults;
     return VOXKILN_OK;
   }
   if (size == sizeof(voxkiln::codec_api::OptionsBeforeUseClamp)) {
-    // The first interface's layout, with its defaults.
+    // The first interface's layout, with its defaults: seed mode was its
+    // default, and the programs built for it keep what they were built for.
     const voxkiln::codec_api::OptionsBeforeUseClamp old{
         size,           defaults.src_rate,    defaults.dst_rate,  VOXKILN_MODE_SEED,
         defaults.model, defaults.effort,      defaults.gain,      defaults.headroom_db,

@@ -5,7 +5,7 @@
  * decoder turns bytes back into 16-bit samples under a chosen decoder model.
  *
  *   voxkiln_encoder_options options;
- *   voxkiln_encoder_options_init(&options);
+ *   voxkiln_encoder_options_init(&options);   (best mode, 15625 Hz)
  *   options.src_rate = 44100;
  *   voxkiln_encoder *encoder;
  *   if (voxkiln_encoder_create(&options, &encoder) != VOXKILN_OK) ...
@@ -58,9 +58,9 @@ extern "C" {
 
 /* The library's version; voxkiln_codec_version() gives the same as text. */
 #define VOXKILN_CODEC_VERSION_MAJOR 0
-#define VOXKILN_CODEC_VERSION_MINOR 1
+#define VOXKILN_CODEC_VERSION_MINOR 2
 #define VOXKILN_CODEC_VERSION_PATCH 0
-#define VOXKILN_CODEC_VERSION "0.1.0"
+#define VOXKILN_CODEC_VERSION "0.2.0"
 
 /* What a call did. 0 and above: success; below 0: an error. */
 typedef enum voxkiln_status {
@@ -93,10 +93,12 @@ VOXKILN_CODEC_API const char *voxkiln_codec_version(void);
 typedef enum voxkiln_mode {
   /* The engine's own pipeline: a 4th-order low-pass, cubic-spline rate
    * conversion and the greedy encoder; for 16-bit input byte for byte what
-   * voxkilnwin and `voxkiln encode --mode seed` write. */
+   * voxkilnwin and `voxkiln encode --mode seed` write. Asked for by name:
+   * best mode is the default. */
   VOXKILN_MODE_SEED = 0,
   /* DC high-pass, high-quality rate conversion and a search against the
-   * decoder model: the best output this project knows how to make. */
+   * decoder model: the best output this project knows how to make, and the
+   * default, as for `voxkiln encode`. */
   VOXKILN_MODE_BEST = 1
 } voxkiln_mode;
 
@@ -128,7 +130,10 @@ typedef struct voxkiln_encoder_options {
   size_t size;
   int32_t src_rate;      /* Hz, of the samples written; no default */
   int32_t dst_rate;      /* Hz, of the ADPCM; default 15625 */
-  int32_t mode;          /* voxkiln_mode; default VOXKILN_MODE_SEED */
+  /* voxkiln_mode; default VOXKILN_MODE_BEST (since 0.2.0; before, and for
+   * programs built before, VOXKILN_MODE_SEED): ask for VOXKILN_MODE_SEED
+   * for voxkilnwin's bytes. */
+  int32_t mode;
   /* Best mode: the model the search encodes for. Seed mode encodes for the
    * chip only (VOXKILN_MODEL_CHIP). Default VOXKILN_MODEL_CHIP. */
   int32_t model;

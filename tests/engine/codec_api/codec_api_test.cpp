@@ -295,6 +295,19 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   }
 }
 
+// A program that sets only the source rate gets best mode at its defaults,
+// as `voxkiln encode` does; the compatible bytes are asked for by name.
+TEST(Options, DefaultToBestMode) {
+  const std::vector<int16_t> samples = test_signal(22050, 0.5);
+  voxkiln_encoder_options options;
+  ASSERT_EQ(voxkiln_encoder_options_init(&options), VOXKILN_OK);
+  EXPECT_EQ(options.mode, VOXKILN_MODE_BEST);
+  options.src_rate = 22050;
+  voxkiln::best::BestOptions best;
+  best.src_rate = 22050;
+  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), voxkiln::best::encode_best(to_float(samples), best));
+}
+
 // This header's layout is known by its size and version together, and
 // use_clamp is read from it; the sized init writes nothing for a size no
 // layout had. (Callers of the layout before use_clamp: old_caller_test.cpp.)
