@@ -550,7 +550,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "Examples:\n"
       "  voxkiln pdx build drums.pdl                   drums.pdx beside the list\n"
       "  voxkiln pdx build song.pdl -o SONG.PDX -r 10417 --normalize\n"
-      "  voxkiln pdx build kit.pdl --driver mxdrv --fit   every note whole without pcm8\n"
+      "  voxkiln pdx build song.pdl -o SONG.PDX -f --driver mxdrv --fit   (without pcm8)\n"
       "  36=kick.wav gain=-3   (a line: note 36 plays kick.wav 3 dB quieter)");
   return {command, [options] { return run_build(*options); }};
 }
