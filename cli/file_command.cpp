@@ -35,6 +35,15 @@ void check_input_exists(const std::string& input) {
                                           : "no such file");
 }
 
+// Whether every output the input makes is there already (-n skips it).
+bool outputs_exist(const OutputTarget& target, const FileWork& work) {
+  const auto exists = [](const std::string& path) {
+    struct stat status {};
+    return path != "-" && stat(path.c_str(), &status) == 0;
+  };
+  return exists(target.output) && (!work.companion || exists(work.companion(target.output)));
+}
+
 }  // namespace
 
 void add_file_arguments(CLI::App& command, const CommandSpec& spec, FileArguments& arguments) {
@@ -74,6 +83,11 @@ int run_file_command(const CommandSpec& spec, const Command& command, FileArgume
     jobs.push_back({input, input_weight(input), [&work, &output, &input, &target, i, threads] {
                       check_input_exists(input);
                       if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
+                      if (output.skip_existing && outputs_exist(target, work)) {
+                        JobOutcome skipped;
+                        skipped.skipped = true;
+                        return skipped;
+                      }
                       return work.one({i, input, target.output, output.force, threads});
                     }});
   }

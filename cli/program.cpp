@@ -108,10 +108,12 @@ int run_program(int argc, char** argv, std::string_view version) {
       failed = parsed.front();
       where += failed->get_name() + " ";
     }
+    // `voxkiln help` takes the same words ("help pdx build").
+    const std::string help_words = command != nullptr && !where.empty() ? where.substr(0, where.size() - 1) : "";
     if (!where.empty()) where.back() = ':', where += ' ';
     const std::string message = usage_text(error, failed);
     Console::get().error(std::string(kProgramName) + ": " + where + message);
-    Console::get().error(usage_hint(command != nullptr ? command->command.app->get_name() : std::string()));
+    Console::get().error(usage_hint(help_words));
     return kExitUsage;
   }
 

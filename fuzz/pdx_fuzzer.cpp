@@ -110,7 +110,11 @@ bool name_exists(const std::string& path) {
 
 void check_list(std::string_view text) {
   const pdx::ParsedList list = pdx::parse_list(text, "lists", name_exists);
-  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  // Lines end in LF, CR LF or CR alone.
+  size_t lines = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  }
   std::vector<bool> defined(pdx::kMaxNotes, false);
   int previous_line = 0;
   std::vector<pdx::ListEntry> entries;

@@ -65,9 +65,25 @@ std::optional<long long> number(Cursor& cursor) {
   return cursor.text[start] == '-' ? -value : value;
 }
 
+// A name as a message shows it: whole up to 120 bytes, else its first and
+// last 56 (cut between UTF-8 characters) around the count of bytes left out,
+// so that a name of a megabyte makes a message of a line.
+std::string shortened(std::string_view name) {
+  constexpr size_t kWhole = 120;
+  constexpr size_t kEnds = 56;
+  if (name.size() <= kWhole) return std::string(name);
+  auto continuation = [&](size_t at) { return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80; };
+  size_t head = kEnds;
+  while (head > 0 && continuation(head)) --head;
+  size_t tail = name.size() - kEnds;
+  while (tail < name.size() && continuation(tail)) ++tail;
+  return std::string(name.substr(0, head)) + "[... " + std::to_string(tail - head) + " bytes ...]" +
+         std::string(name.substr(tail));
+}
+
 std::string quoted(std::string_view text) {
   std::string result(1, '\'');
-  result.append(text).push_back('\'');
+  result.append(shortened(text)).push_back('\'');
   return result;
 }
 
@@ -316,7 +332,7 @@ class ListParser {
     }
     std::string tried;
     for (const std::string& candidate : candidates) {
-      tried += (tried.empty() ? "" : ", ") + join(base, candidate);
+      tried += (tried.empty() ? "" : ", ") + shortened(join(base, candidate));
     }
     problem("sample file " + quoted(definition.written) + " not found (looked for " + tried +
             (names_ ? ", whatever their case)" : ")"));
@@ -344,13 +360,12 @@ ParsedList parse_list(std::string_view text, const std::string& folder, const Fi
 
   ListParser parser(folder, exists, names);
   int number = 1;
+  // Lines end in LF, CR LF, or CR alone (as old Macintosh editors wrote).
   for (size_t start = 0; start <= text.size(); ++number) {
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser.line(number, line);
-    start = end + 1;
+    parser.line(number, text.substr(start, end - start));
+    start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   return parser.take();
 }

@@ -43,7 +43,7 @@ std::string write_list(std::vector<ListEntry> entries, const std::string& headin
   std::string text;
   size_t start = 0;
   while (start < heading.size()) {
-    const size_t end = std::min(heading.find('\n', start), heading.size());
+    const size_t end = std::min(heading.find_first_of("\r\n", start), heading.size());
     text.append("* ").append(heading, start, end - start).append(1, '\n');
     start = end + 1;
   }

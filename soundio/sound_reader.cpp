@@ -94,6 +94,15 @@ float finite_peak(std::span<const float> samples) {
   return peak;
 }
 
+// The sum of the squares of samples' finite values.
+double finite_energy(std::span<const float> samples) {
+  double energy = 0.0;
+  for (const float sample : samples) {
+    if (std::isfinite(sample)) energy += double{sample} * double{sample};
+  }
+  return energy;
+}
+
 // Where a WAVE or AIFF file's sample data starts and how many bytes its
 // chunk header states.
 struct StatedData {
@@ -525,7 +534,9 @@ bool SoundStream::read(std::vector<float>& mono) {
     return false;
   }
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
-  peak_ = std::max(peak_, finite_peak(std::span<const float>(piece_.data(), static_cast<size_t>(got * channels))));
+  const std::span<const float> frames(piece_.data(), static_cast<size_t>(got * channels));
+  peak_ = std::max(peak_, finite_peak(frames));
+  channel_energy_ += finite_energy(frames) / static_cast<double>(channels);
   mono.resize(static_cast<size_t>(got));
   level::down_mix(piece_.data(), got, channels, options_.channel, mono.data());
   info_.frames += got;
@@ -542,6 +553,7 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   while (stream.read(piece)) sound.samples.insert(sound.samples.end(), piece.begin(), piece.end());
   sound.info = stream.info();
   sound.peak = stream.peak();
+  sound.channel_energy = stream.channel_energy();
   return sound;
 }
 

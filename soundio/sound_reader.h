@@ -32,6 +32,8 @@ struct MonoSound {
   // The largest magnitude of any channel's sample before the down-mix; not a
   // number and infinities are left out.
   float peak = 0.0f;
+  // SoundStream::channel_energy's, for the whole file.
+  double channel_energy = 0.0;
 };
 
 struct SoundReadOptions {
@@ -88,6 +90,11 @@ class SoundStream {
   const SoundFileInfo& info() const { return info_; }
   // The largest finite magnitude of any channel's sample read so far.
   float peak() const { return peak_; }
+  // The energy of the channels before the down-mix, read so far: each
+  // channel's sum of squares (finite samples only), averaged over the
+  // channels. A mean down-mix with much less than this lost its sound to
+  // channels that cancel.
+  double channel_energy() const { return channel_energy_; }
   // The frame count the header declares; -1 when it does not say, or when
   // the file is a pipe or device, whose header may not know.
   int64_t declared_frames() const { return declared_frames_; }
@@ -105,6 +112,7 @@ class SoundStream {
   SoundFileInfo info_;
   std::vector<float> piece_;
   float peak_ = 0.0f;
+  double channel_energy_ = 0.0;
   int64_t declared_frames_ = -1;
   // The frame count a FLAC stream's info or an MPEG stream's Xing header
   // states, checked at the end; -1 when none is checked. What states it,

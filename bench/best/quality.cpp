@@ -194,12 +194,12 @@ int main(int argc, char** argv) {
       std::stringstream ss(argv[++i]);
       std::string item;
       while (std::getline(ss, item, ',')) {
-        int width = 0, codes = 0;
-        if (std::sscanf(item.c_str(), "%d:%d", &width, &codes) != 2) {
-          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES,...; not %s\n", item.c_str());
+        int width = 0, codes = 0, per_index = 0;
+        if (std::sscanf(item.c_str(), "%d:%d:%d", &width, &codes, &per_index) < 2) {
+          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES[:PER_INDEX],...; not %s\n", item.c_str());
           return 2;
         }
-        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes});
+        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes, per_index});
       }
     } else {
       dir = argv[i];
@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     name += std::to_string(plan.width);
     name += ':';
     name += std::to_string(plan.codes);
+    if (plan.per_index > 0) name += ':' + std::to_string(plan.per_index);
     modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
     modes.emplace_back(name + "c", [plan](const Inputs& in) {
       return search(in.reference, trellis::kDefaultEffort, 0.0, plan, true);

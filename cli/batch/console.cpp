@@ -19,6 +19,26 @@ std::mutex& console_lock() {
 // back to the start of the progress line and the line is blanked.
 constexpr std::string_view kEraseLine = "\r\033[K";
 
+// A message as the terminal gets it: control characters other than line
+// breaks and tabs (an escape sequence in a file's name, say) shown as \xHH,
+// so that no name can move the cursor, change colours or retitle the window.
+std::string escaped(std::string_view line) {
+  std::string text;
+  text.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte != 0x7F) || c == '\n' || c == '\t') {
+      text += c;
+      continue;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    text += "\\x";
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
 void write_error(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -56,7 +76,7 @@ void Console::error(std::string_view line) {
   std::lock_guard<std::mutex> guard(console_lock());
   std::string text;
   if (progress_shown_) text += kEraseLine;
-  text += line;
+  text += escaped(line);
   text += '\n';
   if (progress_shown_) text += progress_line_;
   write_error(text);
@@ -83,7 +103,7 @@ void Console::progress(std::string_view line) {
   progress_line_ = line;
   progress_shown_ = true;
   std::string text(kEraseLine);
-  text += line;
+  text += escaped(line);
   write_error(text);
 }
 

@@ -28,7 +28,8 @@ class Console {
   static Console& get();
 
   // A line on standard error ("voxkiln: ..."), the progress line cleared
-  // before it and drawn again after it.
+  // before it and drawn again after it; control characters in it (but line
+  // breaks and tabs) are shown as \xHH.
   void error(std::string_view line);
   // Text on standard output, as it is. A failed write is remembered for
   // finish_out.

@@ -1,4 +1,4 @@
-// Where a command's outputs go and how it runs (-o, -d, -f, -j, -q), for
+// Where a command's outputs go and how it runs (-o, -d, -f, -n, -j, -q), for
 // every command that writes a file per input.
 #pragma once
 
@@ -17,11 +17,13 @@ struct OutputOptions {
   std::string output;  // -o: the output of a single input
   std::string folder;  // -d: the folder of every output
   bool force = false;
+  bool skip_existing = false;  // -n: an input whose outputs exist is done already
   int jobs = 0;        // 0 until parsed: then the default
   bool quiet = false;
 };
 
-// Adds -o/--output, -d/--folder, -f/--force, -j/--jobs and -q/--quiet.
+// Adds -o/--output, -d/--folder, -f/--force, -n/--skip-existing, -j/--jobs
+// and -q/--quiet.
 // output_kind says what -o names ("ADPCM file").
 void add_output_options(CLI::App& command, OutputOptions& options, const std::string& output_kind);
 

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/batch/batch.h"
+#include "cli/batch/console.h"
 #include "cli/commands.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/encoders/encoder_modes.h"
@@ -61,7 +62,7 @@ JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encode
     stream = open_source(task.input, source_options, encoding.settings.level.normalize);
   }
   std::vector<uint8_t> kept;  // for the report
-  const double seconds = encoder.encode(*stream, [&](std::span<const uint8_t> bytes) {
+  const EncodeOutcome encoded = encoder.encode(*stream, [&](std::span<const uint8_t> bytes) {
     write_codes(out, bytes, options.nibble_order);
     if (report) kept.insert(kept.end(), bytes.begin(), bytes.end());
   });
@@ -72,7 +73,9 @@ JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encode
         encoding.mode == kBestModeName ? encoding.settings.best.model : models::DecoderModel::kChip;
     report->write(*whole, kept, encoding.settings.rate, encoded_for);
   }
-  return JobOutcome{seconds, {}};
+  JobOutcome outcome{encoded.seconds, {}};
+  for (const std::string& warning : encoded.warnings) outcome.warnings.push_back(file_message(task.input, warning));
+  return outcome;
 }
 
 // Checks what the parser could not and gives the work on one file.

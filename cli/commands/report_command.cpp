@@ -44,6 +44,7 @@ struct ReportCommandOptions {
   std::string model;                      // the model the file was encoded for, if known
   bool json = false;
   bool force = false;
+  bool keep_truncated = false;            // measure against what a truncated SOURCE holds
   bool rate_given = false;                // -r on the command line
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
@@ -96,7 +97,9 @@ void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate
 // that will be asked of the source.
 void check_source_header(const ReportCommandOptions& options) {
   if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
-  const soundio::SoundStream header(options.source);
+  soundio::SoundReadOptions read;
+  read.keep_truncated = options.keep_truncated;
+  const soundio::SoundStream header(options.source, read);
   const int32_t least = options.rate_given ? options.rate : std::min(options.rate, kChipRates.back());
   if (!settings::ratio_allowed(header.info().rate, least)) {
     check_rate_ratio(options.source, header.info().rate, options.rate);
@@ -195,7 +198,7 @@ int run_report(const ReportCommandOptions& options) {
                  check_source_header(options);
                  Source source;
                  try {
-                   source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
+                   source = load_source(options.source, {options.channel, options.input_rate, options.keep_truncated, {}, 1});
                  } catch (const std::bad_alloc&) {
                    throw soundio::FileError(options.source, "not enough memory to read it");
                  }
@@ -266,6 +269,9 @@ Command add_report_command(CLI::App& report) {
       ->type_name("HZ")
       ->capture_default_str()
       ->transform(rate_in_hz(kMinRate, kMaxRate));
+  command->add_flag("--keep-truncated", options->keep_truncated,
+                    "Measure against what a truncated SOURCE holds instead of refusing it, as encode "
+                    "--keep-truncated converts it");
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
   // The models as the model table names and describes them, one a line.
   std::string models;

@@ -6,7 +6,8 @@
 
 namespace voxkiln::cli {
 
-double Encoder::encode(SampleStream& stream, const ByteSink& sink) const {
+EncodeOutcome Encoder::encode(SampleStream& stream, const ByteSink& sink) const {
+  stream.listen_for(rate_);
   size_t bytes = 0;
   run(stream, [&bytes, &sink](std::span<const uint8_t> piece) {
     bytes += piece.size();
@@ -21,7 +22,7 @@ double Encoder::encode(SampleStream& stream, const ByteSink& sink) const {
                                                 " Hz, and a byte holds two samples at " + std::to_string(rate_) +
                                                 " Hz");
   }
-  return static_cast<double>(samples) / stream.rate();
+  return {static_cast<double>(samples) / stream.rate(), stream.warnings()};
 }
 
 }  // namespace voxkiln::cli

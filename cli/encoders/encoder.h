@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "cli/encoders/source.h"
 #include "settings/encode_settings.h"
@@ -19,6 +21,12 @@ using settings::EncodeSettings;
 // Where a streaming encoder hands its bytes, in order, as they are decided.
 using ByteSink = std::function<void(std::span<const uint8_t>)>;
 
+// What an encode says of its source besides the bytes.
+struct EncodeOutcome {
+  double seconds = 0.0;               // the source's length
+  std::vector<std::string> warnings;  // SampleStream::warnings
+};
+
 class Encoder {
  public:
   // rate: the ADPCM's, in Hz.
@@ -27,12 +35,13 @@ class Encoder {
 
   // Encodes the stream to ADPCM at the settings' rate, two codes a byte,
   // the earlier in the low half, handing the bytes to sink in order as they
-  // are decided; returns the source's length in seconds. May run on
+  // are decided; returns the source's length and what the conversion
+  // lost that its user should hear of (SampleStream::warnings). May run on
   // several threads at once, each call on its own state. Throws
   // soundio::FileError naming the source for one the mode cannot encode (a
   // rate out of its reach, an output too large, or so short that it makes
   // no byte).
-  double encode(SampleStream& stream, const ByteSink& sink) const;
+  EncodeOutcome encode(SampleStream& stream, const ByteSink& sink) const;
 
  private:
   // The mode's encoding, as encode describes it.

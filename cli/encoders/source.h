@@ -23,6 +23,8 @@ struct Source {
   int32_t rate = 0;             // Hz
   std::vector<float> samples;   // kSound: the mono down-mix, libsndfile's float scale (1.0 = full)
   std::vector<uint8_t> adpcm;   // kAdpcm: the file's bytes, two codes each
+  int32_t channels = 1;         // of the file, before the down-mix
+  double channel_energy = 0.0;  // kSound: soundio::MonoSound's
 
   // The source's length in samples and seconds.
   int64_t sample_count() const;
@@ -74,18 +76,32 @@ class SampleStream {
   // for the level's normalisation; asked before the first read.
   virtual double peak() = 0;
 
+  // Listens, from the first read on, for what a conversion to new_rate Hz
+  // would lose: a down-mix whose channels cancel, sound that lies mostly
+  // above new_rate's half. The warnings, each a line naming the source,
+  // once the stream has been read.
+  void listen_for(int32_t new_rate);
+  std::vector<std::string> warnings() const;
+
  protected:
   SampleStream(std::string path, int32_t rate, const SourceOptions& options)
       : path_(std::move(path)), rate_(rate), options_(options) {}
   virtual bool next(std::vector<float>& piece) = 0;
   // The sample count the source declares; -1 when it does not say.
   virtual int64_t declared() const = 0;
+  // The file's channel count and the energy of its channels read so far
+  // (soundio::SoundStream::channel_energy).
+  virtual int32_t channels() const = 0;
+  virtual double channel_energy() const = 0;
 
  private:
+  struct Listener;
+
   std::string path_;
   int32_t rate_;
   SourceOptions options_;
   int64_t read_ = 0;
+  std::shared_ptr<Listener> listener_;
 };
 
 // path as a stream of samples: a sound file read as it goes, unless

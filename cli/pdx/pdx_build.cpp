@@ -33,6 +33,7 @@
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
+#include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -180,6 +181,7 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
   return {piece.path, input_weight(piece.path), [&piece, &list, encoder] {
             try {
               double seconds = 0.0;
+              std::vector<std::string> warnings;
               if (piece.adpcm) {
                 piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
@@ -187,14 +189,20 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 const std::unique_ptr<SampleStream> source =
                     open_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, piece.encoder.keep_truncated, {}, 1},
                                 piece.encoder.settings.level.normalize);
-                seconds = encoder->encode(*source, [&piece](std::span<const uint8_t> bytes) {
+                const EncodeOutcome encoded = encoder->encode(*source, [&piece](std::span<const uint8_t> bytes) {
                   piece.bytes.insert(piece.bytes.end(), bytes.begin(), bytes.end());
                 });
+                seconds = encoded.seconds;
+                for (const std::string& warning : encoded.warnings) {
+                  warnings.push_back(file_message(where(list, piece.line), piece.path + ": " + warning));
+                }
               }
               if (piece.bytes.empty()) {
                 throw soundio::FileError(piece.path, "holds no ADPCM data; a note needs at least one byte");
               }
-              return JobOutcome{seconds, {}};
+              JobOutcome outcome(seconds, {});
+              outcome.warnings = std::move(warnings);
+              return outcome;
             } catch (const soundio::FileError& error) {
               throw soundio::FileError(where(list, piece.line), error.file() + ": " + error.what());
             }
@@ -275,6 +283,10 @@ int run_build(BuildOptions& options) {
     return usage_error("pdx build", "--rate: " + problem);
   }
   const std::string& list_name = options.list;
+  if (list_name == soundio::kStandardStream && options.output.empty()) {
+    return usage_error("pdx build", "a list from standard input (-) has no name to give the bank; name it with "
+                                    "-o BANK.pdx, or -o - for standard output");
+  }
   const std::string output = options.output.empty() ? with_extension(list_name, ".pdx") : options.output;
   pdx::ParsedList list;
   try {

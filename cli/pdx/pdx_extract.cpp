@@ -27,6 +27,7 @@
 #include "cli/pdx/pdx_files.h"
 #include "cli/pdx/pdx_line_options.h"
 #include "cli/pdx/pdx_problems.h"
+#include "soundio/posix_file.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "pdx/list_parser.h"
@@ -193,6 +194,11 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
 
 int run_extract(const ExtractOptions& options) {
   Console& console = Console::get();
+  // The files are named after the bank.
+  if (options.bank == soundio::kStandardStream) {
+    return usage_error(kExtractName, "a bank from standard input (-) has no name to give its notes' files "
+                                     "(BANK_BNN.pcm); save it as a file and extract that");
+  }
   BankFile bank;
   try {
     bank = read_pdx_bank(options.bank, true);

@@ -5,12 +5,32 @@
 // put_best_options().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "best/best_options.h"
 #include "voxkiln_codec.h"
 
 namespace voxkiln::codec_api {
+
+// The options as the first interface laid them out, before use_clamp and
+// the version: what programs built then pass (and what the first
+// interface's voxkiln_encoder_options_init fills).
+struct OptionsBeforeUseClamp {
+  size_t size;
+  int32_t src_rate;
+  int32_t dst_rate;
+  int32_t mode;
+  int32_t model;
+  int32_t effort;
+  double gain;
+  double headroom_db;
+  double bandwidth;
+  double shape_strength;
+  int32_t dc_filter;
+};
+// The size alone tells the layouts apart.
+static_assert(sizeof(OptionsBeforeUseClamp) != sizeof(voxkiln_encoder_options));
 
 // Best mode's options for `options` (model and rates already checked).
 inline best::BestOptions best_options(const voxkiln_encoder_options& options) {

@@ -36,6 +36,9 @@ struct SearchPlan {
   int depth;  // look-ahead: codes searched per decision (codes 3: 1..5; codes 5: 1..3)
   int width;  // trellis: paths kept, 1..kMaxTrellisWidth
   int codes;  // codes tried from each state, nearest the target first: 2..16
+  // Trellis: where every path tries all sixteen codes (at the limit, leaning
+  // on the clamp), the paths kept per step index at most; 0 for no cap.
+  int per_index = 0;
 };
 
 inline constexpr int kMaxTrellisWidth = 3000;

@@ -87,6 +87,38 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnceIntoAFolderMadeForIt) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "t.wav"));
 }
 
+// A run stopped part way (by Ctrl-C) is finished by running it again with
+// -n: the outputs there are left as they are and count as done, the missing
+// ones are made. Without -n each existing output is a failure.
+TEST(Batch, SkipExistingFinishesARunStoppedPartWay) {
+  TempFolder folder;
+  std::vector<std::string> arguments{"encode", "-d", "pcm"};
+  for (const std::string name : {"a", "b", "c"}) {
+    sound_fixtures::write_sound(folder / (name + ".wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                                sound_fixtures::tone(2205, 22050, 300, 0.5));
+    arguments.push_back(name + ".wav");
+  }
+  ASSERT_EQ(run_voxkiln::voxkiln(arguments, folder.path()).exit_code, 0);
+  const test_files::Bytes made = test_files::ReadBytes(folder / "pcm/c.pcm");
+  std::filesystem::remove(folder / "pcm/c.pcm");
+  test_files::WriteBytes(folder / "pcm/a.pcm", {1, 2, 3});
+
+  const run_voxkiln::Run again = run_voxkiln::voxkiln(arguments, folder.path());
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("voxkiln: 2 of 3 files failed; 1 converted"), std::string::npos) << again.err;
+  std::filesystem::remove(folder / "pcm/c.pcm");
+
+  arguments.push_back("-n");
+  const run_voxkiln::Run skipping = run_voxkiln::voxkiln(arguments, folder.path());
+  EXPECT_EQ(skipping.exit_code, 0) << skipping.err;
+  EXPECT_EQ(skipping.err, "");
+  EXPECT_EQ(test_files::ReadBytes(folder / "pcm/a.pcm"), (test_files::Bytes{1, 2, 3}));
+  EXPECT_EQ(test_files::ReadBytes(folder / "pcm/c.pcm"), made);
+
+  arguments.push_back("-f");
+  EXPECT_EQ(run_voxkiln::voxkiln(arguments, folder.path()).exit_code, 2);
+}
+
 // Standard input named twice is read once by every command that takes a
 // list; a command whose two inputs would both be it is refused.
 TEST(Batch, StandardInputNamedTwiceIsReadOnce) {

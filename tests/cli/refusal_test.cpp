@@ -44,6 +44,14 @@ const Refusal kRefusals[] = {
      "voxkiln: truncated.flac: truncated: its stream info states 22050 frames"},
     {"truncated_wave_report", {"report", "short.wav", "tone.pcm"}, 1,
      "voxkiln: short.wav: truncated: its data chunk states 8820 bytes of samples, but the file ends after"},
+    // The refusal of a truncated source names the option that reads it.
+    {"truncated_names_the_option", {"encode", "short.wav", "--mode", "seed"}, 1,
+     "%); --keep-truncated converts what it holds\n"},
+    // A source too short for one byte of ADPCM is no empty file.
+    {"too_short", {"encode", "one.wav"}, 1,
+     "voxkiln: one.wav: is too short to make one byte of ADPCM: 1 sample at 44100 Hz, and a byte holds two "
+     "samples at 15625 Hz\n"},
+    {"too_short_seed_mode", {"encode", "one.wav", "--mode", "seed"}, 1, "voxkiln: one.wav: is too short"},
     {"folder_as_input", {"encode", "folder.wav"}, 1, "voxkiln: folder.wav: is a folder"},
     {"missing_input", {"encode", "absent.wav"}, 1, "voxkiln: absent.wav: no such file"},
     {"unreadable_input", {"encode", "locked.wav"}, 1, "voxkiln: locked.wav: cannot open: Permission denied", true},
@@ -116,7 +124,14 @@ const Refusal kRefusals[] = {
     {"jobs_text", {"encode", "tone.wav", "-j", "many"}, 2, "voxkiln: encode: --jobs: many is not a whole number\n"},
     {"empty_value", {"encode", "tone.wav", "--mode", ""}, 2, "voxkiln: encode: --mode: '' is not a mode (best, seed)\n"},
     {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract\n"},
-    {"pdx_missing_list", {"pdx", "build"}, 2, "voxkiln: pdx build: missing LIST.pdl\n"},
+    {"pdx_missing_list", {"pdx", "build"}, 2,
+     "voxkiln: pdx build: missing LIST.pdl\nRun 'voxkiln help pdx build' for its options.\n"},
+    {"pdx_build_from_standard_input", {"pdx", "build", "-"}, 2,
+     "voxkiln: pdx build: a list from standard input (-) has no name to give the bank; name it with -o BANK.pdx"},
+    {"pdx_extract_from_standard_input", {"pdx", "extract", "-"}, 2,
+     "voxkiln: pdx extract: a bank from standard input (-) has no name to give its notes' files"},
+    // A name's control characters never reach the terminal as they are.
+    {"control_characters_in_a_name", {"encode", "a\x1b[31mb\x07.wav"}, 1, "voxkiln: a\\x1b[31mb\\x07.wav: no such file"},
     {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
      "voxkiln: pdx extract: --format: mp3 is not a format (pcm, wav, both)\n"},
     {"decode_rate", {"decode", "tone.pcm", "-r", "1e4"}, 2, "voxkiln: decode: --rate: 1e4 is not a number of Hz\n"},
@@ -146,6 +161,7 @@ TEST_P(Refusals, SayWhatIsWrongAndWriteNothing) {
                               sound_fixtures::tone(4410, 22050, 440, 0.5));
   sound_fixtures::write_sound(folder / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1000, 1,
                               sound_fixtures::tone(1000, 1000, 100, 0.5));
+  sound_fixtures::write_sound(folder / "one.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, {0.5f});
   test_files::WriteBytes(folder / "tone.pcm", {0x11, 0x22});
   test_files::WriteBytes(folder / "existing.pcm", kExisting);
   const std::vector<float> short_tone = sound_fixtures::tone(441, 22050, 440, 0.5);
@@ -369,4 +385,33 @@ TEST(StandardOutput, AFailedWriteIsAFailure) {
           << run.err;
     }
   }
+}
+
+// Binary data is not written to a terminal unless -f asks for it; a pipe or
+// a file takes it as it is.
+TEST(StandardOutput, BinaryDataGoesToATerminalOnlyWithForce) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(441, 22050, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(screen, 0);
+  // The outputs are a few hundred bytes: the terminal holds them unread.
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"encode", "tone.wav", "-o", "-"}, std::vector<std::string>{"decode", "tone.pcm", "-o", "-"}}) {
+    SCOPED_TRACE(command[0]);
+    const run_voxkiln::Run refused = run_writing_to(command, folder.path(), screen);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("voxkiln: -: standard output is a terminal, and this is binary data"), std::string::npos)
+        << refused.err;
+    std::vector<std::string> forced = command;
+    forced.push_back("-f");
+    EXPECT_EQ(run_writing_to(forced, folder.path(), screen).exit_code, 0);
+  }
+  close(screen);
+  close(terminal);
 }

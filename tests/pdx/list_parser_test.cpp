@@ -55,6 +55,14 @@ std::vector<ListCase> Cases() {
       {"quoted_name", "36=\"my kick.pcm\" # spaced\n", {{1, 36, "lists/my kick.pcm"}}, {}},
       {"dos_text", "\xEF\xBB\xBF" "36=kick.pcm\r\n37=snare.pcm\r\n\x1A" "38=junk\n",
        {{1, 36, "lists/kick.pcm"}, {2, 37, "lists/snare.pcm"}}, {}},
+      {"old_mac_text", "36=kick.pcm\r37=snare.pcm\r\r38=hat.pcm",
+       {{1, 36, "lists/kick.pcm"}, {2, 37, "lists/snare.pcm"}, {4, 38, "lists/hat.pcm"}}, {}},
+      // A long name is shown by its ends: once, never the whole of it.
+      {"long_missing_name", "1=" + std::string(100000, 'x') + "\n",
+       {},
+       {{1, "sample file '" + std::string(56, 'x') + "[... 99888 bytes ...]" + std::string(56, 'x') +
+                "' not found (looked for lists/" + std::string(50, 'x') + "[... 99898 bytes ...]" +
+                std::string(52, 'x') + ".pcm, lists/"}}},
       {"direct_mode_range", "0=kick.pcm\n8255=snare.pcm\n8256=hat.pcm\n-1=hat.pcm\n",
        {{1, 0, "lists/kick.pcm"}, {2, 8255, "lists/snare.pcm"}},
        {{3, "note 8256 is out of range (0..8255 in direct mode)"}, {4, "note -1 is out of range"}}},
@@ -127,6 +135,12 @@ TEST_P(ListCaseTest, DefinesNotesAndReportsProblems) {
     EXPECT_EQ(list.problems[i].line, c.problems[i].first);
     EXPECT_THAT(list.problems[i].text, testing::HasSubstr(c.problems[i].second));
   }
+}
+
+TEST(ListParserTest, ALongNameMakesAMessageOfALine) {
+  const ParsedList list = Parse("1=" + std::string(1 << 20, 'x') + "\n");
+  ASSERT_EQ(list.problems.size(), 1u);
+  EXPECT_LT(list.problems[0].text.size(), 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListCaseTest, testing::ValuesIn(Cases()),

@@ -8,6 +8,7 @@
 #include <new>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -294,20 +295,39 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   }
 }
 
-// A caller built before use_clamp existed stamps its options with the size
-// that ends before it: accepted, and whatever lies beyond is not read.
-TEST(BestMode, TakesOptionsOfTheSizeBeforeUseClamp) {
+// A program that sets only the source rate gets best mode at its defaults,
+// as `voxkiln encode` does; the compatible bytes are asked for by name.
+TEST(Options, DefaultToBestMode) {
+  const std::vector<int16_t> samples = test_signal(22050, 0.5);
+  voxkiln_encoder_options options;
+  ASSERT_EQ(voxkiln_encoder_options_init(&options), VOXKILN_OK);
+  EXPECT_EQ(options.mode, VOXKILN_MODE_BEST);
+  options.src_rate = 22050;
+  voxkiln::best::BestOptions best;
+  best.src_rate = 22050;
+  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), voxkiln::best::encode_best(to_float(samples), best));
+}
+
+// This header's layout is known by its size and version together, and
+// use_clamp is read from it; the sized init writes nothing for a size no
+// layout had. (Callers of the layout before use_clamp: old_caller_test.cpp.)
+TEST(Options, LayoutKnownBySizeAndVersion) {
   const std::vector<int16_t> samples = test_signal(22050, 0.5);
   voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
+  EXPECT_EQ(options.size, sizeof options);
+  EXPECT_EQ(options.version, VOXKILN_ENCODER_OPTIONS_VERSION);
   options.gain = 1.6;
   const std::vector<uint8_t> expected = api_bytes(make_encoder(options).get(), samples, 0, 0, 1);
-  options.size = offsetof(voxkiln_encoder_options, use_clamp);
-  options.use_clamp = 1;
-  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
-  options.use_clamp = 0;
-  options.size = sizeof options;
   options.use_clamp = 1;
   EXPECT_NE(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
+
+  voxkiln_encoder_options untouched;
+  std::memset(&untouched, 0xAB, sizeof untouched);
+  const voxkiln_encoder_options before = untouched;
+  for (const size_t size : {size_t{0}, sizeof options - 1, sizeof options + 8}) {
+    EXPECT_EQ(voxkiln_encoder_options_init_sized(&untouched, size), VOXKILN_ERROR_OPTIONS_SIZE) << size;
+    EXPECT_EQ(std::memcmp(&untouched, &before, sizeof untouched), 0) << size;
+  }
 }
 
 // The decoder gives the model's samples, its state carrying across calls.
@@ -389,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"defaults", [](auto&) {}, VOXKILN_OK},
         OptionCase{"best_defaults", best, VOXKILN_OK},
         OptionCase{"size", [](auto& o) { o.size -= 1; }, VOXKILN_ERROR_OPTIONS_SIZE},
+        OptionCase{"version", [](auto& o) { o.version += 1; }, VOXKILN_ERROR_OPTIONS_SIZE},
         OptionCase{"no_source_rate", [](auto& o) { o.src_rate = 0; }, VOXKILN_ERROR_BAD_RATE},
         OptionCase{"negative_rate", [](auto& o) { o.dst_rate = -15625; }, VOXKILN_ERROR_BAD_RATE},
         OptionCase{"rate_too_high", [](auto& o) { o.src_rate = VOXKILN_MAX_RATE + 1; }, VOXKILN_ERROR_BAD_RATE},
@@ -431,7 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
 // status, leaving the encoder usable.
 TEST(EncoderCalls, RefuseBadArgumentsAndCallsOutOfOrder) {
   voxkiln_encoder* none = nullptr;
-  EXPECT_EQ(voxkiln_encoder_options_init(nullptr), VOXKILN_ERROR_NULL_POINTER);
+  EXPECT_EQ(voxkiln_encoder_options_init_sized(nullptr, sizeof(voxkiln_encoder_options)), VOXKILN_ERROR_NULL_POINTER);
+  EXPECT_EQ((voxkiln_encoder_options_init)(nullptr), VOXKILN_ERROR_NULL_POINTER);
   EXPECT_EQ(voxkiln_encoder_create(nullptr, &none), VOXKILN_ERROR_NULL_POINTER);
   const voxkiln_encoder_options options = options_for(VOXKILN_MODE_SEED, 44100, 15625);
   EXPECT_EQ(voxkiln_encoder_create(&options, nullptr), VOXKILN_ERROR_NULL_POINTER);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -189,6 +191,44 @@ TEST(SearchEncoder, AnySplitGivesTheSameBytes) {
       ASSERT_EQ(bytes, whole);
     }
   }
+}
+
+// A square at full scale, leaning on the clamp: where every path tries all
+// sixteen codes, the widest efforts keep at most a few paths per step index.
+// Their bytes still decode to the search's own values and come the same in
+// any pieces, and the cap keeps paths with large steps for the next edge:
+// effort 9 makes less than half the error of the same width without it, and
+// less than effort 5.
+TEST(SearchEncoder, CapPerStepIndexAtTheClamp) {
+  // 100 Hz at 15625 Hz, its harmonics to 7.4 kHz, held to full scale.
+  std::vector<float> square(8000);
+  for (size_t i = 0; i < square.size(); ++i) {
+    double v = 0;
+    for (int h = 1; h * 100 < 7400; h += 2) v += std::sin(2 * std::numbers::pi * h * 100 * static_cast<double>(i) / 15625) / h;
+    square[i] = static_cast<float>(std::clamp(4 / std::numbers::pi * v * 2048, -2048.0, 2047.0));
+  }
+  SearchOptions uncapped = options_for(9, DecoderModel::kChip, 0, true);
+  uncapped.plan = trellis::plan_of(uncapped);
+  ASSERT_EQ(uncapped.plan->per_index, 4);
+  uncapped.plan->per_index = 0;
+  double error[3] = {};  // effort 5, effort 9, effort 9 uncapped
+  const SearchOptions cases[3] = {options_for(5, DecoderModel::kChip, 0, true),
+                                  options_for(9, DecoderModel::kChip, 0, true), uncapped};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    const Encoded whole = encode(cases[c], square);
+    ASSERT_EQ(whole.reconstruction, decode(DecoderModel::kChip, whole.bytes));
+    SearchEncoder encoder(cases[c]);
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at < square.size(); at += 97) {
+      encoder.push(std::span<const float>(square.data() + at, std::min<size_t>(97, square.size() - at)), bytes);
+    }
+    encoder.finish(bytes);
+    ASSERT_EQ(bytes, whole.bytes);
+    error[c] = squared_error(square, whole.reconstruction);
+  }
+  EXPECT_LT(error[1], error[0]);
+  EXPECT_LT(2 * error[1], error[2]);
 }
 
 // A range narrower than the model's (headroom) is never left, even by a
