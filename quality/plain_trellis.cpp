@@ -37,6 +37,10 @@ std::vector<uint8_t> plain_trellis(std::span<const float> targets, const PlainTr
   const models::DecoderModel model = options.model;
   const models::ModelLimits limits = models::model_limits(model);
   const bool clamp = options.clamp && models::has_clamp(model);
+  // Without the clamp, kept kStartMargin inside the limits, as best mode keeps
+  // a file for decoders that start elsewhere.
+  const int32_t margin = clamp ? 0 : models::kStartMargin;
+  const CodeOutcomeTable& outcomes = models::outcomes(model);
   std::vector<std::vector<Back>> back(targets.size());
   std::vector<Path> paths = {{0, 0, 0.0}};
   std::vector<Candidate> candidates;
@@ -47,12 +51,11 @@ std::vector<uint8_t> plain_trellis(std::span<const float> targets, const PlainTr
   for (size_t t = 0; t < targets.size(); ++t) {
     candidates.clear();
     for (size_t p = 0; p < paths.size(); ++p) {
-      const int32_t base = model == models::DecoderModel::kLeaky ? models::leak(paths[p].accumulator)
-                                                                 : paths[p].accumulator;
+      const int32_t base = models::delta_base(models::row(model).accumulator, paths[p].accumulator);
       for (int code = 0; code < kCodeCount; ++code) {
-        const CodeOutcome& outcome = kCodeOutcomes.at[paths[p].step_index][code];
+        const CodeOutcome& outcome = outcomes.at[paths[p].step_index][code];
         int32_t next = base + outcome.delta;
-        if (next < limits.min || next > limits.max) {
+        if (next < limits.min + margin || next > limits.max - margin) {
           if (!clamp) continue;
           next = std::clamp(next, limits.min, limits.max);
         }

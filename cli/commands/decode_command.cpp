@@ -1,6 +1,7 @@
 // voxkiln decode IN.pcm... [-o OUT | -d DIR]: what the chip (or another
 // decoder model) plays, as a sound file to listen to, at full level.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct DecodeCommandOptions {
   std::string format = "wav";
   std::string model{models::model_name(models::DecoderModel::kChip)};
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
+  std::optional<int32_t> start;  // the accumulator's start: the model's own when unset
 };
 
 // The chip's output taken to another rate by the high-quality converter and
@@ -53,7 +55,7 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
 
 // One ADPCM file decoded, and taken to --resample's rate when it asks.
 JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContainer container,
-                      models::DecoderModel model, const FileTask& task) {
+                      models::DecoderModel model, const models::ModelState& start, const FileTask& task) {
   if (task.input != "-" && soundio::input_kind(task.input) != soundio::InputKind::kAdpcm) {
     const std::string hint = pdx_command_hint(task.input);
     throw soundio::FileError(task.input, "is no ADPCM file: decode reads .pcm, .adp and .adpcm files" +
@@ -63,7 +65,7 @@ JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContain
   std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
   convert_nibble_order(bytes, options.nibble_order);
   if (bytes.empty()) throw soundio::FileError(task.input, "holds no samples; nothing to decode");
-  std::vector<int16_t> samples = chip_output(bytes, model);
+  std::vector<int16_t> samples = chip_output(bytes, model, start);
   const double seconds = static_cast<double>(samples.size()) / options.rate;
   const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
   if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, task.input);
@@ -81,11 +83,20 @@ std::string prepare_decode(const DecodeCommandOptions& options, const FileArgume
   }
   const std::optional<models::DecoderModel> model = models::parse_model(options.model);
   if (!model) return "--model: no decoder model " + options.model;
+  models::ModelState start = models::start_state(*model);
+  if (options.start) {
+    const models::ModelLimits limits = models::held_limits(*model);
+    if (*options.start < limits.min || *options.start > limits.max) {
+      return "--start: " + std::to_string(*options.start) + " lies outside the " + options.model +
+             " model's accumulator range";
+    }
+    start.accumulator = *options.start;
+  }
   // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
   // from (NAME.wav), which -f would otherwise replace.
   work.extension = "." + options.model + std::string(soundio::container_extension(*container));
-  work.one = [&options, container = *container, model = *model](const FileTask& task) {
-    return decode_one(options, container, model, task);
+  work.one = [&options, container = *container, model = *model, start](const FileTask& task) {
+    return decode_one(options, container, model, start, task);
   };
   return {};
 }
@@ -113,10 +124,15 @@ Command add_decode_command(CLI::App& command) {
       ->type_name("MODEL")
       ->capture_default_str()
       ->check(one_of(decoder_model_names(), "a decoder model"));
+  command.add_option("--start", options->start,
+                   "The accumulator's value before the first code: the model's players' own by default "
+                   "(0, or -2 for clamp10 and unclamped, as the emulator and pdx2wav start)")
+      ->type_name("N")
+      ->check(whole_number(kAccumulatorMin, kAccumulatorMax));
   command.footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
-      "12 bits as the top 12 of 16 (clamp10's 10 bits likewise), so a full-scale source\n"
-      "decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
+      "12 bits as the top 12 of 16 (clamp10's 10 bits and mdx's 11 likewise; x68sound after\n"
+      "its DC blocker), so a full-scale source decodes to full scale. Each output is NAME.MODEL.wav beside its input (voice.pcm:\n"
       "voice.chip.wav), never the sound file NAME.pcm was likely made from.\n\n"
       "Examples:\n"
       "  voxkiln decode voice.pcm                        voice.chip.wav at 15625 Hz\n"

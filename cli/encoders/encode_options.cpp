@@ -58,7 +58,10 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "clamp10 (a 10-bit clamp, as one widely used emulator's X68000), leaky "
                       "(an accumulator that leaks by 245/256 a sample, as other emulators), unclamped "
                       "(the chip's deltas with no limit, as simple players and extractors; encodes as "
-                      "chip). A 0 dBFS source fills the model's own range. On another decoder a file "
+                      "chip), mdx (deltas computed once and an 11-bit clamp, as the MDX players), "
+                      "x68sound (a +-2047 clamp, low bits dropped and a DC blocker, as the "
+                      "sound-emulation library of the Windows MDX players). A 0 dBFS source fills the "
+                      "model's own range. On another decoder a file "
                       "keeps its shape: one for clamp10 plays on the chip 12 dB quieter, one for the "
                       "chip is 4 times too loud for clamp10 and clips there; one for leaky drifts on "
                       "the others, as the search makes up for a leak they do not have")

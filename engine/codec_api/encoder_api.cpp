@@ -118,8 +118,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
-  if (options.model != VOXKILN_MODEL_CHIP && options.model != VOXKILN_MODEL_CLAMP10 &&
-      options.model != VOXKILN_MODEL_LEAKY && options.model != VOXKILN_MODEL_UNCLAMPED) {
+  if (options.model < 0 || options.model >= static_cast<int32_t>(voxkiln::models::kModelCount)) {
     return VOXKILN_ERROR_BAD_MODEL;
   }
   if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;
@@ -146,7 +145,10 @@ static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_
 static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
               VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&
               VOXKILN_MODEL_LEAKY == static_cast<int>(voxkiln::models::DecoderModel::kLeaky) &&
-              VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped));
+              VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped) &&
+              VOXKILN_MODEL_MDX == static_cast<int>(voxkiln::models::DecoderModel::kMdx) &&
+              VOXKILN_MODEL_X68SOUND == static_cast<int>(voxkiln::models::DecoderModel::kX68Sound) &&
+              VOXKILN_MODEL_X68SOUND + 1 == voxkiln::models::kModelCount);
 
 extern "C" {
 

@@ -103,13 +103,19 @@ typedef enum voxkiln_mode {
 } voxkiln_mode;
 
 /* What a player does with the codes. Each model has a full scale: the
- * chip's 12 bits (clamp10: 10 bits), onto which best mode maps full-scale
- * input and from which the decoder's samples span 16 bits. */
+ * chip's 12 bits (clamp10: 10 bits, mdx: 11 bits), onto which best mode maps
+ * full-scale input and from which the decoder's samples span 16 bits; and a
+ * start value, where its players' accumulator starts (0, or -2 for clamp10
+ * and unclamped, as the emulator and pdx2wav start). Best mode's files keep
+ * the accumulator 2 inside each limit, so that either start plays them alike. */
 typedef enum voxkiln_model {
-  VOXKILN_MODEL_CHIP = 0,     /* the chip: 12-bit accumulator, saturated */
-  VOXKILN_MODEL_CLAMP10 = 1,  /* accumulator saturated at 10 bits */
-  VOXKILN_MODEL_LEAKY = 2,    /* accumulator times 245/256 before each code */
-  VOXKILN_MODEL_UNCLAMPED = 3 /* the chip's deltas with no limit (simple players); full scale 12 bits */
+  VOXKILN_MODEL_CHIP = 0,      /* the chip: 12-bit accumulator, saturated */
+  VOXKILN_MODEL_CLAMP10 = 1,   /* accumulator saturated at 10 bits (the emulator's X68000) */
+  VOXKILN_MODEL_LEAKY = 2,     /* accumulator times 245/256 before each code */
+  VOXKILN_MODEL_UNCLAMPED = 3, /* the chip's deltas with no limit (simple extractors); full scale 12 bits */
+  VOXKILN_MODEL_MDX = 4,       /* the MDX players: deltas ((2n+1)*step)>>3, saturated at 11 bits */
+  VOXKILN_MODEL_X68SOUND = 5   /* the sound-emulation library: saturated at +-2047, the 2 low bits
+                                * dropped, then a DC-blocking high-pass */
 } voxkiln_model;
 
 /* Rates in Hz, of the samples and of the ADPCM: every rate a sound file the
@@ -233,7 +239,8 @@ VOXKILN_CODEC_API void voxkiln_decoder_destroy(voxkiln_decoder *decoder);
 VOXKILN_CODEC_API voxkiln_status voxkiln_decoder_reset(voxkiln_decoder *decoder);
 /* Decodes `count` bytes into 2 * count 16-bit samples at the model's full
  * level and sets *written to their number: the accumulator times 16 (the
- * chip's 12 bits as the top 12 of 16; clamp10 times 64), so a full-scale
+ * chip's 12 bits as the top 12 of 16; clamp10 times 64, mdx times 32;
+ * x68sound through its low bits dropped and its DC blocker), so a full-scale
  * source decodes to full scale; the unclamped model's values beyond 12 bits
  * clip at 16 bits. (Earlier versions decoded every model at the compatible
  * decoder's scale, the accumulator times 64/9, which voxkilnwin keeps.) The

@@ -35,7 +35,10 @@ SearchPlan plan_of(const SearchOptions& options) {
 }
 
 models::ModelLimits search_range(const SearchOptions& options) {
-  return options.range.value_or(models::model_limits(options.model));
+  const models::ModelLimits range = options.range.value_or(models::model_limits(options.model));
+  if (leans_on_clamp(options)) return range;
+  const models::ModelLimits model = models::model_limits(options.model);
+  return {std::max(range.min, model.min + kStartMargin), std::min(range.max, model.max - kStartMargin)};
 }
 
 bool leans_on_clamp(const SearchOptions& options) {

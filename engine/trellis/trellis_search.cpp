@@ -214,7 +214,7 @@ inline float limit_between(const float* costs, int count, int enough, int most, 
   return below;
 }
 
-template <models::DecoderModel M, bool kShaped>
+template <SearchRules M, bool kShaped>
 class TrellisSearch final : public Searcher {
   using Kernel = ModelKernel<M>;
 
@@ -363,7 +363,7 @@ class TrellisSearch final : public Searcher {
       const int parent = kept_[t] & ((1 << kParentBits) - 1);
       const size_t j = static_cast<size_t>(w) * n + parent;
       const uint8_t code = kCodesByDelta[start_[parent] + w];
-      const int32_t next_index = kCodeOutcomes.at[paths_.step_index[parent]][code].next_step_index;
+      const int32_t next_index = Kernel::kOutcomes.at[paths_.step_index[parent]][code].next_step_index;
       const int32_t accumulator = cand_accumulator_[j];
       const float cost = cand_cost_[j];
       const StateTable::Lookup found = table_.find(bins_.state(accumulator - Kernel::kLimits.min, next_index), trash);
@@ -512,7 +512,7 @@ class TrellisSearch final : public Searcher {
 }  // namespace
 
 std::unique_ptr<Searcher> make_trellis_search(const SearchOptions& options, const SearchPlan& plan) {
-  return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
+  return with_model(options.model, [&]<SearchRules M>() -> std::unique_ptr<Searcher> {
     if (options.shape_strength > 0) return std::make_unique<TrellisSearch<M, true>>(options, plan);
     return std::make_unique<TrellisSearch<M, false>>(options, plan);
   });

@@ -98,7 +98,7 @@ const Refusal kRefusals[] = {
     {"unknown_mode", {"encode", "tone.wav", "--mode", "magic"}, 2, "voxkiln: encode: --mode: magic is not a mode (best, seed)"},
     {"effort_too_high", {"encode", "tone.wav", "--effort", "10"}, 2, "voxkiln: encode: --effort: 10 is out of range: 0 to 9"},
     {"unknown_model", {"encode", "tone.wav", "--model", "mame"}, 2,
-     "voxkiln: encode: --model: mame is not a decoder model (chip, clamp10, leaky, unclamped)"},
+     "voxkiln: encode: --model: mame is not a decoder model (chip, clamp10, leaky, unclamped, mdx, x68sound)"},
     {"shape_unstable", {"encode", "tone.wav", "--shape=1.5"}, 2, "voxkiln: encode: --shape: 1.5 is out of range: 0 to 1"},
     {"headroom_beyond_model", {"encode", "tone.wav", "--model", "clamp10", "--headroom", "12"}, 2,
      "voxkiln: encode: best mode: a headroom of 12.0 dB leaves the clamp10 model too little range (at most 8.3 dB)"},

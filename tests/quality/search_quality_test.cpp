@@ -27,7 +27,9 @@ using models::DecoderModel;
 constexpr double kChipRate = 15625;
 
 // The floors and gaps, in dB: each about 0.04 dB short of what the search
-// reaches today. A better search raises them here.
+// reaches today. A better search raises them here. Both searches keep the
+// accumulator 2 inside each limit (models::kStartMargin), which costs clamp10's
+// clipped speech 0.09 dB.
 struct Expected {
   DecoderModel model;
   const char* sound;
@@ -42,7 +44,7 @@ constexpr Expected kExpected[] = {
     {DecoderModel::kChip, "square", 10.10, -0.13},
     {DecoderModel::kClamp10, "speech", 25.29, 0.14},
     {DecoderModel::kClamp10, "drums", 32.13, 0.36},
-    {DecoderModel::kClamp10, "clipped speech", 19.31, 0.19},
+    {DecoderModel::kClamp10, "clipped speech", 19.18, 0.26},
     {DecoderModel::kClamp10, "square", 10.16, 0.09},
     {DecoderModel::kLeaky, "speech", 25.38, 0.02},
     {DecoderModel::kLeaky, "drums", 33.83, 0.11},
@@ -53,6 +55,16 @@ constexpr Expected kExpected[] = {
     {DecoderModel::kUnclamped, "drums", 33.99, 0.09},
     {DecoderModel::kUnclamped, "clipped speech", 19.24, -0.26},
     {DecoderModel::kUnclamped, "square", 10.10, -0.13},
+    // The MDX players' deltas and 11-bit clamp; the sound-emulation library's
+    // symmetric clamp (searched on its accumulator, before its output stage).
+    {DecoderModel::kMdx, "speech", 25.47, 0.08},
+    {DecoderModel::kMdx, "drums", 33.63, 0.08},
+    {DecoderModel::kMdx, "clipped speech", 19.21, 0.06},
+    {DecoderModel::kMdx, "square", 10.19, -0.22},
+    {DecoderModel::kX68Sound, "speech", 25.34, 0.01},
+    {DecoderModel::kX68Sound, "drums", 33.96, 0.09},
+    {DecoderModel::kX68Sound, "clipped speech", 19.24, -0.32},
+    {DecoderModel::kX68Sound, "square", 10.10, -0.13},
 };
 
 // A second of a recording from `from` seconds on, `gain` times louder and

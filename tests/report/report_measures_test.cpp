@@ -239,7 +239,7 @@ TEST(Levels, LongStreamMeasuredAsAWhole) {
   for (uint8_t& byte : adpcm) byte = static_cast<uint8_t>(random());
   const auto whole = [&](models::DecoderModel model) {
     std::vector<int32_t> accumulators;
-    models::ModelState state;
+    models::ModelState state = models::start_state(model);
     models::decode_to_accumulators(model, adpcm, state, accumulators);
     return accumulators;
   };
@@ -262,7 +262,8 @@ TEST(Levels, LongStreamMeasuredAsAWhole) {
   const std::vector<int32_t> chip = whole(models::DecoderModel::kChip);
   const std::vector<int32_t> unclamped = whole(models::DecoderModel::kUnclamped);
   int64_t differ = 0;
-  for (size_t n = 0; n < chip.size(); ++n) differ += chip[n] != unclamped[n];
+  // The clamp-free decoder starts 2 lower than the chip (pdx2wav's start).
+  for (size_t n = 0; n < chip.size(); ++n) differ += chip[n] - 2 != unclamped[n];
   EXPECT_GT(differ, 0);
   EXPECT_EQ(report.unclamped.count, differ);
 }

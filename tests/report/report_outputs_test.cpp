@@ -257,10 +257,11 @@ TEST(Table, FiguresThatRunAwayKeepTheirColumnsApart) {
     EXPECT_EQ(cells.size(), models::kAllModels.size()) << row.first << " " << row.second << "\n" << text;
     for (const std::string& cell : cells) EXPECT_LE(cell.size(), 11u) << cell;
   }
-  EXPECT_EQ(table.at({"DC, whole", "% FS"}).back(), "-1000000000");
-  EXPECT_EQ(table.at({"DC, worst 1 s", "% FS"}).back(), "-260G");
-  EXPECT_EQ(table.at({"at lower limit", "samples"}).back(), "123G");
-  EXPECT_EQ(table.at({"gain", "x"}).back(), "32768.5000");
+  const size_t unclamped = static_cast<size_t>(models::DecoderModel::kUnclamped);  // its column
+  EXPECT_EQ(table.at({"DC, whole", "% FS"}).at(unclamped), "-1000000000");
+  EXPECT_EQ(table.at({"DC, worst 1 s", "% FS"}).at(unclamped), "-260G");
+  EXPECT_EQ(table.at({"at lower limit", "samples"}).at(unclamped), "123G");
+  EXPECT_EQ(table.at({"gain", "x"}).at(unclamped), "32768.5000");
 }
 
 // Whether a file leans on the chip's clamp, and where the clamp-free decoder

@@ -521,6 +521,64 @@ test('the view shows the file that finishes first, also when the files convert a
   await page.close();
 });
 
+test('a setting changed after converting marks the files as stale, and a zip of mixed settings says so', async () => {
+  const page = await openPage('stale');
+  await setSettings(page, { mode: 'seed', rate: 15625 });
+  await addFiles(page, [fixtures.voice, fixtures.drums]);
+  await waitSettled(page);
+  const staleState = () => page.evaluate(() => ({
+    rows: [...document.querySelectorAll('#file-list > li')].map((li) => li.classList.contains('stale')),
+    notice: document.getElementById('stale-notice').hidden ? '' : document.getElementById('stale-notice').textContent,
+    messages: [...document.querySelectorAll('#file-list .file-message')].map((m) => m.textContent),
+  }));
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  await setSettings(page, { rate: 7813 });
+  let state = await staleState();
+  assert.deepEqual(state.rows, [true, true]);
+  assert.match(state.notice, /2 files were converted with other settings/);
+  assert.match(state.messages[0], /converted with other settings \(--mode seed --rate 15625\)/);
+  // Back to the settings they were made with: nothing is stale.
+  await setSettings(page, { rate: 15625 });
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  // One file again at 7813 Hz: the other stays marked, and the zip of both
+  // carries the list of which has which.
+  await setSettings(page, { rate: 7813 });
+  await (await rowButton(page, 'voice.wav', 'retry')).click();
+  await waitSettled(page);
+  state = await staleState();
+  assert.deepEqual(state.rows, [false, true]);
+  assert.match(state.notice, /1 file was converted/);
+  const zip = await download(page, await page.$('#download-zip'), 'voxkiln.zip');
+  const zipPath = path.join(WORK, 'mixed.zip');
+  fs.writeFileSync(zipPath, zip);
+  const listed = execFileSync('unzip', ['-Z1', zipPath], { encoding: 'utf8' }).trim().split('\n').sort();
+  assert.deepEqual(listed, ['drums.pcm', 'settings.txt', 'voice.pcm']);
+  const list = execFileSync('unzip', ['-p', zipPath, 'settings.txt'], { encoding: 'utf8' });
+  assert.match(list, /voice\.pcm: --mode seed --rate 7813/);
+  assert.match(list, /drums\.pcm: --mode seed --rate 15625/);
+  assert.match(await page.$eval('#status', (el) => el.textContent), /2 different settings/);
+  // Convert them again: every file at the form's settings.
+  await page.click('#convert-stale');
+  await waitSettled(page);
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  assert.equal(await page.$eval('#stale-notice', (el) => el.hidden), true);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('opened from disk, the page says it cannot start and how to serve it', async () => {
+  const page = await browser.newPage();
+  await page.goto('file://' + path.resolve(WEB, 'index.html'), { waitUntil: 'load' });
+  const shown = await page.$eval('#start-problem', (el) => (el.hidden ? '' : el.textContent));
+  assert.match(shown, /cannot run opened from a file/);
+  assert.match(shown, /python3 -m http\.server/);
+  await page.close();
+  // Served, it starts and says nothing of the kind.
+  const served = await openPage('served');
+  assert.equal(await served.$eval('#start-problem', (el) => el.hidden), true);
+  await served.close();
+});
+
 test('cancel ends one conversion and leaves the others', async () => {
   const page = await openPage('cancel');
   await setSettings(page, { mode: 'best', effort: 9 });

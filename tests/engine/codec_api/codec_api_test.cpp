@@ -270,8 +270,8 @@ TEST(SeedModeFloat, RoundsTiesToEvenAndSaturates) {
 TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   const std::vector<int16_t> samples = test_signal(22050, 1.0);
   const std::vector<float> floats = to_float(samples);
-  for (const int32_t model :
-       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
+  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
     for (const int32_t use_clamp : {0, 1}) {
       voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
       options.model = model;
@@ -335,9 +335,9 @@ TEST(Decoder, DecodesUnderEachModelAcrossCalls) {
   std::mt19937 random(7);
   std::vector<uint8_t> bytes(5000);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-  for (const int32_t model :
-       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
-    voxkiln::models::ModelState state;
+  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
+    voxkiln::models::ModelState state = voxkiln::models::start_state(static_cast<voxkiln::models::DecoderModel>(model));
     std::vector<int16_t> expected;
     voxkiln::models::decode_to_samples(static_cast<voxkiln::models::DecoderModel>(model), bytes, state, expected);
     voxkiln_decoder* decoder = nullptr;
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"gain_infinite", [](auto& o) { best(o); o.gain = INFINITY; }, VOXKILN_ERROR_BAD_GAIN},
         OptionCase{"gain_largest", [](auto& o) { best(o); o.gain = VOXKILN_MAX_GAIN; }, VOXKILN_OK},
         OptionCase{"gain_beyond_largest", [](auto& o) { o.gain = VOXKILN_MAX_GAIN * 2; }, VOXKILN_ERROR_BAD_GAIN},
-        OptionCase{"model", [](auto& o) { best(o); o.model = 4; }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model", [](auto& o) { best(o); o.model = VOXKILN_MODEL_X68SOUND + 1; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"seed_not_chip", [](auto& o) { o.model = VOXKILN_MODEL_LEAKY; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"effort_high", [](auto& o) { best(o); o.effort = 10; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"effort_low", [](auto& o) { o.effort = -1; }, VOXKILN_ERROR_BAD_EFFORT},

@@ -66,19 +66,20 @@ SearchOptions options_for(int effort, DecoderModel model, double shape = 0, bool
 // The greedy choice, written out plainly: from the decoder's state each of
 // the sixteen codes in turn (smaller magnitude first, then positive), the
 // first whose decoded value lies nearest the target; without the clamp only
-// among the codes whose sum stays inside the model's limits.
+// among the codes whose sum stays kStartMargin inside the model's limits.
 std::vector<uint8_t> greedy_reference(DecoderModel model, const std::vector<float>& targets, bool use_clamp) {
   static constexpr uint8_t kOrder[] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
   const models::ModelLimits limits = models::model_limits(model);
+  const int32_t margin = use_clamp && models::has_clamp(model) ? 0 : trellis::kStartMargin;
   models::ModelState state;
   std::vector<uint8_t> codes;
   for (float target : targets) {
     double best = std::numeric_limits<double>::infinity();
     uint8_t chosen = 0;
     for (uint8_t code : kOrder) {
-      const int32_t base = model == DecoderModel::kLeaky ? models::leak(state.accumulator) : state.accumulator;
-      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
-      if (!(use_clamp && models::has_clamp(model)) && (sum < limits.min || sum > limits.max)) continue;
+      const int32_t base = models::delta_base(models::row(model).accumulator, state.accumulator);
+      const int32_t sum = base + models::outcomes(model).at[state.step_index][code].delta;
+      if (margin > 0 && (sum < limits.min + margin || sum > limits.max - margin)) continue;
       models::ModelState trial = state;
       const double e = target - static_cast<float>(models::step(model, trial, code));
       if (static_cast<float>(e * e) < best) {
