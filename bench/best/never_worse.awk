@@ -13,14 +13,16 @@ function check(more, less,    a, b) {
   }
 }
 /^## / { rate = $2 " " $3; sub(/:$/, "", rate) }
+# Only the SNR tables (not the noise-to-mask ratio's, where less is better).
+/^#/ { snr = $0 ~ /SNR/ }
 !/^\|/ { delete column }
-/^\| file \|/ {
+/^\| file \|/ && snr {
   delete column
   n = split($0, cell, "|")
   for (i = 3; i < n; ++i) { name = cell[i]; gsub(/ /, "", name); column[name] = i }
   next
 }
-/^\| [^*-]/ && ("e5" in column || "best" in column) {
+/^\| [^*-]/ && snr && ("e5" in column || "best" in column) {
   n = split($0, cell, "|")
   file = cell[2]; gsub(/ /, "", file)
   if (file == "xrealtime") next
