@@ -146,10 +146,7 @@ EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_from_channels(const float* interleaved, in
   return guarded(
       [&] {
         if (channels < 1 || frames < 1) throw InputError("holds no samples");
-        if (frames > kMaxFrames) {
-          throw InputError("is too long: more than " + std::to_string(kMaxFrames) +
-                           " frames (about 23 minutes at 48 kHz); cut it into parts");
-        }
+        check_length(frames);
         auto sound = std::make_unique<Sound>();
         sound->rate = rate;
         sound->channels = channels;
