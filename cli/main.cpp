@@ -6,6 +6,7 @@
 
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/batch/interrupt.h"
 #include "cli/program.h"
 #include "soundio/posix_file.h"
 
@@ -24,6 +25,9 @@ int with_output_checked(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a signal in the program's first milliseconds is handled
+  // as any later one, never by the default action.
+  voxkiln::cli::install_interrupt_handler();
   try {
     return with_output_checked(voxkiln::cli::run_program(argc, argv, VOXKILN_VERSION));
   } catch (const std::bad_alloc&) {

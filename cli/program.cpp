@@ -13,7 +13,6 @@
 #include "cli/option_checks.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
-#include "cli/batch/interrupt.h"
 #include "soundio/sound_reader.h"
 
 namespace voxkiln::cli {
@@ -141,7 +140,6 @@ int run_program(int argc, char** argv, std::string_view version) {
     return kExitUsage;
   }
   soundio::show_decoder_diagnostics(verbose);
-  install_interrupt_handler();
   if (command->command.run) return command->command.run();
   return run_file_command(*command->spec, command->command, command->arguments);
 }

@@ -356,12 +356,10 @@ bool starts_with(const std::vector<uint8_t>& head, std::string_view signature) {
   return head.size() >= signature.size() && std::equal(signature.begin(), signature.end(), head.begin());
 }
 
-// libsndfile's FLAC reader seeks, so a FLAC stream is read from a copy. Its
-// stream info (the first metadata block, 34 bytes) is checked before
-// anything is copied: a stream that only starts like FLAC, or one stating
-// more frames than are taken, is refused at once instead of after gigabytes.
-void spool_flac(const std::string& path, Source& source, int64_t max_frames) {
-  const std::vector<uint8_t>& head = source.head;
+// A FLAC stream's stream info (the first metadata block, 34 bytes): a
+// stream that only starts like FLAC, or one stating more frames than are
+// taken, is refused.
+void check_flac_head(const std::string& path, const std::vector<uint8_t>& head, int64_t max_frames) {
   constexpr size_t kInfoEnd = 8 + 34;
   const bool stream_info = head.size() >= kInfoEnd && (head[4] & 0x7F) == 0 && head[5] == 0 && head[6] == 0 &&
                            head[7] == 34;
@@ -378,7 +376,39 @@ void spool_flac(const std::string& path, Source& source, int64_t max_frames) {
     throw FileError(path, "too long: its stream info states " + std::to_string(frames) + " frames, more than " +
                               std::to_string(max_frames));
   }
-  source.fd = spool(path, std::move(source.fd), head);
+}
+
+// A CAF file: "caff", version 1, flags 0, then its description chunk.
+void check_caf_head(const std::string& path, const std::vector<uint8_t>& head, int64_t) {
+  if (head.size() < 12 || head[4] != 0 || head[5] != 1 || head[6] != 0 || head[7] != 0 ||
+      !std::equal(head.begin() + 8, head.begin() + 12, "desc")) {
+    throw FileError(path, "damaged header: starts as CAF, but is not a version 1 CAF file");
+  }
+}
+
+// The containers libsndfile reads only from a file it can seek in (they
+// state what they hold after the data, or are read by seeking): a stream of
+// one is copied to a file first, once its head has passed the check; one
+// that fails it is refused before anything is copied. Every other
+// container is read from a stream as it comes.
+struct SeekingContainer {
+  std::string_view signature;
+  void (*check)(const std::string& path, const std::vector<uint8_t>& head, int64_t max_frames);
+};
+constexpr SeekingContainer kSeekingContainers[] = {
+    {"fLaC", check_flac_head},
+    {"caff", check_caf_head},
+    {"Creative Voice File\x1A", nullptr},
+    {"Extended Instrument: ", nullptr},
+};
+
+// A stream of a seeking container, copied to an unnamed temporary file.
+void spool_if_seeking(const std::string& path, Source& source, int64_t max_frames) {
+  const auto container = std::find_if(std::begin(kSeekingContainers), std::end(kSeekingContainers),
+                                      [&](const SeekingContainer& c) { return starts_with(source.head, c.signature); });
+  if (container == std::end(kSeekingContainers)) return;
+  if (container->check != nullptr) container->check(path, source.head, max_frames);
+  source.fd = spool(path, std::move(source.fd), source.head);
   source.head.clear();
   struct stat status {};
   source.regular = fstat(source.fd.get(), &status) == 0 && S_ISREG(status.st_mode);
@@ -430,7 +460,7 @@ struct SoundStream::File {
 SoundStream::SoundStream(const std::string& path, const SoundReadOptions& options)
     : path_(path), options_(options), file_(std::make_unique<File>()) {
   Source source = open_source(path);
-  if (!source.regular && starts_with(source.head, "fLaC")) spool_flac(path, source, options.max_frames);
+  if (!source.regular) spool_if_seeking(path, source, options.max_frames);
   if (source.regular && source.bytes == 0) throw FileError(path, "is empty (0 bytes)");
   // A regular file's data chunk is measured now; a stream's at its end.
   if (const std::optional<StatedData> data = options.keep_truncated ? std::nullopt : real_stated_data(source)) {

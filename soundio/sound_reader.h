@@ -64,10 +64,10 @@ void show_decoder_diagnostics(bool show);
 // cannot be opened throws a FileError naming path. A pipe or device is read
 // to its end whatever placeholder length its header declares (a streaming
 // writer cannot know it), within max_frames, and is refused as truncated
-// when it ends before a real size its WAVE or AIFF header states; a FLAC
-// stream, which libsndfile reads only from a file it can seek in, has its
-// stream info checked and is then copied to an unnamed temporary file
-// ($TMPDIR, else /tmp).
+// when it ends before a real size its WAVE or AIFF header states; a stream
+// of a container libsndfile reads only from a file it can seek in (FLAC,
+// CAF, VOC, XI) has its head checked and is then copied to an unnamed
+// temporary file ($TMPDIR, else /tmp), at most 4 GiB.
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
 // The same reading in pieces, for an encoder that streams: a long file then

@@ -17,8 +17,11 @@ namespace voxkiln::cli {
 namespace {
 
 // How long a command has to end by itself after the flag is raised: it
-// looks at the flag every few tens of milliseconds while it works.
-constexpr auto kGracePeriod = std::chrono::milliseconds(300);
+// looks at the flag every few tens of milliseconds while it works. Short
+// enough that on a loaded machine, where this thread may wait its turn for
+// a tenth of a second or more, the program still ends within a third of a
+// second of the signal.
+constexpr auto kGracePeriod = std::chrono::milliseconds(150);
 
 std::atomic<bool> interrupted{false};
 std::atomic<int> first_signal{0};

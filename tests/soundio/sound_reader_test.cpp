@@ -290,6 +290,8 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
   TempFolder folder;
   sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
                               sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
+  sound_fixtures::write_sound(folder / "full.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
   const struct {
     const char* name;
     test_files::Bytes bytes;
@@ -301,6 +303,8 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
       // A stated size short of the data is what libsndfile reads.
       {"wave_1000", wave_header(kFrames, 1000, 2 * 3 * kFrames), 500},
       {"flac", test_files::ReadBytes(folder / "full.flac"), 3 * kFrames},
+      // CAF is read by seeking, as FLAC is: copied first too.
+      {"caf", test_files::ReadBytes(folder / "full.caf"), 3 * kFrames},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,9 +322,9 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
   }
 }
 
-// A FLAC stream is copied to a file before it is read; one that only starts
-// like FLAC, or states more frames than are taken, is refused from its head,
-// before a byte of it is copied.
+// A FLAC or CAF stream is copied to a file before it is read; one that only
+// starts like one, or states more frames than are taken, is refused from its
+// head, before a byte of it is copied.
 TEST(SoundReaderPipes, RefuseABadFlacStreamBeforeCopyingIt) {
   TempFolder folder;
   sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
@@ -336,6 +340,7 @@ TEST(SoundReaderPipes, RefuseABadFlacStreamBeforeCopyingIt) {
     const char* refusal;
   } cases[] = {
       {"fake", fake, {}, "damaged header: starts as FLAC, but its stream info is missing or malformed"},
+      {"fake_caf", {'c', 'a', 'f', 'f', 0, 2, 0, 0, 'd', 'e', 's', 'c'}, {}, "damaged header: starts as CAF"},
       {"too_long", test_files::ReadBytes(folder / "full.flac"), short_limit,
        "too long: its stream info states 22050 frames, more than 22049"},
   };
