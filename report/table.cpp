@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "derived_figures.h"
+#include "players.h"
 #include "sub_audio.h"
 
 namespace voxkiln::report {
@@ -88,6 +89,8 @@ std::string format_table(const Report& report) {
       {"at lower limit", "samples", [](const ModelFigures& f) { return column_count(f.levels.at_min); }},
       {"at upper limit", "samples", [](const ModelFigures& f) { return column_count(f.levels.at_max); }},
       {"clamp acts", "samples", [](const ModelFigures& f) { return column_count(f.clamp.count); }},
+      {"clamp from 0", "samples", [](const ModelFigures& f) { return column_count(f.clamp_by_start[0].count); }},
+      {"clamp from -2", "samples", [](const ModelFigures& f) { return column_count(f.clamp_by_start[1].count); }},
       {"DC, whole", "% FS", [](const ModelFigures& f) { return column_figure(dc_whole_percent(f), 3); }},
       {"DC, worst 1 s", "% FS", [](const ModelFigures& f) { return column_figure(dc_worst_percent(f), 3); }},
   };
@@ -108,18 +111,26 @@ std::string format_table(const Report& report) {
                report.encoded_for ? std::string(models::model_name(*report.encoded_for)).c_str()
                                   : "an unknown model");
   text += clamp_line(report);
+  text += players_line(report);
   text += line("compared at %s Hz after the best delay and gain, without sub-audio below %s Hz; "
                "kept band below %s Hz; segments of %s ms\n\n",
                format_number(report.adpcm_rate, 0).c_str(), format_number(kSubAudioHz, 0).c_str(),
                format_number(report.kept_band_hz, 0).c_str(),
                format_number(kSegmentSeconds * 1000.0, 0).c_str());
-
+  text += "models, as the players that decode so:\n";
+  for (const ModelFigures& f : report.models) {
+    text += "  " + pad_right(std::string(models::model_name(f.model)), 11) + std::string(models::row(f.model).players) + "\n";
+  }
+  text += '\n';
   text += pad_right("", kLabelWidth) + pad_right("", kUnitWidth);
   for (const ModelFigures& f : report.models) {
     std::string name(models::model_name(f.model));
     if (report.encoded_for == f.model) name += "*";
     text += pad_left(name, kColumnWidth);
   }
+  text += '\n';
+  text += pad_right("plays as", kLabelWidth) + pad_right("", kUnitWidth);
+  for (const ModelFigures& f : report.models) text += pad_left(std::string(models::row(f.model).column), kColumnWidth);
   text += '\n';
   for (const Row& row : rows) {
     text += pad_right(row.label, kLabelWidth) + pad_right(row.unit, kUnitWidth);
@@ -132,6 +143,7 @@ std::string format_table(const Report& report) {
   }
   text += '\n';
   if (report.encoded_for) text += "* the model the file was encoded for\n";
+
   for (const std::string& note : report.notes) text += "note: " + note + '\n';
   return text;
 }

@@ -120,12 +120,13 @@ Command add_encode_command(CLI::App& command) {
       "--mode seed gives voxkilnwin's bytes instead; it streams too, and a file uses\n"
       "the engine's threads (up to 4) when -j leaves it more than one.\n\n"
       "Examples:\n"
-      "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
-      "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"
+      "  voxkiln encode voice.wav                        voice.pcm at 15625 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813      a folder at 7813 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813 -n   again: only what is missing\n"
       "  voxkiln encode song.wav -o song.pcm --normalize\n"
-      "  voxkiln encode voice.wav --shape              noise pushed above 3.75 kHz\n"
-      "  voxkiln encode kick.wav --model clamp10       for players with a 10-bit accumulator\n"
-      "  voxkiln encode voice.wav --mode seed          the bytes voxkilnwin writes");
+      "  voxkiln encode voice.wav -o shaped.pcm --shape  noise pushed above 3.75 kHz\n"
+      "  voxkiln encode kick.wav --model clamp10         for a 10-bit accumulator\n"
+      "  voxkiln encode voice.wav -o seed.pcm --mode seed  voxkilnwin's bytes");
   return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
             return prepare_encode(*options, arguments, work);
           })};

@@ -285,7 +285,7 @@ Command add_report_command(CLI::App& report) {
       "the DC rows give it on its own.\n\n"
       "Examples:\n"
       "  voxkiln report voice.wav voice.pcm\n"
-      "  voxkiln report drums.flac drums.pcm -r 7813 -o drums.report.png\n"
+      "  voxkiln report drums/kick.flac pcm/kick.pcm -r 7813 -o kick.report.png\n"
       "  voxkiln report voice.wav voice.pcm --json > voice.json");
   return {command, [options] { return run_report(*options); }};
 }

@@ -82,6 +82,7 @@ struct ModelRow {
   std::string_view name;     // as the command line takes it and the reports print it
   std::string_view summary;  // a few words for help texts
   std::string_view players;  // the players and decoders that decode this way
+  std::string_view column;   // the same in at most 11 characters, for a table's column
   DeltaRule delta;
   std::array<int8_t, 8> index_change;  // per magnitude 0..7
   AccumulatorRule accumulator;
@@ -94,18 +95,18 @@ inline constexpr std::array<int8_t, 8> kChipIndexChange = {-1, -1, -1, -1, 2, 4,
 inline constexpr ModelLimits kChipLimits = {kAccumulatorMin, kAccumulatorMax};
 
 inline constexpr ModelRow kModelRows[] = {
-    {DecoderModel::kChip, "chip", "the chip's 12-bit accumulator", "the chip (the X68000 itself)",
+    {DecoderModel::kChip, "chip", "the chip's 12-bit accumulator", "the chip (the X68000 itself)", "X68000",
      DeltaRule::kFourTerms, kChipIndexChange, AccumulatorRule::kSaturate, kChipLimits, 0, {4, 0, false}},
-    {DecoderModel::kClamp10, "clamp10", "a 10-bit clamp", "the emulator's X68000 machine",
+    {DecoderModel::kClamp10, "clamp10", "a 10-bit clamp", "the emulator's X68000 machine", "emulator",
      DeltaRule::kFourTerms, kChipIndexChange, AccumulatorRule::kSaturate, {-512, 511}, -2, {6, 0, false}},
-    {DecoderModel::kLeaky, "leaky", "a 245/256 leak", "emulators with a leaking accumulator",
+    {DecoderModel::kLeaky, "leaky", "a 245/256 leak", "emulators with a leaking accumulator", "leaky emus",
      DeltaRule::kFourTerms, kChipIndexChange, AccumulatorRule::kLeak, kChipLimits, 0, {4, 0, false}},
-    {DecoderModel::kUnclamped, "unclamped", "no limit, as simple players and extractors", "simple extractors (pdx2wav)", DeltaRule::kFourTerms,
+    {DecoderModel::kUnclamped, "unclamped", "no limit, as simple players and extractors", "simple extractors (pdx2wav)", "extractors", DeltaRule::kFourTerms,
      kChipIndexChange, AccumulatorRule::kNone, kChipLimits, -2, {4, 0, false}},
-    {DecoderModel::kMdx, "mdx", "an 11-bit clamp, deltas computed once", "the MDX players (mdxmini and its kin)",
+    {DecoderModel::kMdx, "mdx", "an 11-bit clamp, deltas computed once", "the MDX players (mdxmini and its kin)", "MDX players",
      DeltaRule::kOnce, kChipIndexChange, AccumulatorRule::kSaturate, {-1024, 1023}, 0, {5, 0, false}},
     {DecoderModel::kX68Sound, "x68sound", "a +-2047 clamp, 2 low bits dropped, a DC blocker",
-     "the sound-emulation library of the Windows and portable MDX players", DeltaRule::kFourTerms,
+     "the sound-emulation library of the Windows and portable MDX players", "Win players", DeltaRule::kFourTerms,
      kChipIndexChange, AccumulatorRule::kSaturate, {-2047, 2047}, 0, {4, 2, true}},
 };
 

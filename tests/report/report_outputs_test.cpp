@@ -155,7 +155,9 @@ TableCells parse_table(const std::string& text) {
   std::string line;
   bool in_rows = false;
   while (std::getline(lines, line)) {
-    if (line.find("chip") != std::string::npos && line.find("clamp10") != std::string::npos) {
+    // The header: the models' names after an empty label and unit.
+    if (line.starts_with(std::string(25, ' ')) && line.find("chip") != std::string::npos &&
+        line.find("clamp10") != std::string::npos) {
       in_rows = true;
       continue;
     }
@@ -253,7 +255,8 @@ TEST(Table, FiguresThatRunAwayKeepTheirColumnsApart) {
   const TableCells table = parse_table(text);
   ASSERT_FALSE(table.empty()) << text;
   for (const auto& [row, cells] : table) {
-    if (row.first.starts_with("*") || row.first.starts_with("note")) continue;
+    // The row naming each model's players holds words, not figures.
+    if (row.first.starts_with("*") || row.first.starts_with("note") || row.first == "plays as") continue;
     EXPECT_EQ(cells.size(), models::kAllModels.size()) << row.first << " " << row.second << "\n" << text;
     for (const std::string& cell : cells) EXPECT_LE(cell.size(), 11u) << cell;
   }
