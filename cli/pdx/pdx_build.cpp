@@ -22,9 +22,11 @@
 #include "cli/batch/interrupt.h"
 #include "cli/batch/output_options.h"
 #include "cli/pdx/pdx_command.h"
+#include "cli/pdx/pdx_drivers.h"
 #include "cli/pdx/pdx_files.h"
 #include "cli/pdx/pdx_line_options.h"
 #include "cli/encoders/source.h"
+#include "codec/chip_rates.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
@@ -47,6 +49,8 @@ struct BuildOptions {
   bool force = false;
   int jobs = 1;
   bool quiet = false;
+  std::vector<std::string> drivers;  // --driver: the drivers every note must suit
+  bool fit = false;                  // --fit: a sound file too long for them encoded at a lower chip rate
 };
 
 // One piece of the bank's data: a sample file, with the settings a sound
@@ -58,6 +62,10 @@ struct Piece {
   EncoderOptions encoder;  // sound files only
   int line = 0;            // the first line naming it
   std::vector<uint8_t> bytes;
+  // With --fit: the most bytes the drivers play whole, and the rate a sound
+  // file was encoded at to keep within them (0 when it needed none).
+  uint64_t fit_bytes = 0;
+  int32_t fitted_rate = 0;
 };
 
 bool is_regular_file(const std::string& path) {
@@ -175,6 +183,38 @@ std::vector<std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piec
   return encoders;
 }
 
+EncodeOutcome encode_piece(Piece& piece, const Encoder& encoder) {
+  const std::unique_ptr<SampleStream> source =
+      open_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, piece.encoder.keep_truncated, {}, 1},
+                  piece.encoder.settings.level.normalize);
+  piece.bytes.clear();
+  return encoder.encode(*source, [&piece](std::span<const uint8_t> bytes) {
+    piece.bytes.insert(piece.bytes.end(), bytes.begin(), bytes.end());
+  });
+}
+
+// --fit: a sound file longer than the drivers play encoded again at the
+// highest chip rate below its own at which it keeps within them. The length
+// scales with the rate, so the first rate tried is the one the scaled length
+// fits; a rate whose bytes still do not fit gives way to the next.
+// Returns the last encoding's outcome.
+EncodeOutcome fit_piece(Piece& piece) {
+  const int32_t asked = piece.encoder.settings.rate;
+  const uint64_t first_bytes = piece.bytes.size();
+  EncodeOutcome encoded;
+  for (const int32_t rate : kChipRates) {
+    if (piece.bytes.size() <= piece.fit_bytes) break;
+    if (rate >= asked) continue;
+    const double scaled = static_cast<double>(first_bytes) * rate / asked;
+    if (scaled > static_cast<double>(piece.fit_bytes) && rate != kChipRates.back()) continue;
+    EncodeSettings settings = piece.encoder.settings;
+    settings.rate = rate;
+    encoded = encode_piece(piece, *find_encoder_mode(piece.encoder.mode)->make(settings));
+    piece.fitted_rate = rate;
+  }
+  return encoded;
+}
+
 // The job that reads or encodes a piece. A failure names the list's line and
 // the sample.
 BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<const Encoder>& encoder) {
@@ -186,12 +226,8 @@ BatchJob piece_job(Piece& piece, const std::string& list, const std::shared_ptr<
                 piece.bytes = soundio::read_adpcm(piece.path);
                 seconds = 2.0 * static_cast<double>(piece.bytes.size()) / kDefaultChipRate;
               } else {
-                const std::unique_ptr<SampleStream> source =
-                    open_source(piece.path, {piece.encoder.channel, piece.encoder.input_rate, piece.encoder.keep_truncated, {}, 1},
-                                piece.encoder.settings.level.normalize);
-                const EncodeOutcome encoded = encoder->encode(*source, [&piece](std::span<const uint8_t> bytes) {
-                  piece.bytes.insert(piece.bytes.end(), bytes.begin(), bytes.end());
-                });
+                EncodeOutcome encoded = encode_piece(piece, *encoder);
+                if (piece.fit_bytes > 0 && piece.bytes.size() > piece.fit_bytes) encoded = fit_piece(piece);
                 seconds = encoded.seconds;
                 for (const std::string& warning : encoded.warnings) {
                   warnings.push_back(file_message(where(list, piece.line), piece.path + ": " + warning));
@@ -274,6 +310,64 @@ int refuse_bank(const std::string& list_name, const Plan& plan, const std::strin
   return kExitInputFailed;
 }
 
+// The notes against the drivers once their data is known: the plan of
+// --fit; a note that does not suit every driver of --driver refused; a note
+// another driver that reads it would cut warned of, or refused under
+// --strict. Returns whether the bank may be written.
+bool check_drivers(const BuildOptions& options, Plan& plan, const std::vector<const pdx::Driver*>& drivers) {
+  Console& console = Console::get();
+  const std::string& list = options.list;
+  for (const Piece& piece : plan.pieces) {
+    if (piece.fitted_rate == 0) continue;
+    console.error(file_message(where(list, piece.line),
+                               "fit: " + piece.path + " encoded at " + std::to_string(piece.fitted_rate) +
+                                   " Hz instead of " + std::to_string(piece.encoder.settings.rate) + " Hz: " +
+                                   pdx::with_commas(piece.bytes.size()) + " bytes, within the " +
+                                   pdx::with_commas(piece.fit_bytes) + " the drivers play whole"));
+  }
+  size_t refused = 0;
+  for (const pdx::NoteSource& note : plan.notes) {
+    const Piece& piece = plan.pieces[note.data];
+    if (piece.fitted_rate != 0) plan.record_of_note[note.index].rate = piece.fitted_rate;
+    const std::string at = where(list, plan.line_of_note.at(note.index));
+    const uint64_t length = piece.bytes.size();
+    if (std::string refusal = driver_refusal(note.index, length, drivers); !refusal.empty()) {
+      console.error(file_message(at, refusal + (options.fit || piece.adpcm ? "" : " (--fit encodes it at a lower rate)")));
+      ++refused;
+    } else if (std::string cut = note_warning(note.index, length); !cut.empty()) {
+      console.error(file_message(at, (options.encoder.strict ? "" : "warning: ") + cut));
+      if (options.encoder.strict) ++refused;
+    }
+  }
+  if (refused > 0) {
+    console.error(file_message(list, plural(static_cast<int64_t>(refused), "note", "notes") +
+                                         (options.encoder.strict ? " cut by a driver (--strict)" : " the drivers cut") +
+                                         "; no bank written"));
+  }
+  return refused == 0;
+}
+
+// Which drivers play the notes whole: all of them for most banks, so only
+// the notes some driver does not play whole are named.
+std::string drivers_summary(const Plan& plan, const std::vector<std::vector<uint8_t>>& data) {
+  std::map<int, uint64_t> length_of_note;
+  for (const pdx::NoteSource& note : plan.notes) length_of_note[note.index] = data[note.data].size();
+  const std::string every = whole_in(0, 1);
+  std::string named;
+  size_t whole = 0;
+  for (const auto& [index, length] : length_of_note) {
+    const std::string in = whole_in(index, length);
+    if (in == every) {
+      ++whole;
+    } else {
+      named += "  bank " + std::to_string(pdx::bank_of(index)) + " note " + std::to_string(pdx::note_of(index)) +
+               " (" + pdx::with_commas(length) + " bytes): whole in " + in + "\n";
+    }
+  }
+  return "whole in every driver (" + every + "): " + std::to_string(whole) + " of " +
+         plural(static_cast<int64_t>(length_of_note.size()), "note", "notes") + "\n" + named;
+}
+
 int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -282,6 +376,10 @@ int run_build(BuildOptions& options) {
   if (const std::string problem = chip_rate_problem(options.encoder, "pdx build"); !problem.empty()) {
     return usage_error("pdx build", "--rate: " + problem);
   }
+  std::string driver_problem;
+  const std::vector<const pdx::Driver*> drivers = parse_drivers(options.drivers, driver_problem);
+  if (!driver_problem.empty()) return usage_error("pdx build", driver_problem);
+  if (options.fit && drivers.empty()) return usage_error("pdx build", "--fit needs --driver: the drivers to fit");
   const std::string& list_name = options.list;
   if (list_name == soundio::kStandardStream && options.output.empty()) {
     return usage_error("pdx build", "a list from standard input (-) has no name to give the bank; name it with "
@@ -316,6 +414,24 @@ int run_build(BuildOptions& options) {
     return kExitInputFailed;
   }
 
+  // A note in a bank a driver does not read is refused before any work.
+  if (!drivers.empty()) {
+    size_t unread = 0;
+    for (const pdx::NoteSource& note : plan.notes) {
+      if (const std::string refusal = driver_refusal(note.index, 1, drivers); !refusal.empty()) {
+        console.error(file_message(where(list_name, plan.line_of_note.at(note.index)), refusal));
+        ++unread;
+      }
+    }
+    if (unread > 0) {
+      console.error(file_message(list_name, plural(static_cast<int64_t>(unread), "note", "notes") +
+                                                " the drivers do not read; no bank written"));
+      return kExitInputFailed;
+    }
+    if (options.fit) {
+      for (Piece& piece : plan.pieces) piece.fit_bytes = piece.adpcm ? 0 : longest_for(drivers);
+    }
+  }
   // A bank that cannot fit is refused before any of its data is read.
   if (const pdx::BankPlan least = pdx::plan_bank(plan.notes, least_sizes(plan.pieces)); !least.error.empty()) {
     return refuse_bank(list_name, plan, least.error, least.error_index);
@@ -330,10 +446,16 @@ int run_build(BuildOptions& options) {
     return result.exit_status();
   }
 
+  if (!check_drivers(options, plan, drivers)) return kExitInputFailed;
   std::vector<std::vector<uint8_t>> data;
   for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
   const pdx::BankBytes bank = pdx::write_bank(plan.notes, data);
   if (!bank.error.empty()) return refuse_bank(list_name, plan, bank.error, bank.error_index);
+  if (const std::string memory = memory_warning(bank.bytes.size()); !memory.empty()) {
+    console.error(file_message(output, (options.encoder.strict ? "" : "warning: ") + memory +
+                                           (options.encoder.strict ? " (--strict); no bank written" : "")));
+    if (options.encoder.strict) return kExitInputFailed;
+  }
   const std::string record = record_path(output);
   std::vector<int> unrated;
   std::string record_error;
@@ -363,14 +485,16 @@ int run_build(BuildOptions& options) {
     console.out(output + ": " + plural(static_cast<size_t>(banks), "bank", "banks") + ", " +
                 plural(plan.notes.size(), "note", "notes") + " (" +
                 plural(plan.pieces.size(), "piece", "pieces") + " of data), " +
-                std::to_string(bank.bytes.size()) + " bytes; rates in " + record + "\n");
+                std::to_string(bank.bytes.size()) + " bytes; rates in " + record + "\n" +
+                drivers_summary(plan, data));
   }
   if (!unrated.empty()) {
     console.error(file_message(list_name, plural(static_cast<int64_t>(unrated.size()), "ADPCM note gives",
                                                  "ADPCM notes give") +
                                               " no rate= (line" + (unrated.size() > 1 ? "s " : " ") +
-                                              lines_text(unrated) + "): the rate they play at is not recorded"
-                                              " (give it as rate=HZ after the file)"));
+                                              lines_text(unrated) + "): " +
+                                              (unrated.size() > 1 ? "their rates are" : "its rate is") +
+                                              " not recorded (give it as rate=HZ after the file)"));
   }
   return kExitOk;
 }
@@ -392,6 +516,14 @@ Command add_pdx_build_command(CLI::App& pdx) {
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));
+  command->add_option("--driver", options->drivers,
+                      "The drivers every note must play whole: " + pdx::driver_names() +
+                          " (a note one of them cuts is refused)")
+      ->type_name("NAME[,NAME]")
+      ->delimiter(',');
+  command->add_flag("--fit", options->fit,
+                    "With --driver: a sound file too long for the drivers is encoded at the highest chip rate "
+                    "at which it fits (each such note named)");
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"
@@ -410,9 +542,15 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "The same file at the same settings is stored once, shared by its notes. Beside the\n"
       "bank, NAME_rates.pdl records every note's file, options and rate: pdx extract plays\n"
       "each note at its rate, and pdx build of it makes the same bank.\n\n"
+      "The summary names the notes some driver does not play whole (mxdrv: the standard\n"
+      "driver alone; pcm8: with its 8-channel extension; mdxplay: the MDX players; basic:\n"
+      "simple readers), and a note a driver that reads it would cut gets a warning naming\n"
+      "the limit, as does a bank larger than an X68000's memory; --strict makes these\n"
+      "warnings errors. --driver refuses a note a named driver cuts or does not read.\n\n"
       "Examples:\n"
       "  voxkiln pdx build drums.pdl                   drums.pdx beside the list\n"
       "  voxkiln pdx build song.pdl -o SONG.PDX -r 10417 --normalize\n"
+      "  voxkiln pdx build song.pdl -o SONG.PDX -f --driver mxdrv --fit   (without pcm8)\n"
       "  36=kick.wav gain=-3   (a line: note 36 plays kick.wav 3 dB quieter)");
   return {command, [options] { return run_build(*options); }};
 }

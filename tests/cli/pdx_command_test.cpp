@@ -556,4 +556,98 @@ TEST_F(PdxCommandTest, AListFromAnX68000DiskFindsItsFiles) {
   EXPECT_EQ(NoteData(bank, 3), Adpcm(50, 3));
 }
 
+// The drivers' limits: a note the standard driver alone cuts is warned of
+// by build and list, which show which drivers play each note whole (and so
+// does the JSON); --driver refuses what a named driver cuts or does not
+// read; --strict refuses what is only warned of.
+TEST_F(PdxCommandTest, NotesADriverCutsAreShownWarnedOfAndRefusedWhenAsked) {
+  Write("long.pcm", Adpcm(70000, 1));
+  Write("short.pcm", Adpcm(300, 2));
+  WriteText("kit.pdl", "12=long.pcm rate=15625\n5=short.pcm\n");
+  const std::string warning =
+      "kit.pdl:1: warning: bank 0 note 12: 70,000 bytes; the standard driver without its 8-channel extension plays "
+      "4,464 of them: it keeps a length's low 16 bits, at most 65,280";
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  EXPECT_THAT(built.err, HasSubstr(warning));
+  EXPECT_THAT(built.out, HasSubstr("1 of 2 notes\n  bank 0 note 12 (70,000 bytes): whole in pcm8,mdxplay,basic\n"));
+
+  const CommandRun listed = Voxkiln({"pdx", "list", Path("kit.pdx")});
+  EXPECT_EQ(listed.status, voxkiln::cli::kExitOk);
+  EXPECT_THAT(listed.out, testing::ContainsRegex("   0    5 .* s  mxdrv,pcm8,mdxplay,basic\n"));
+  EXPECT_THAT(listed.out, testing::ContainsRegex("   0   12 .* s  pcm8,mdxplay,basic\n"));
+  EXPECT_THAT(listed.err, HasSubstr("kit.pdx: warning: bank 0 note 12: 70,000 bytes; the standard driver"));
+  const CommandRun json = Voxkiln({"pdx", "list", "--json", Path("kit.pdx")});
+  const json_reader::Value bank = json_reader::parse(json.out).array()[0];
+  const json_reader::Value& cut = bank["notes"].array()[1]["drivers"]["mxdrv"];
+  EXPECT_FALSE(std::get<bool>(cut["whole"].data));
+  EXPECT_EQ(cut["plays"].number(), 4464);
+  EXPECT_TRUE(std::get<bool>(bank["notes"].array()[1]["drivers"]["pcm8"]["whole"].data));
+  ASSERT_EQ(bank["warnings"].array().size(), 1u);
+  EXPECT_THAT(bank["warnings"].array()[0].string(), HasSubstr("bank 0 note 12: 70,000 bytes"));
+
+  struct DriverRefusal {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  WriteText("banks.pdl", "#b\n@1\n0=short.pcm\n");
+  const DriverRefusal refusals[] = {
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--driver", "pcm8,mxdrv"}, 1,
+       "kit.pdl:1: bank 0 note 12: 70,000 bytes; mxdrv (the standard driver without its 8-channel extension) plays "
+       "4,464 of them"},
+      {{"pdx", "build", Path("banks.pdl"), "-o", Path("a.pdx"), "--driver", "mdxplay,basic"}, 1,
+       "banks.pdl:3: bank 1 note 0: basic (simple readers) does not read it: it reads bank 0 only"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--strict"}, 1,
+       "kit.pdl:1: bank 0 note 12: 70,000 bytes; the standard driver"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--driver", "mxdrv,amiga"}, 2, "no driver amiga"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--fit"}, 2, "--fit needs --driver"},
+  };
+  for (const DriverRefusal& refusal : refusals) {
+    const CommandRun run = Voxkiln(refusal.arguments);
+    EXPECT_EQ(run.status, refusal.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(refusal.message));
+    EXPECT_FALSE(Exists("a.pdx"));
+  }
+  // Every driver named plays it: no refusal.
+  EXPECT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("b.pdx"), "--driver", "pcm8,mdxplay"}).status,
+            voxkiln::cli::kExitOk);
+}
+
+// --fit: a sound file too long for the named driver at its rate is encoded
+// at the highest chip rate at which it fits, said so, and recorded.
+TEST_F(PdxCommandTest, FitEncodesANoteTooLongForTheDriverAtALowerChipRate) {
+  // 10 s: 78,125 bytes at 15625 Hz, past 65,280; 52,085 at 10417 Hz.
+  WriteTone(Path("pad.wav"), 220.0, 8000, 10.0);
+  WriteText("kit.pdl", "3=pad.wav\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--driver", "mxdrv", "--fit"});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:1: fit: "));
+  EXPECT_THAT(run.err, HasSubstr("encoded at 10417 Hz instead of 15625 Hz"));
+  const Bytes data = NoteData(Read("kit.pdx"), 3);
+  EXPECT_LE(data.size(), 65280u);
+  EXPECT_GT(data.size(), 50000u);
+  const Bytes record = Read("kit_rates.pdl");
+  EXPECT_THAT(std::string(record.begin(), record.end()), HasSubstr("3=pad.wav rate=10417\n"));
+  // Without --fit the same note is refused, naming --fit.
+  const CommandRun refused = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("x.pdx"), "--driver", "mxdrv"});
+  EXPECT_EQ(refused.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(refused.err, HasSubstr("(--fit encodes it at a lower rate)"));
+}
+
+// No X68000 holds more than 12 MiB: a larger bank is warned of by build and
+// list, and refused under --strict.
+TEST_F(PdxCommandTest, ABankLargerThanAnX68000sMemoryIsWarnedOf) {
+  Write("big.pcm", Bytes(size_t{13} << 20, 0x08));
+  WriteText("kit.pdl", "0=big.pcm\n");
+  const std::string words = "bytes (12 MiB) of the largest X68000's memory: no X68000 holds it whole";
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl"), "-q"});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  EXPECT_THAT(built.err, HasSubstr("kit.pdx: warning: the bank is 13,632,256 bytes, more than the 12,582,912 " + words));
+  EXPECT_THAT(Voxkiln({"pdx", "list", Path("kit.pdx")}).err, HasSubstr(words));
+  const CommandRun strict = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("s.pdx"), "--strict"});
+  EXPECT_EQ(strict.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_FALSE(Exists("s.pdx"));
+}
+
 }  // namespace
