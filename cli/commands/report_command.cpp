@@ -273,16 +273,20 @@ Command add_report_command(CLI::App& report) {
                     "Measure against what a truncated SOURCE holds instead of refusing it, as encode "
                     "--keep-truncated converts it");
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
+  // The models as the model table names and describes them, one a line.
+  std::string models;
+  for (const models::DecoderModel model : models::kAllModels) {
+    models += "  " + std::string(models::model_name(model)) + ": " + std::string(models::model_summary(model)) + "\n";
+  }
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"
-      "ADPCM is decoded three ways: as the chip plays it (12-bit accumulator without loss,\n"
-      "chip), with a 10-bit clamp (clamp10, one widely used emulator) and with a 245/256\n"
-      "leaky accumulator (leaky, other emulators). For each the table gives, after the best\n"
-      "delay and gain: the SNR over the whole band and below 0.48 of half the rate (the\n"
-      "kept band), the mean SNR of 20 ms segments, the peak, the samples at the decoder's\n"
-      "limits, and the DC offset over the whole file and its worst second. The SNRs leave\n"
-      "out sub-audio below 20 Hz (a DC offset an encoder removes on purpose is no error);\n"
-      "the DC rows give it on its own.\n\n"
+      "ADPCM is decoded under every decoder model:\n" +
+      models +
+      "For each the table gives, after the best delay and gain: the SNR over the whole band\n"
+      "and below 0.48 of half the rate (the kept band), the mean SNR of 20 ms segments, the\n"
+      "peak, the samples at the decoder's limits, and the DC offset over the whole file and\n"
+      "its worst second. The SNRs leave out sub-audio below 20 Hz (a DC offset an encoder\n"
+      "removes on purpose is no error); the DC rows give it on its own.\n\n"
       "Examples:\n"
       "  voxkiln report voice.wav voice.pcm\n"
       "  voxkiln report drums/kick.flac pcm/kick.pcm -r 7813 -o kick.report.png\n"

@@ -357,7 +357,11 @@ self.onmessage = async (event) => {
     return;
   }
   const job = JOBS[msg.type];
-  if (!job) return;
+  if (!job) {
+    // Every job is answered, so that the pool never waits for one.
+    self.postMessage({ type: 'error', id: msg.id, message: `no such job: ${msg.type}` });
+    return;
+  }
   try {
     await job(msg);
   } catch (error) {
