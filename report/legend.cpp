@@ -225,6 +225,16 @@ void write_legend(LegendWriter& out, const PictureData& data, LegendParts parts)
   row("DC, whole (% FS)", [](const ModelFigures& f) { return figure_forms(dc_whole_percent(f), 3); });
   row("DC, worst 1 s (% FS)", [](const ModelFigures& f) { return figure_forms(dc_worst_percent(f), 3); });
   if (report.encoded_for) out.paragraph("* the model the file was encoded for", palette::kMuted, 11.0);
+  if (columns.size() < report.models.size()) {
+    std::string left_out;
+    for (const ModelFigures& f : report.models) {
+      if (std::find(columns.begin(), columns.end(), &f) == columns.end()) {
+        left_out += (left_out.empty() ? "" : ", ") + std::string(models::model_name(f.model));
+      }
+    }
+    out.paragraph("Not shown for want of room: " + left_out + " (the table and the JSON have every model)",
+                  palette::kMuted, 11.0);
+  }
   if (parts == LegendParts::kKeyAndFigures) return;
 
   out.heading("Files");

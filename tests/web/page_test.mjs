@@ -416,8 +416,16 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   // before the browser decodes it into memory.
   const silence = path.join(WORK, 'fixtures', 'silence.flac');
   execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
+  // Files of the chip's own kinds: what each is, and the command that takes it.
+  const chipKinds = { 'kick.pcm': /is MSM6258 ADPCM already.*voxkiln decode/, 'drums.pdx': /is a PDX bank.*pdx extract/,
+                      'drums.pdl': /is a bank list.*pdx build/ };
+  const chipFiles = Object.keys(chipKinds).map((name) => {
+    const made = path.join(WORK, 'fixtures', name);
+    fs.writeFileSync(made, name.endsWith('.pdl') ? '0=kick.pcm\n' : Buffer.alloc(64, 0x17));
+    return made;
+  });
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32, flac, silence, fixtures.spikes, fixtures.oneHertz]);
+                        fixtures.float32, flac, silence, fixtures.spikes, fixtures.oneHertz, ...chipFiles]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
   for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac', 'spikes.wav']) {
@@ -444,6 +452,10 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
   assert.equal(state['silence.flac'].state, 'failed');
   assert.match(state['silence.flac'].message, /plays for 30 minutes, more than the page takes/);
+  for (const [name, message] of Object.entries(chipKinds)) {
+    assert.equal(state[name].state, 'failed', name);
+    assert.match(state[name].message, message, name);
+  }
   // Best mode keeps the rate ratio seed mode and the command line keep.
   assert.equal(state['one-hertz.wav'].state, 'failed');
   assert.match(state['one-hertz.wav'].message, /cannot convert 1 Hz to 15625 Hz: at most 64 times the source's rate/);

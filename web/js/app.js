@@ -3,7 +3,7 @@
 // selected file, and the PDX bank.
 
 import { WorkerPool } from './worker-pool.js';
-import { ownFormat, sizeProblem, decodeWithBrowser } from './input.js';
+import { ownFormat, notASound, sizeProblem, decodeWithBrowser } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
@@ -311,7 +311,7 @@ async function start(entry) {
   updateButtons();
   try {
     const format = await ownFormat(entry.file);
-    const problem = sizeProblem(entry.file, format);
+    const problem = (!format && notASound(entry.name)) || sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
     // The conversion now; the reference of the measurement, which reads the
     // source again, is handed back to be submitted once every file of the
