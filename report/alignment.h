@@ -9,7 +9,9 @@
 // the least-squares gain at that delay. Of lags that fit equally well to
 // within 0.05 dB of SNR (a periodic signal, a period apart; compared also at
 // their peaks between samples, as a period of no whole number of samples
-// needs) the one nearest 0 is taken.
+// needs) the one nearest 0 is the delay; the error is measured, and the gain
+// taken, at the lag that fits best (fit_delay), which for such a signal may
+// lie a few periods away.
 #pragma once
 
 #include <cstdint>
