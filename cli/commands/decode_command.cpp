@@ -53,6 +53,35 @@ std::vector<int16_t> resampled(const std::vector<int16_t>& samples, int32_t rate
   }
 }
 
+// A regular file decoded to a WAVE file at its own rate, in pieces: its size
+// gives the header before any sample, so memory stays a piece's whatever its
+// length.
+JobOutcome decode_streaming(const DecodeCommandOptions& options, models::DecoderModel model,
+                            models::ModelState state, const std::string& input, soundio::AdpcmStream& stream,
+                            soundio::OutputFile& out) {
+  const int64_t samples = 2 * stream.file_size();
+  out.write(soundio::wave_header(samples, options.rate, out.destination()));
+  std::vector<uint8_t> piece;
+  std::vector<int16_t> decoded;
+  std::vector<uint8_t> bytes;
+  while (stream.read(piece)) {
+    convert_nibble_order(piece, options.nibble_order);
+    decoded.clear();
+    models::decode_to_samples(model, piece, state, decoded);
+    bytes.resize(2 * decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      bytes[2 * i] = static_cast<uint8_t>(decoded[i]);
+      bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(decoded[i]) >> 8);
+    }
+    out.write(bytes);
+  }
+  if (stream.bytes_read() != stream.file_size()) {
+    throw soundio::FileError(input, "changed size while it was read");
+  }
+  out.commit();
+  return JobOutcome{static_cast<double>(samples) / options.rate, {}};
+}
+
 // One ADPCM file decoded, and taken to --resample's rate when it asks.
 JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContainer container,
                       models::DecoderModel model, const models::ModelState& start, const FileTask& task) {
@@ -62,12 +91,17 @@ JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContain
                                              (hint.empty() ? "" : "; " + hint));
   }
   soundio::OutputFile out(task.output, {task.force, task.input});
-  std::vector<uint8_t> bytes = soundio::read_adpcm(task.input);
+  soundio::AdpcmStream stream(task.input);
+  const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
+  if (container == soundio::SoundContainer::kWav && out_rate == options.rate && stream.file_size() > 0) {
+    return decode_streaming(options, model, start, task.input, stream, out);
+  }
+  std::vector<uint8_t> bytes;
+  for (std::vector<uint8_t> piece; stream.read(piece);) bytes.insert(bytes.end(), piece.begin(), piece.end());
   convert_nibble_order(bytes, options.nibble_order);
   if (bytes.empty()) throw soundio::FileError(task.input, "holds no samples; nothing to decode");
   std::vector<int16_t> samples = chip_output(bytes, model, start);
   const double seconds = static_cast<double>(samples.size()) / options.rate;
-  const int32_t out_rate = options.resample > 0 ? options.resample : options.rate;
   if (out_rate != options.rate) samples = resampled(samples, options.rate, out_rate, task.input);
   out.write(soundio::render_sound(samples, out_rate, container, task.output));
   out.commit();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/encoders/codec_encoder.h"
-#include "codec_api/codec_options.h"
+#include "settings/codec_options.h"
 #include "level/level.h"
 #include "soundio/soundio_error.h"
 
@@ -53,7 +53,7 @@ class BestModeEncoder final : public Encoder {
     voxkiln_encoder_options options;
     voxkiln_encoder_options_init(&options);
     options.mode = VOXKILN_MODE_BEST;
-    codec_api::put_best_options(settings::best_options_for(settings_, source_rate, level), options);
+    settings::put_best_options(settings::best_options_for(settings_, source_rate, level), options);
     try {
       return std::make_unique<CodecEncoder>(options);
     } catch (const CodecError& error) {

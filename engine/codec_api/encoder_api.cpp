@@ -11,8 +11,8 @@
 #include <span>
 
 #include "best/best_options.h"
-#include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
+#include "settings/codec_options.h"
 #include "settings/rates.h"
 #include "trellis/search_options.h"
 #include "voxkiln_codec.h"
@@ -79,6 +79,25 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
   return status;
 }
 
+// The options as the first interface laid them out, before use_clamp and
+// the version: what programs built then pass (and what the first
+// interface's voxkiln_encoder_options_init fills).
+struct OptionsBeforeUseClamp {
+  size_t size;
+  int32_t src_rate;
+  int32_t dst_rate;
+  int32_t mode;
+  int32_t model;
+  int32_t effort;
+  double gain;
+  double headroom_db;
+  double bandwidth;
+  double shape_strength;
+  int32_t dc_filter;
+};
+// The size alone tells the layouts apart.
+static_assert(sizeof(OptionsBeforeUseClamp) != sizeof(voxkiln_encoder_options));
+
 }  // namespace
 
 // The caller's options in this version's layout, by their size (and
@@ -126,7 +145,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   // The rest (headroom, bandwidth, shaping) as best mode checks them; with
   // the chip model in seed mode, so that its settings are checked alike,
   // except the headroom, which seed mode ignores: only its range is checked.
-  best::BestOptions best = best_options(options);
+  best::BestOptions best = settings::best_options(options);
   if (options.mode == VOXKILN_MODE_SEED) {
     if (!(best.headroom_db >= 0 && best.headroom_db <= best::kMaxHeadroomDb)) return VOXKILN_ERROR_BAD_OPTION;
     best.headroom_db = 0;
@@ -160,7 +179,7 @@ voxkiln_status voxkiln_encoder_options_init_sized(voxkiln_encoder_options* optio
   defaults.size = sizeof defaults;
   defaults.version = VOXKILN_ENCODER_OPTIONS_VERSION;
   defaults.mode = VOXKILN_MODE_BEST;
-  voxkiln::codec_api::put_best_options(voxkiln::best::BestOptions{}, defaults);
+  voxkiln::settings::put_best_options(voxkiln::best::BestOptions{}, defaults);
   if (size == sizeof defaults) {
     *options = defaults;
     return VOXKILN_OK;

@@ -1,36 +1,16 @@
 // libvoxkiln-codec's public options (voxkiln_codec.h, a published C layout)
 // and best mode's own record of the same settings, converted in one place:
 // the library reads its callers' options with best_options(), its defaults
-// and voxkiln (which encodes through the library) write them with
-// put_best_options().
+// and voxkiln (which encodes through the library, reaching it through its
+// header alone) write them with put_best_options().
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "best/best_options.h"
 #include "voxkiln_codec.h"
 
-namespace voxkiln::codec_api {
-
-// The options as the first interface laid them out, before use_clamp and
-// the version: what programs built then pass (and what the first
-// interface's voxkiln_encoder_options_init fills).
-struct OptionsBeforeUseClamp {
-  size_t size;
-  int32_t src_rate;
-  int32_t dst_rate;
-  int32_t mode;
-  int32_t model;
-  int32_t effort;
-  double gain;
-  double headroom_db;
-  double bandwidth;
-  double shape_strength;
-  int32_t dc_filter;
-};
-// The size alone tells the layouts apart.
-static_assert(sizeof(OptionsBeforeUseClamp) != sizeof(voxkiln_encoder_options));
+namespace voxkiln::settings {
 
 // Best mode's options for `options` (model and rates already checked).
 inline best::BestOptions best_options(const voxkiln_encoder_options& options) {
@@ -62,4 +42,4 @@ inline void put_best_options(const best::BestOptions& best, voxkiln_encoder_opti
   options.use_clamp = best.use_clamp ? 1 : 0;
 }
 
-}  // namespace voxkiln::codec_api
+}  // namespace voxkiln::settings
