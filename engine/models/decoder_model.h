@@ -313,6 +313,20 @@ struct ClampUse {
   int64_t first = -1;  // the first of them (sample index), -1 for none
 };
 
+// Where the clamp acts on a stream fed in pieces of any size, in order.
+class ClampCounter {
+ public:
+  ClampCounter(DecoderModel model, int32_t start);
+  void add(std::span<const uint8_t> bytes);
+  const ClampUse& use() const { return use_; }
+
+ private:
+  DecoderModel model_;
+  ModelState state_;
+  int64_t index_ = 0;
+  ClampUse use_;
+};
+
 // Where the clamp acts on `bytes` decoded from `start` (the model's own
 // start unless given).
 ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes);

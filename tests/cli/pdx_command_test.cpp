@@ -21,6 +21,7 @@
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/sound_writer.h"
+#include "support/mdx_fixture.h"
 #include "support/test_files.h"
 
 namespace soundio = voxkiln::soundio;
@@ -648,6 +649,57 @@ TEST_F(PdxCommandTest, ABankLargerThanAnX68000sMemoryIsWarnedOf) {
   const CommandRun strict = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("s.pdx"), "--strict"});
   EXPECT_EQ(strict.status, voxkiln::cli::kExitInputFailed);
   EXPECT_FALSE(Exists("s.pdx"));
+}
+
+// pdx check: a song against its bank, found beside it whatever its case:
+// the notes played with their rates and pans, a note missing from the bank
+// (exit 1), entries never played, the 8-channel driver; and hostile songs.
+TEST_F(PdxCommandTest, CheckListsWhatASongPlaysAndWhatItsBankLacks) {
+  using namespace mdx_test;
+  Write("kick.pcm", Adpcm(100, 1));
+  Write("snare.pcm", Adpcm(200, 2));
+  Write("tom.pcm", Adpcm(300, 3));
+  WriteText("kit.pdl", "36=kick.pcm\n38=snare.pcm\n40=tom.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("KIT.PDX")}).status, voxkiln::cli::kExitOk);
+  Write("song.mdx", Song("Song", "kit", {Note(36) + Rate(2) + Pan(1) + Note(38) + Note(36) + End()}));
+  const CommandRun whole = Voxkiln({"pdx", "check", Path("song.mdx")});
+  EXPECT_EQ(whole.status, voxkiln::cli::kExitOk) << whole.err;
+  EXPECT_THAT(whole.out, HasSubstr("\"Song\", 9 tracks, bank " + Path("KIT.PDX")));
+  EXPECT_THAT(whole.out, HasSubstr("it needs no 8-channel driver"));
+  EXPECT_THAT(whole.out, testing::ContainsRegex("   0   36        100  mxdrv,pcm8,mdxplay,basic  +left,centre  +"
+                                                "F2 7813 Hz, F4 15625 Hz"));
+  EXPECT_THAT(whole.out, HasSubstr("2 notes played; 1 entry of the bank never played: bank 0 note 40"));
+
+  Write("more.mdx", Song("", "kit", {Note(36) + End(), Bank(1) + Note(4) + End(), End(), End(), End(), End(), End(),
+                                     End()}));
+  const CommandRun lacking = Voxkiln({"pdx", "check", Path("more.mdx"), Path("KIT.PDX"), "--json"});
+  EXPECT_EQ(lacking.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(lacking.err, HasSubstr("more.mdx: bank 1 note 4 (played by track 10) is not in "));
+  const json_reader::Value json = json_reader::parse(lacking.out);
+  EXPECT_EQ(json["tracks"].number(), 16);
+  EXPECT_EQ(json["needs_pcm8"].array().size(), 2u);
+  EXPECT_TRUE(json["played"].array()[1]["length"].is_null());
+  EXPECT_EQ(json["never_played"].array().size(), 2u);
+
+  struct Hostile {
+    const char* name;
+    Bytes song;
+    std::string message;
+  };
+  Bytes deep = Note(1);
+  for (int i = 0; i < 25; ++i) deep = Repeat(2, deep);
+  const Hostile hostile[] = {
+      {"endless.mdx", Song("", "kit", {deep + End()}), "endless.mdx: track 9 does not end within"},
+      {"untitled.mdx", Bytes{'x', 'y'}, "untitled.mdx: no end to the title"},
+      {"nobank.mdx", Song("", "", {End()}), "nobank.mdx: names no bank"},
+      {"other.mdx", Song("", "drums", {End()}), "its bank drums.PDX is not beside it"},
+  };
+  for (const Hostile& h : hostile) {
+    Write(h.name, h.song);
+    const CommandRun run = Voxkiln({"pdx", "check", Path(h.name)});
+    EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed) << h.name;
+    EXPECT_THAT(run.err, HasSubstr(h.message));
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ const Refusal kRefusals[] = {
      "voxkiln: encode: --normalize: loud is not a value it takes\n"},
     {"jobs_text", {"encode", "tone.wav", "-j", "many"}, 2, "voxkiln: encode: --jobs: many is not a whole number\n"},
     {"empty_value", {"encode", "tone.wav", "--mode", ""}, 2, "voxkiln: encode: --mode: '' is not a mode (best, seed)\n"},
-    {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract\n"},
+    {"no_subcommand", {"pdx"}, 2, "voxkiln: pdx: needs a command: build, list, extract, check\n"},
     {"pdx_missing_list", {"pdx", "build"}, 2,
      "voxkiln: pdx build: missing LIST.pdl\nRun 'voxkiln help pdx build' for its options.\n"},
     {"pdx_build_from_standard_input", {"pdx", "build", "-"}, 2,

@@ -206,7 +206,7 @@ async function assertReportFigures(page, fileName, report, key) {
                       rows: [...figures.querySelectorAll('tbody th')].map((th) => th.textContent) } };
   }, fileName);
   const models = report.models.map((m) => m.model);
-  assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped']);
+  assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped', 'mdx', 'x68sound']);
   assert.deepEqual(table.columns.slice(1).sort(), [...models].sort(), `${key}: the page's columns`);
   assert.ok(table.rows.includes('Clamp acts'), `${key}: the page's rows ${table.rows}`);
   assert.equal(table.line, `Clamp: ${report.clampLine}.`, `${key}: the page's clamp line`);

@@ -250,7 +250,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char*
       [&] {
         std::vector<int16_t> samples;
         samples.reserve(2 * static_cast<size_t>(count));
-        models::ModelState state;
+        models::ModelState state = models::start_state(model_of(model));
         models::decode_to_samples(model_of(model), {bytes, static_cast<size_t>(count)}, state, samples);
         std::memcpy(out, samples.data(), samples.size() * sizeof(int16_t));
         return static_cast<int>(samples.size());
@@ -266,7 +266,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
       [&] {
         std::vector<int32_t> accumulators;
         accumulators.reserve(2 * static_cast<size_t>(count));
-        models::ModelState state;
+        models::ModelState state = models::start_state(model_of(model));
         models::decode_to_accumulators(model_of(model), {bytes, static_cast<size_t>(count)}, state, accumulators);
         report::accumulator_levels(model_of(model), accumulators, out);
         return static_cast<int>(accumulators.size());
@@ -391,7 +391,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_limit_hits(const uint8_t* bytes, int count, const c
       [&] {
         const models::DecoderModel m = model_of(model);
         std::vector<int32_t> accumulators;
-        models::ModelState state;
+        models::ModelState state = models::start_state(m);
         models::decode_to_accumulators(m, {bytes, static_cast<size_t>(count)}, state, accumulators);
         const models::ModelLimits limits = models::model_limits(m);
         const std::vector<report::ColumnHits> hits =
