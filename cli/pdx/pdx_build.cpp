@@ -31,7 +31,9 @@
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
 #include "pdx/list_writer.h"
+#include "pdx/mdx_song.h"
 #include "soundio/adpcm_file.h"
+#include "soundio/byte_reader.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
@@ -51,7 +53,12 @@ struct BuildOptions {
   bool quiet = false;
   std::vector<std::string> drivers;  // --driver: the drivers every note must suit
   bool fit = false;                  // --fit: a sound file too long for them encoded at a lower chip rate
+  std::string rates_from;            // --rates-from: the song whose notes' rates the notes are encoded at
 };
+
+// The chip rate a song plays each note at (--rates-from): the highest of
+// the song's rates for that note, by note index.
+using SongRates = std::map<int, int32_t>;
 
 // One piece of the bank's data: a sample file, with the settings a sound
 // file is encoded at. Notes whose lines name the same file (by identity, not
@@ -117,7 +124,8 @@ std::string adpcm_line_options(const pdx::ListDefinition& definition, int32_t& r
 
 // The notes and pieces of the parsed list, with the problems of each line's
 // options and of a bank that would overwrite one of its own samples.
-Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output) {
+Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output,
+                 const SongRates& song_rates) {
   Plan plan;
   plan.problems = list.problems;
   // The pieces made of each file (by file_key): a note shares the one whose
@@ -130,8 +138,12 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     piece.encoder = options.encoder;
     piece.line = definition.line;
     NoteRecord record{definition.path, definition.options, 0};
+    // The song's rate for the note, unless its line gives one.
+    const auto song_rate = song_rates.find(definition.index);
+    if (song_rate != song_rates.end()) piece.encoder.settings.rate = song_rate->second;
     std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
                                       : apply_line_options(definition.options, piece.encoder);
+    if (piece.adpcm && record.rate == 0 && song_rate != song_rates.end()) record.rate = song_rate->second;
     if (!piece.adpcm) record.rate = piece.encoder.settings.rate;
     if (problem.empty() && record.rate != 0) {
       EncoderOptions played = piece.encoder;
@@ -368,6 +380,59 @@ std::string drivers_summary(const Plan& plan, const std::vector<std::vector<uint
          plural(static_cast<int64_t>(length_of_note.size()), "note", "notes") + "\n" + named;
 }
 
+// --rates-from: the chip rate the song plays each note at. A note played at
+// several rates takes the highest, and one played only as linear PCM (F5,
+// F6) none; both are named, as are notes the song plays that the list does
+// not define. Returns false, after a message, for a song that cannot be read.
+bool read_song_rates(const std::string& path, const pdx::ParsedList& list, SongRates& rates) {
+  Console& console = Console::get();
+  pdx::MdxSong song;
+  try {
+    song = pdx::read_mdx(soundio::read_bytes(path, kMaxMdxSongBytes, "an MDX song"));
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error));
+    return false;
+  }
+  if (!song.error.empty()) {
+    console.error(file_message(path, song.error));
+    return false;
+  }
+  std::vector<bool> defined(pdx::kMaxNotes, false);
+  for (const pdx::ListDefinition& definition : list.definitions) defined[static_cast<size_t>(definition.index)] = true;
+  std::string undefined;
+  for (const pdx::PlayedNote& played : song.played) {
+    const std::string note = "bank " + std::to_string(pdx::bank_of(played.index)) + " note " +
+                             std::to_string(pdx::note_of(played.index));
+    if (!defined[static_cast<size_t>(played.index)]) undefined += (undefined.empty() ? "" : ", ") + note;
+    int highest = -1;
+    int count = 0;
+    for (int f = 0; f < pdx::kMdxRateCount; ++f) {
+      if ((played.rates & 1 << f) == 0) continue;
+      if (pdx::kMdxRates[f] > 0) {
+        highest = f;
+        ++count;
+      } else {
+        console.error(file_message(path, "warning: " + note + " is played as " + pdx::mdx_rate_name(f) +
+                                             ", which the bank's ADPCM does not give"));
+      }
+    }
+    if (highest < 0) continue;
+    rates[played.index] = pdx::kMdxRates[highest];
+    if (count > 1) {
+      std::string all;
+      for (int f = 0; f < 5; ++f) {
+        if (played.rates & 1 << f) all += (all.empty() ? "" : ", ") + pdx::mdx_rate_name(f);
+      }
+      console.error(file_message(path, "warning: " + note + " is played at " + all + "; it is encoded at the highest, " +
+                                           std::to_string(pdx::kMdxRates[highest]) + " Hz"));
+    }
+  }
+  if (!undefined.empty()) {
+    console.error(file_message(path, "warning: the song plays notes the list does not define: " + undefined));
+  }
+  return true;
+}
+
 int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -401,7 +466,11 @@ int run_build(BuildOptions& options) {
   for (const pdx::ListProblem& note : list.notes) {
     console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, note));
   }
-  Plan plan = plan_pieces(list, options, output);
+  SongRates song_rates;
+  if (!options.rates_from.empty()) {
+    if (!read_song_rates(options.rates_from, list, song_rates)) return kExitInputFailed;
+  }
+  Plan plan = plan_pieces(list, options, output, song_rates);
   for (const pdx::ListProblem& problem : plan.problems) {
     console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, problem));
   }
@@ -524,6 +593,10 @@ Command add_pdx_build_command(CLI::App& pdx) {
   command->add_flag("--fit", options->fit,
                     "With --driver: a sound file too long for the drivers is encoded at the highest chip rate "
                     "at which it fits (each such note named)");
+  command->add_option("--rates-from", options->rates_from,
+                      "Encode each note at the rate this MDX song plays it (the highest when several; a line's "
+                      "rate= still wins)")
+      ->type_name("SONG.mdx");
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"

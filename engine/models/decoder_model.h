@@ -138,9 +138,6 @@ std::string_view model_summary(DecoderModel model);
 // The model of a name as model_name prints it (exact, lower case); nullopt
 // for anything else.
 std::optional<DecoderModel> parse_model(std::string_view name);
-// Every model's name, joined by `separator` ("chip, clamp10, ..."): for help
-// texts and messages.
-std::string model_names(std::string_view separator);
 
 constexpr ModelLimits model_limits(DecoderModel model) { return row(model).limits; }
 
