@@ -54,6 +54,7 @@ struct BuildOptions {
   std::vector<std::string> drivers;  // --driver: the drivers every note must suit
   bool fit = false;                  // --fit: a sound file too long for them encoded at a lower chip rate
   std::string rates_from;            // --rates-from: the song whose notes' rates the notes are encoded at
+  uint64_t budget = 0;               // --budget: the most bytes the bank may take; 0 for no limit
 };
 
 // The chip rate a song plays each note at (--rates-from): the highest of
@@ -380,6 +381,86 @@ std::string drivers_summary(const Plan& plan, const std::vector<std::vector<uint
          plural(static_cast<int64_t>(length_of_note.size()), "note", "notes") + "\n" + named;
 }
 
+// The bank's bytes from its pieces as they are now.
+uint64_t bank_bytes(const Plan& plan) {
+  uint64_t total = pdx::kBankTableBytes * static_cast<uint64_t>(pdx::banks_for(plan.line_of_note.rbegin()->first));
+  for (const Piece& piece : plan.pieces) total += piece.bytes.size();
+  return total;
+}
+
+// --budget: sound files encoded again at lower chip rates until the bank
+// keeps within the budget. Each round takes the largest piece that can go
+// lower down one chip rate at a time, its length scaled with the rate,
+// until the scaled bank fits; the plan is printed, the pieces it changes
+// encoded again, and the round repeated on the lengths they came to. A bank
+// that cannot fit even with every sound file at the lowest rate is refused.
+int keep_to_budget(const BuildOptions& options, Plan& plan) {
+  Console& console = Console::get();
+  const std::string& list = options.list;
+  for (int round = 0; bank_bytes(plan) > options.budget; ++round) {
+    std::vector<double> scaled(plan.pieces.size());
+    std::vector<int32_t> rates(plan.pieces.size());
+    double total = static_cast<double>(bank_bytes(plan));
+    for (size_t i = 0; i < plan.pieces.size(); ++i) {
+      scaled[i] = static_cast<double>(plan.pieces[i].bytes.size());
+      rates[i] = plan.pieces[i].encoder.settings.rate;
+    }
+    while (total > static_cast<double>(options.budget)) {
+      size_t largest = plan.pieces.size();
+      for (size_t i = 0; i < plan.pieces.size(); ++i) {
+        if (plan.pieces[i].adpcm || rates[i] <= kChipRates.back()) continue;
+        if (largest == plan.pieces.size() || scaled[i] > scaled[largest]) largest = i;
+      }
+      if (largest == plan.pieces.size()) break;
+      int32_t lower = kChipRates.back();
+      for (const int32_t rate : kChipRates) {
+        if (rate < rates[largest]) {
+          lower = rate;
+          break;
+        }
+      }
+      const double smaller = scaled[largest] * lower / rates[largest];
+      total -= scaled[largest] - smaller;
+      scaled[largest] = smaller;
+      rates[largest] = lower;
+    }
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < plan.pieces.size(); ++i) {
+      if (rates[i] != plan.pieces[i].encoder.settings.rate) changed.push_back(i);
+    }
+    if (changed.empty() || round >= 8) {
+      console.error(file_message(list, "the bank takes " + pdx::with_commas(bank_bytes(plan)) +
+                                           " bytes with every sound file at the lowest rate it may have; the budget is " +
+                                           pdx::with_commas(options.budget) + "; no bank written"));
+      return kExitInputFailed;
+    }
+    for (const size_t i : changed) {
+      Piece& piece = plan.pieces[i];
+      console.error(file_message(where(list, piece.line), "budget: " + piece.path + " at " + std::to_string(rates[i]) +
+                                                              " Hz instead of " +
+                                                              std::to_string(piece.encoder.settings.rate) + " Hz"));
+      piece.encoder.settings.rate = rates[i];
+    }
+    std::vector<BatchJob> jobs;
+    const auto encoders = make_encoders(plan.pieces);
+    for (const size_t i : changed) jobs.push_back(piece_job(plan.pieces[i], list, encoders[i]));
+    const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
+    if (result.exit_status() != kExitOk) {
+      console.error(file_message(list, "no bank written"));
+      return result.exit_status();
+    }
+  }
+  for (const pdx::NoteSource& note : plan.notes) {
+    const Piece& piece = plan.pieces[note.data];
+    if (!piece.adpcm) plan.record_of_note[note.index].rate = piece.encoder.settings.rate;
+  }
+  if (!options.quiet) {
+    console.error(file_message(list, "budget: the bank takes " + pdx::with_commas(bank_bytes(plan)) + " of " +
+                                         pdx::with_commas(options.budget) + " bytes"));
+  }
+  return kExitOk;
+}
+
 // --rates-from: the chip rate the song plays each note at. A note played at
 // several rates takes the highest, and one played only as linear PCM (F5,
 // F6) none; both are named, as are notes the song plays that the list does
@@ -515,6 +596,9 @@ int run_build(BuildOptions& options) {
     return result.exit_status();
   }
 
+  if (options.budget > 0) {
+    if (const int status = keep_to_budget(options, plan); status != kExitOk) return status;
+  }
   if (!check_drivers(options, plan, drivers)) return kExitInputFailed;
   std::vector<std::vector<uint8_t>> data;
   for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
@@ -597,6 +681,11 @@ Command add_pdx_build_command(CLI::App& pdx) {
                       "Encode each note at the rate this MDX song plays it (the highest when several; a line's "
                       "rate= still wins)")
       ->type_name("SONG.mdx");
+  command->add_option("--budget", options->budget,
+                      "The most bytes the bank may take: sound files are encoded at the highest chip rates that "
+                      "keep it within them (the plan printed before the bank is written)")
+      ->type_name("BYTES")
+      ->check(CLI::Range(uint64_t{1}, pdx::kMaxBankBytes));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"

@@ -732,4 +732,29 @@ TEST_F(PdxCommandTest, RatesFromASongEncodeEachNoteAtItsRate) {
   EXPECT_FALSE(Exists("b.pdx"));
 }
 
+// --budget: sound files at lower chip rates until the bank keeps within
+// it, the plan printed and the rates recorded; a budget nothing meets is
+// refused and writes no bank.
+TEST_F(PdxCommandTest, ABudgetLowersTheRatesOfSoundFilesUntilTheBankFits) {
+  WriteTone(Path("long.wav"), 220.0, 22050, 1.0);
+  WriteTone(Path("short.wav"), 440.0, 22050, 0.5);
+  WriteText("kit.pdl", "0=long.wav\n1=short.wav\n");
+  // 768 + 7,813 + 3,907 bytes at 15625 Hz.
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--budget", "9000"});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:1: budget: "));
+  // The largest piece goes down first, one chip rate at a time.
+  EXPECT_THAT(run.err, HasSubstr("long.wav at 7813 Hz instead of 15625 Hz"));
+  EXPECT_THAT(run.err, HasSubstr("budget: the bank takes 8,582 of 9,000 bytes"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_LE(bank.size(), 9000u);
+  const Bytes record = Read("kit_rates.pdl");
+  EXPECT_THAT(std::string(record.begin(), record.end()), HasSubstr("0=long.wav rate=7813\n1=short.wav rate=15625\n"));
+
+  const CommandRun tight = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("t.pdx"), "--budget", "1000"});
+  EXPECT_EQ(tight.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(tight.err, HasSubstr("with every sound file at the lowest rate it may have; the budget is 1,000"));
+  EXPECT_FALSE(Exists("t.pdx"));
+}
+
 }  // namespace
