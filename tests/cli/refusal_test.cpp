@@ -135,6 +135,8 @@ const Refusal kRefusals[] = {
     {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
      "voxkiln: pdx extract: --format: mp3 is not a format (pcm, wav, both)\n"},
     {"decode_rate", {"decode", "tone.pcm", "-r", "1e4"}, 2, "voxkiln: decode: --rate: 1e4 is not a number of Hz\n"},
+    {"decode_start_beyond_the_model", {"decode", "existing.pcm", "--model", "clamp10", "--start", "-600"}, 2,
+     "voxkiln: decode: --start: -600 lies outside the clamp10 model's accumulator range"},
     {"help_extra", {"help", "encode", "decode"}, 2, "voxkiln: help: no command encode decode\n"},
     {"unknown_help_topic", {"help", "transmogrify"}, 2, "voxkiln: help: no command transmogrify"},
 };
