@@ -353,11 +353,7 @@ run_voxkiln::Run run_writing_to(const std::vector<std::string>& arguments, const
 // full disk, a reader that has gone) is a failure with its reason, exit 1.
 TEST(StandardOutput, AFailedWriteIsAFailure) {
   TempFolder folder;
-  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
-                              sound_fixtures::tone(4410, 22050, 440, 0.5));
-  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
-  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
-  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  ASSERT_TRUE(run_voxkiln::make_one_of_each(folder.path(), 4410));
   const std::vector<std::string> commands[] = {
       {"info", "tone.wav", "tone.pcm"},
       {"info", "--json", "tone.wav"},
