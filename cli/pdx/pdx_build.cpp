@@ -667,7 +667,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->type_name("BANK.pdx");
   add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
-  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
+  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already; with -o -, write it to a terminal too");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));
