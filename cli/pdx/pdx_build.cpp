@@ -141,7 +141,8 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     NoteRecord record{definition.path, definition.options, 0};
     // The song's rate for the note, unless its line gives one.
     const auto song_rate = song_rates.find(definition.index);
-    if (song_rate != song_rates.end()) piece.encoder.settings.rate = song_rate->second;
+    // (An ADPCM file's data is the same whatever its rate: its notes still share it.)
+    if (song_rate != song_rates.end() && !piece.adpcm) piece.encoder.settings.rate = song_rate->second;
     std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
                                       : apply_line_options(definition.options, piece.encoder);
     if (piece.adpcm && record.rate == 0 && song_rate != song_rates.end()) record.rate = song_rate->second;
@@ -642,6 +643,7 @@ int run_build(BuildOptions& options) {
                 drivers_summary(plan, data));
   }
   if (!unrated.empty()) {
+    std::sort(unrated.begin(), unrated.end());
     console.error(file_message(list_name, plural(static_cast<int64_t>(unrated.size()), "ADPCM note gives",
                                                  "ADPCM notes give") +
                                               " no rate= (line" + (unrated.size() > 1 ? "s " : " ") +
