@@ -3,7 +3,7 @@
 #   cmake -DPROGRAM=path/to/voxkiln -DVERSION=x.y.z -DOUTPUT=voxkiln.1 -P make_manpage.cmake
 # The overview gives NAME, SYNOPSIS and DESCRIPTION; every command (and every
 # command of a command, as pdx has) gets a subsection of COMMANDS holding its
-# help as printed.
+# help, filled to the reader's terminal (roff_help).
 
 function(help_text out)
   execute_process(COMMAND ${PROGRAM} ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
@@ -28,15 +28,94 @@ function(commands_of text out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# Text as roff prints it verbatim: backslashes and minus signs escaped, a
-# leading '.' or "'" kept from being read as a request, section titles such
-# as "Options:" in bold.
-function(roff_verbatim text out)
-  string(REPLACE "\\" "\\e" text "${text}")
-  string(REPLACE "-" "\\-" text "${text}")
-  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
-  string(REGEX REPLACE "(^|\n)([A-Z][A-Za-z ]*:)\n" "\\1.B \\2\n" text "${text}")
-  set(${out} ".nf\n${text}.fi\n" PARENT_SCOPE)
+# A line of help text as roff takes it: backslashes and minus signs escaped,
+# a leading '.' or "'" kept from being read as a request.
+function(roff_escape line out)
+  string(REPLACE "\\" "\\e" line "${line}")
+  string(REPLACE "-" "\\-" line "${line}")
+  string(REGEX REPLACE "^([.'])" "\\\\&\\1" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# A help text as roff that fills it to the reader's width: prose as
+# paragraphs, section titles ("Options:") in bold, each option, command or
+# example (a line indented by two, its description after two spaces or on
+# the lines below) as a tagged paragraph, and the items of a description
+# (indented further) on lines of their own.
+function(roff_help text out)
+  # Lists split at ';' and treat '[' ']' specially: each is held aside as a
+  # control character of its own, so that the columns stay where they are.
+  string(ASCII 1 semicolon)
+  string(ASCII 2 open)
+  string(ASCII 3 close)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REPLACE "[" "${open}" text "${text}")
+  string(REPLACE "]" "${close}" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(roff "")
+  set(in_prose FALSE)
+  set(examples FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ ]*$")
+      set(in_prose FALSE)
+    elseif(line MATCHES "^[A-Z][A-Za-z ]*:$")
+      set(examples FALSE)
+      if(line STREQUAL "Examples:")
+        set(examples TRUE)
+      endif()
+      roff_escape("${line}" line)
+      string(APPEND roff ".PP\n.B ${line}\n")
+      set(in_prose FALSE)
+    elseif(line MATCHES "^    ")
+      # The description of the entry above, or an item of it.
+      string(STRIP "${line}" item)
+      roff_escape("${item}" item)
+      if(line MATCHES "^ [ ]+  [a-z]+: ")
+        string(APPEND roff ".br\n")
+      endif()
+      string(APPEND roff "${item}\n")
+    elseif(line MATCHES "^  [^ ]")
+      # An option's description starts in the help's second column (at 32),
+      # after as little as one space; an example's comment after two.
+      string(SUBSTRING "${line}" 2 -1 entry)
+      string(FIND "${entry}" "  " gap)
+      string(LENGTH "${line}" length)
+      if(NOT examples AND length GREATER 32)
+        string(SUBSTRING "${line}" 31 2 second_column)
+        if(second_column MATCHES "^ [^ ]")
+          set(gap 29)
+        endif()
+      endif()
+      if(gap EQUAL -1)
+        set(tag "${entry}")
+        set(description "")
+      else()
+        string(SUBSTRING "${entry}" 0 ${gap} tag)
+        string(SUBSTRING "${entry}" ${gap} -1 description)
+        string(STRIP "${description}" description)
+      endif()
+      roff_escape("${tag}" tag)
+      # A long list of values in a tag may break after each of its marks.
+      string(REGEX REPLACE "([|,:])" "\\1\\\\:" tag "${tag}")
+      string(APPEND roff ".TP\n\\fB${tag}\\fR\n")
+      if(NOT description STREQUAL "")
+        roff_escape("${description}" description)
+        string(APPEND roff "${description}\n")
+      endif()
+      set(in_prose FALSE)
+    else()
+      if(NOT in_prose)
+        string(APPEND roff ".PP\n")
+      endif()
+      roff_escape("${line}" line)
+      string(APPEND roff "${line}\n")
+      set(in_prose TRUE)
+    endif()
+  endforeach()
+  string(REPLACE "${semicolon}" ";" roff "${roff}")
+  string(REPLACE "${open}" "[" roff "${roff}")
+  string(REPLACE "${close}" "]" roff "${roff}")
+  set(${out} "${roff}" PARENT_SCOPE)
 endfunction()
 
 # Appends the subsection of `voxkiln ARGN` and those of its commands to the
@@ -44,7 +123,7 @@ endfunction()
 function(add_command)
   help_text(text ${ARGN})
   string(REPLACE ";" " " title "${ARGN}")
-  roff_verbatim("${text}" body)
+  roff_help("${text}" body)
   set_property(GLOBAL APPEND_STRING PROPERTY VOXKILN_COMMANDS_ROFF ".SS \"voxkiln ${title}\"\n${body}")
   commands_of("${text}" commands)
   foreach(command IN LISTS commands)
@@ -60,10 +139,12 @@ set(summary "${CMAKE_MATCH_1}")
 set(rest "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "\\.$" "" summary "${summary}")
 string(REPLACE "-" "\\-" summary "${summary}")
-roff_verbatim("${rest}" description)
+roff_help("${rest}" description)
 
 set(page ".\\\" Made from the program's --help by cli/make_manpage.cmake; do not edit.\n")
 string(APPEND page ".TH VOXKILN 1 \"\" \"voxkiln ${VERSION}\" \"User Commands\"\n")
+# Left-aligned and not hyphenated: option names and file names stay whole.
+string(APPEND page ".nh\n.ad l\n")
 string(APPEND page ".SH NAME\nvoxkiln \\- ${summary}\n")
 string(APPEND page ".SH SYNOPSIS\n.B voxkiln\n.I COMMAND\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR ...]\n.br\n")
 string(APPEND page ".B voxkiln\n.B help\n[\\fICOMMAND\\fR]\n.br\n.B voxkiln\n[\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR]\n")

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
+
+#include "cli/batch/console.h"
+#include "codec/chip_rates.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -132,6 +136,25 @@ CLI::Validator whole_number(int64_t min, int64_t max, const std::string& unit) {
       description);
 }
 
+CLI::Validator rate_in_hz(int32_t min, int32_t max) {
+  const std::string description = "INT in [" + std::to_string(min) + " - " + std::to_string(max) + "]";
+  return CLI::Validator(
+      [min, max](std::string& text) -> std::string {
+        const std::optional<int32_t> hz = parse_rate(text);
+        if (!hz) {
+          if (text.find('.') != std::string::npos && text.find_first_not_of("0123456789.") == std::string::npos) {
+            return text + " Hz is not one of the chip's rates, " + chip_rates_help() +
+                   "; other rates are whole numbers of Hz";
+          }
+          return shown(text) + " is not a number of Hz";
+        }
+        if (*hz < min || *hz > max) return out_of_range(text, std::to_string(min), std::to_string(max), "Hz");
+        text = std::to_string(*hz);
+        return {};
+      },
+      description);
+}
+
 CLI::Validator finite_range(double min, double max, const std::string& unit) {
   const std::string low = CLI::detail::to_string(min);
   const std::string high = CLI::detail::to_string(max);
@@ -160,6 +183,24 @@ CLI::Validator one_of(const std::vector<std::string>& names, const std::string& 
         return shown(text) + " is not " + what + " (" + listed + ")";
       },
       "{" + braced + "}");
+}
+
+std::string usage_hint(const std::string& command) {
+  const std::string program(kProgramName);
+  if (command.empty()) return "Run '" + program + " help' for the commands and their options.";
+  return "Run '" + program + " help " + command + "' for its options.";
+}
+
+void add_nibble_order_option(CLI::App& command, NibbleOrder& order, const std::string& what) {
+  command
+      .add_option_function<std::string>(
+          "--nibble-order",
+          [&order](const std::string& name) { order = name == "high" ? NibbleOrder::kHighFirst : NibbleOrder::kLowFirst; },
+          "Which code of each byte the ADPCM the command " + what +
+              " holds first: low (the X68000's and its players') or high (sox's -t vox)")
+      ->type_name("ORDER")
+      ->default_str("low")
+      ->check(one_of({"low", "high"}, "a nibble order"));
 }
 
 std::string usage_text(const CLI::ParseError& error, const CLI::App* failed) {

@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <deque>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,10 +9,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/file_command.h"
 #include "cli/option_checks.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
-#include "cli/batch/interrupt.h"
 #include "soundio/sound_reader.h"
 
 namespace voxkiln::cli {
@@ -25,12 +26,42 @@ constexpr const char* kFooter =
     "Exit status: 0 when every file succeeded, 1 when some input failed (the others are\n"
     "still converted), 2 for a usage error, 128 + the signal when interrupted (130 for Ctrl-C).";
 
+// A command as the program holds it: its record, what it added, and for a
+// file command what was parsed for it.
+struct ProgramCommand {
+  const CommandSpec* spec;
+  Command command;
+  FileArguments arguments;
+};
+
 // The subcommand the command line chose, or nullptr.
-const Command* chosen(const std::vector<Command>& commands) {
-  for (const Command& command : commands) {
-    if (command.app->parsed()) return &command;
+ProgramCommand* chosen(std::deque<ProgramCommand>& commands) {
+  for (ProgramCommand& command : commands) {
+    if (command.command.app->parsed()) return &command;
   }
   return nullptr;
+}
+
+// The command the words of `voxkiln help WORD...` name ("pdx build"), or
+// nullptr.
+const CLI::App* help_topic(const CLI::App& program, const std::vector<std::string>& words) {
+  const CLI::App* app = &program;
+  for (const std::string& word : words) {
+    const std::vector<const CLI::App*> found =
+        app->get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word && sub->get_name() != "help"; });
+    if (found.empty()) return nullptr;
+    app = found.front();
+  }
+  return app;
+}
+
+// The usage line's name of a subcommand: "voxkiln pdx build".
+std::string full_name(const CLI::App* app) {
+  std::string name = app->get_name();
+  for (const CLI::App* parent = app->get_parent(); parent != nullptr; parent = parent->get_parent()) {
+    name = (parent->get_parent() == nullptr ? std::string(kProgramName) : parent->get_name()) + " " + name;
+  }
+  return name;
 }
 
 }  // namespace
@@ -47,18 +78,25 @@ int run_program(int argc, char** argv, std::string_view version) {
   program.add_flag("-v,--verbose", verbose, "Also show the sound decoders' own notes on damaged files");
   program.fallthrough();
 
-  std::vector<Command> commands;
-  for (const AddCommand add : kCommands) commands.push_back(add(program));
-  std::string help_topic;
+  // A deque: the parser writes into each command's arguments where they lie.
+  std::deque<ProgramCommand> commands;
+  for (const CommandSpec& spec : kCommands) {
+    ProgramCommand& entry = commands.emplace_back(ProgramCommand{&spec, {}, {}});
+    CLI::App* app = program.add_subcommand(spec.name, spec.summary);
+    entry.command = spec.add(*app);
+    entry.command.app = app;
+    if (spec.input_name != nullptr) add_file_arguments(*app, spec, entry.arguments);
+  }
+  std::vector<std::string> topic;
   CLI::App* help = program.add_subcommand("help", "Show the options of a command, or this overview");
-  help->add_option("command", help_topic, "A command")->type_name("COMMAND");
+  help->add_option("command", topic, "A command, and a subcommand of it ('help pdx build')")->type_name("COMMAND");
 
   try {
     program.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // --help and --version end the parse too, successfully.
     if (error.get_exit_code() == 0) return program.exit(error);
-    const Command* command = chosen(commands);
+    const ProgramCommand* command = chosen(commands);
     // The message names the command as typed, down to the subcommand that
     // failed ("pdx build: ..."), and says what is wrong in the program's
     // words (option_checks.h).
@@ -69,12 +107,12 @@ int run_program(int argc, char** argv, std::string_view version) {
       failed = parsed.front();
       where += failed->get_name() + " ";
     }
+    // `voxkiln help` takes the same words ("help pdx build").
+    const std::string help_words = command != nullptr && !where.empty() ? where.substr(0, where.size() - 1) : "";
     if (!where.empty()) where.back() = ':', where += ' ';
     const std::string message = usage_text(error, failed);
     Console::get().error(std::string(kProgramName) + ": " + where + message);
-    Console::get().error("Run '" + std::string(kProgramName) + " help" +
-                         (command != nullptr ? " " + command->app->get_name() : std::string()) +
-                         "' for the options.");
+    Console::get().error(usage_hint(help_words));
     return kExitUsage;
   }
 
@@ -82,28 +120,28 @@ int run_program(int argc, char** argv, std::string_view version) {
     // The program's own overview: help() would describe the chosen
     // subcommand, which is `help` itself.
     const std::string overview = program.get_formatter()->make_help(&program, std::string(kProgramName), CLI::AppFormatMode::Normal);
-    if (help_topic.empty()) {
-      std::cout << overview;
+    if (topic.empty()) {
+      Console::get().out(overview);
       return kExitOk;
     }
-    for (const Command& command : commands) {
-      if (command.app->get_name() == help_topic) {
-        std::cout << command.app->help(std::string(kProgramName));
-        return kExitOk;
-      }
+    if (const CLI::App* app = help_topic(program, topic)) {
+      Console::get().out(app->help(full_name(app->get_parent())));
+      return kExitOk;
     }
-    Console::get().error(std::string(kProgramName) + ": help: no command " + help_topic);
+    std::string words;
+    for (const std::string& word : topic) words += (words.empty() ? "" : " ") + word;
+    Console::get().error(std::string(kProgramName) + ": help: no command " + words);
     std::cerr << overview;
     return kExitUsage;
   }
-  const Command* command = chosen(commands);
+  ProgramCommand* command = chosen(commands);
   if (command == nullptr) {
     std::cerr << program.help();
     return kExitUsage;
   }
   soundio::show_decoder_diagnostics(verbose);
-  install_interrupt_handler();
-  return command->run();
+  if (command->command.run) return command->command.run();
+  return run_file_command(*command->spec, command->command, command->arguments);
 }
 
 }  // namespace voxkiln::cli

@@ -3,6 +3,9 @@
 # programs and libraries, so that `apt-get install ./voxkiln_*.deb` pulls
 # them in.
 install(FILES LICENSE THIRD-PARTY-NOTICES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's longer parts, which it links to (docs/; the pictures stay in the
+# source tree).
+install(FILES docs/usage.md docs/figures.md docs/development.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES examples/encode_sine.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME voxkiln)

@@ -51,6 +51,12 @@ int main(int argc, char **argv) {
     status = voxkiln_encoder_write_s16(encoder, sine + at, count, &used, adpcm + length, sizeof adpcm - length,
                                        &written);
     if (status != VOXKILN_OK) return fail("write", status);
+    /* With room for the whole output every call takes samples; one that
+     * takes none and writes nothing would never end. */
+    if (used == 0 && written == 0) {
+      fprintf(stderr, "encode_sine: the encoder took no samples\n");
+      return 1;
+    }
     at += used;
     length += written;
   }

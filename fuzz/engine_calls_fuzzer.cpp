@@ -51,7 +51,7 @@ constexpr int16_t kDecodedMax = 14556;
 double rate_ratio(const EngineState& engine) {
   const int64_t src = engine.src_rate;
   const int64_t dst = engine.dst_rate;
-  if (src <= 0 || dst <= 0 || dst > kMaxRateRatio * src) return 0.0;
+  if (!settings::ratio_allowed(src, dst)) return 0.0;
   return static_cast<double>(dst) / static_cast<double>(src);
 }
 

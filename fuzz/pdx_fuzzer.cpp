@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pdx/bank_format.h"
+#include "pdx/bank_identity.h"
 #include "pdx/bank_reader.h"
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
@@ -43,6 +44,9 @@ constexpr uint64_t kMaxRewrittenBytes = 1 << 20;
 
 void check_bank(std::span<const uint8_t> bytes) {
   const pdx::BankReading reading = pdx::read_bank(bytes);
+  // A file that is named as something else than a bank says what it is.
+  const pdx::FileIdentity identity = pdx::identify_bank(bytes, bytes.size(), reading);
+  if ((identity.kind == pdx::FileKind::kBank) != identity.what.empty()) finding("identity without words");
   if (reading.entries < 0 || reading.entries > pdx::kMaxNotes) finding("entry count");
   if (uint64_t{pdx::kEntryBytes} * static_cast<uint64_t>(reading.entries) > bytes.size()) {
     finding("entries read beyond the file");
@@ -106,7 +110,11 @@ bool name_exists(const std::string& path) {
 
 void check_list(std::string_view text) {
   const pdx::ParsedList list = pdx::parse_list(text, "lists", name_exists);
-  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  // Lines end in LF, CR LF or CR alone.
+  size_t lines = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  }
   std::vector<bool> defined(pdx::kMaxNotes, false);
   int previous_line = 0;
   std::vector<pdx::ListEntry> entries;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "settings/rates.h"
 #include "wasm/wave_reader.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string source_path;
 }
 
 void check(const voxkiln::web::Sound& sound, size_t file_size) {
-  if (sound.rate < 1 || sound.rate > 1536000) finding("rate " + std::to_string(sound.rate));
+  if (!voxkiln::settings::sound_rate_in_range(sound.rate)) finding("rate " + std::to_string(sound.rate));
   if (sound.channels < 1) finding("channels " + std::to_string(sound.channels));
   if (sound.samples.empty()) finding("a sound without samples");
   // Each frame takes at least one byte of each channel.

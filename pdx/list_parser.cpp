@@ -65,9 +65,25 @@ std::optional<long long> number(Cursor& cursor) {
   return cursor.text[start] == '-' ? -value : value;
 }
 
+// A name as a message shows it: whole up to 120 bytes, else its first and
+// last 56 (cut between UTF-8 characters) around the count of bytes left out,
+// so that a name of a megabyte makes a message of a line.
+std::string shortened(std::string_view name) {
+  constexpr size_t kWhole = 120;
+  constexpr size_t kEnds = 56;
+  if (name.size() <= kWhole) return std::string(name);
+  auto continuation = [&](size_t at) { return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80; };
+  size_t head = kEnds;
+  while (head > 0 && continuation(head)) --head;
+  size_t tail = name.size() - kEnds;
+  while (tail < name.size() && continuation(tail)) ++tail;
+  return std::string(name.substr(0, head)) + "[... " + std::to_string(tail - head) + " bytes ...]" +
+         std::string(name.substr(tail));
+}
+
 std::string quoted(std::string_view text) {
   std::string result(1, '\'');
-  result.append(text).push_back('\'');
+  result.append(shortened(text)).push_back('\'');
   return result;
 }
 
@@ -95,7 +111,8 @@ std::optional<std::string> file_name(Cursor& cursor, std::string& problem) {
 
 class ListParser {
  public:
-  ListParser(const std::string& folder, const FileExists& exists) : folder_(folder), exists_(exists) {
+  ListParser(const std::string& folder, const FileExists& exists, const FolderNames& names)
+      : folder_(folder), exists_(exists), names_(names) {
     first_line_.assign(kMaxNotes, 0);
   }
 
@@ -222,34 +239,109 @@ class ListParser {
     return (bank_mode_ ? "bank " + std::to_string(bank_) + " note " : "note ") + std::string(written);
   }
 
+  void note(std::string text) { list_.notes.push_back({line_, std::move(text)}); }
+
+  static std::string join(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+  }
+
+  // The paths under `base` whose every component matches `relative`'s,
+  // exactly or else whatever its case: one; none; or, at the first
+  // component that two or more match, those.
+  std::vector<std::string> case_matches(const std::string& base, std::string_view relative) const {
+    std::string at = base;
+    for (size_t start = 0; start <= relative.size();) {
+      const size_t end = std::min(relative.find('/', start), relative.size());
+      const std::string_view component = relative.substr(start, end - start);
+      start = end + 1;
+      if (component.empty()) continue;
+      if (component == "." || component == "..") {
+        at = join(at, component);
+        continue;
+      }
+      const std::vector<FolderName> entries = names_(at.empty() ? "" : at);
+      const auto exact = std::find_if(entries.begin(), entries.end(), [&](const FolderName& entry) {
+        return entry.name == component || entry.text == component;
+      });
+      if (exact != entries.end()) {
+        at = join(at, exact->name);
+        continue;
+      }
+      std::vector<std::string> matches;
+      for (const FolderName& entry : entries) {
+        if (same_word(entry.text, component) || same_word(entry.name, component)) matches.push_back(join(at, entry.name));
+      }
+      if (matches.size() != 1) return matches;
+      at = matches.front();
+    }
+    return {at};
+  }
+
   bool find_file(ListDefinition& definition) {
     std::string path = definition.written;
     std::replace(path.begin(), path.end(), '\\', '/');
-    const bool drive = path.size() > 1 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
-    const bool absolute = path.front() == '/' || drive;
-    if (!absolute && !folder_.empty()) path = folder_ + (folder_.back() == '/' ? "" : "/") + path;
+    // A drive names a disk of the machine the list was written on: what
+    // follows it is taken from the list's folder.
+    if (path.size() > 1 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+      const std::string drive = path.substr(0, 2);
+      path.erase(0, std::min(path.find_first_not_of('/', 2), path.size()));
+      if (path.empty()) {
+        problem("sample file " + quoted(definition.written) + " names only a drive");
+        return false;
+      }
+      note(quoted(definition.written) + ": the drive " + drive + " is dropped; looked for as " + path +
+           " from the list's folder");
+    }
+    const bool absolute = path.front() == '/';
+    const std::string base = absolute ? "/" : folder_;
+    const std::string relative = absolute ? path.substr(1) : path;
 
-    const size_t name_start = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const size_t name_start = relative.find_last_of('/') == std::string::npos ? 0 : relative.find_last_of('/') + 1;
     std::vector<std::string> candidates;
-    if (path.find('.', name_start) == std::string::npos) {
-      candidates = {path + ".pcm", path + ".PCM", path};
+    if (relative.find('.', name_start) == std::string::npos) {
+      candidates = {relative + ".pcm", relative + ".PCM", relative};
     } else {
-      candidates = {path};
+      candidates = {relative};
     }
     for (const std::string& candidate : candidates) {
-      if (exists_(candidate)) {
-        definition.path = candidate;
+      if (exists_(join(base, candidate))) {
+        definition.path = join(base, candidate);
         return true;
       }
     }
+    if (names_) {
+      for (size_t i = 0; i < candidates.size(); ++i) {
+        // FILE.pcm and FILE.PCM are one name whatever the case.
+        if (i > 0 && same_word(candidates[i], candidates[i - 1])) continue;
+        const std::vector<std::string> matches = case_matches(base, candidates[i]);
+        if (matches.size() > 1) {
+          std::string named;
+          for (size_t m = 0; m < matches.size(); ++m) {
+            named += (m == 0 ? "" : m + 1 == matches.size() ? " and " : ", ") + matches[m];
+          }
+          problem("sample file " + quoted(definition.written) + " matches " + std::to_string(matches.size()) +
+                  " files whatever their case: " + named + " (name one as it is written on disk)");
+          return false;
+        }
+        if (matches.size() == 1 && exists_(matches.front())) {
+          definition.path = matches.front();
+          return true;
+        }
+      }
+    }
     std::string tried;
-    for (const std::string& candidate : candidates) tried += (tried.empty() ? "" : ", ") + candidate;
-    problem("sample file " + quoted(definition.written) + " not found (looked for " + tried + ")");
+    for (const std::string& candidate : candidates) {
+      tried += (tried.empty() ? "" : ", ") + shortened(join(base, candidate));
+    }
+    problem("sample file " + quoted(definition.written) + " not found (looked for " + tried +
+            (names_ ? ", whatever their case)" : ")"));
     return false;
   }
 
   const std::string& folder_;
   const FileExists& exists_;
+  const FolderNames& names_;
   ParsedList list_;
   std::vector<int> first_line_;  // per note index: the line defining it, 0 for none yet
   int line_ = 0;
@@ -259,21 +351,21 @@ class ListParser {
 
 }  // namespace
 
-ParsedList parse_list(std::string_view text, const std::string& folder, const FileExists& exists) {
+ParsedList parse_list(std::string_view text, const std::string& folder, const FileExists& exists,
+                      const FolderNames& names) {
   // A byte-order mark before the first line, and a DOS end-of-file mark
   // (Ctrl-Z) after which nothing counts.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   text = text.substr(0, text.find('\x1A'));
 
-  ListParser parser(folder, exists);
+  ListParser parser(folder, exists, names);
   int number = 1;
+  // Lines end in LF, CR LF, or CR alone (as old Macintosh editors wrote).
   for (size_t start = 0; start <= text.size(); ++number) {
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser.line(number, line);
-    start = end + 1;
+    parser.line(number, text.substr(start, end - start));
+    start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   return parser.take();
 }

@@ -22,6 +22,12 @@ std::string check(const std::vector<ListEntry>& sorted) {
     if (entry.file.empty() || entry.file.find_first_of(std::string_view("\"\r\n\x1A\0", 5)) != std::string::npos) {
       return entry_name(entry.index) + ": a list cannot name the file '" + entry.file + "'";
     }
+    for (const std::string& option : entry.options) {
+      if (option.empty() || option.front() == '*' || option.front() == '#' ||
+          option.find_first_of(std::string_view(" \t\f\v\"\r\n\x1A\0", 9)) != std::string::npos) {
+        return entry_name(entry.index) + ": a list cannot hold the option '" + option + "'";
+      }
+    }
   }
   return {};
 }
@@ -37,7 +43,7 @@ std::string write_list(std::vector<ListEntry> entries, const std::string& headin
   std::string text;
   size_t start = 0;
   while (start < heading.size()) {
-    const size_t end = std::min(heading.find('\n', start), heading.size());
+    const size_t end = std::min(heading.find_first_of("\r\n", start), heading.size());
     text.append("* ").append(heading, start, end - start).append(1, '\n');
     start = end + 1;
   }
@@ -56,9 +62,12 @@ std::string write_list(std::vector<ListEntry> entries, const std::string& headin
     } else {
       text += entry.file;
     }
+    for (const std::string& option : entry.options) text.append(1, ' ').append(option);
     text += '\n';
   }
   return text;
 }
+
+std::string rate_option(int rate) { return "rate=" + std::to_string(rate); }
 
 }  // namespace voxkiln::pdx

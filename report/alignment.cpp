@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <complex>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -20,9 +22,12 @@ constexpr size_t kMaxCoarseBlocks = 96;
 // coarse correlation is summed in single precision, enough to find the peak
 // to within a sample or two but not to tell close neighbours apart.
 constexpr int64_t kRefineRadius = 2;
+// Steps of a sample at which the coarse search also evaluates the
+// correlation between whole lags.
+constexpr int kSubLagSteps = 8;
 // Lags that leave at most this much more error than the best one count as
-// equally good (1 %, about 0.04 dB of SNR).
-constexpr double kTieTolerance = 0.01;
+// equally good: 0.05 dB of SNR.
+constexpr double kTieTolerance = 0.011579;  // 10^(0.05 / 10) - 1
 
 int64_t signed_size(std::span<const float> s) { return static_cast<int64_t>(s.size()); }
 
@@ -91,6 +96,10 @@ struct CoarseSums {
   std::vector<double> correlation;  // index lag + max_lag
   std::vector<double> energy;       // index lag + max_lag
   double decoded_energy = 0.0;
+  // between[k][lag + max_lag]: the correlation at lag + (k + 1) /
+  // kSubLagSteps - 1/2, k < kSubLagSteps, the whole lag left out: the
+  // cross-spectrum evaluated between the samples.
+  std::vector<std::vector<double>> between;
 };
 
 // A block of the decoded signal and its energy.
@@ -195,19 +204,35 @@ CoarseSums coarse_sums(std::span<const float> reference, const SignalPass& decod
     }
   }
 
+  // The correlation at every lag + fraction (the fraction 0, then the
+  // steps between samples): circular[m] / fft_size = sum_i decoded[s + i] *
+  // reference[s - max_lag + i + m - fraction] (the inverse transform is
+  // unscaled), at lag max_lag - m + fraction. In the signals' own scale the
+  // removed energy compares with the decoded energy, as the tie tolerance
+  // needs.
   std::vector<std::complex<float>> total(sum.size());
-  for (size_t k = 0; k < sum.size(); ++k) {
-    total[k] = std::complex<float>(static_cast<float>(sum[k].real()),
-                                   static_cast<float>(sum[k].imag()));
-  }
   std::vector<float> circular(static_cast<size_t>(fft_size));
-  fft.inverse(total.data(), circular.data());
-
-  // circular[m] = sum_i decoded[s + i] * reference[s - max_lag + i + m]:
-  // the lag is max_lag - m.
-  sums.correlation.resize(static_cast<size_t>(span + 1));
-  for (int64_t m = 0; m <= span; ++m) {
-    sums.correlation[static_cast<size_t>(span - m)] = circular[static_cast<size_t>(m)];
+  const auto correlation_at = [&](double fraction) {
+    for (size_t k = 0; k < sum.size(); ++k) {
+      std::complex<double> bin = sum[k];
+      if (fraction != 0.0) {
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) * fraction / fft_size;
+        // The Nyquist bin is real: its half of the shift is a cosine.
+        bin *= 2 * k == static_cast<size_t>(fft_size) ? std::complex<double>(std::cos(std::numbers::pi * fraction), 0.0)
+                                                   : std::polar(1.0, angle);
+      }
+      total[k] = std::complex<float>(static_cast<float>(bin.real()), static_cast<float>(bin.imag()));
+    }
+    fft.inverse(total.data(), circular.data());
+    std::vector<double> by_lag(static_cast<size_t>(span + 1));
+    for (int64_t m = 0; m <= span; ++m) {
+      by_lag[static_cast<size_t>(span - m)] = double{circular[static_cast<size_t>(m)]} / fft_size;
+    }
+    return by_lag;
+  };
+  sums.correlation = correlation_at(0.0);
+  for (int k = 0; k < kSubLagSteps; ++k) {
+    sums.between.push_back(correlation_at(static_cast<double>(k + 1) / kSubLagSteps - 0.5));
   }
   return sums;
 }
@@ -220,31 +245,48 @@ double removed_energy(double correlation, double energy) {
   return correlation > 0.0 && energy > 0.0 ? correlation * correlation / energy : 0.0;
 }
 
+// The most energy the lag at index i removes once the decoded signal may
+// sit up to half a sample off it, over the largest overlapping energy of the
+// lags either side (where the overlap shrinks fast, near the ends of the
+// search, a smaller one would promise more than any lag gives).
+double sub_lag_peak(const CoarseSums& sums, size_t i) {
+  const size_t last = sums.energy.size() - 1;
+  const double energy = std::max({sums.energy[i], sums.energy[i > 0 ? i - 1 : i], sums.energy[std::min(i + 1, last)]});
+  double peak = 0.0;
+  for (const std::vector<double>& between : sums.between) peak = std::max(peak, removed_energy(between[i], energy));
+  return peak;
+}
+
 // The coarse lag: of the lags whose remaining error is within
 // kTieTolerance of the least, the one nearest 0. A periodic signal fits
-// equally well a whole period away; the nearest such lag is the plausible
-// one.
+// about equally well a whole period away; the nearest such lag is the
+// plausible one. When the period is no whole number of samples, the lag a
+// few periods away that happens to fall nearest a whole sample fits better
+// by a margin that says nothing about the delay: so a lag also counts as
+// equally good when its peak between samples is within the tolerance of
+// the best lag's peak between samples.
 int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
-  std::vector<double> removed(sums.correlation.size());
-  double best = 0.0;
-  for (size_t i = 0; i < removed.size(); ++i) {
+  const size_t count = sums.correlation.size();
+  std::vector<double> removed(count);
+  size_t best_at = 0;
+  for (size_t i = 0; i < count; ++i) {
     removed[i] = removed_energy(sums.correlation[i], sums.energy[i]);
-    best = std::max(best, removed[i]);
+    if (removed[i] > removed[best_at]) best_at = i;
   }
-  const double least_error = std::max(0.0, sums.decoded_energy - best);
-  const double threshold = best - kTieTolerance * least_error;
-  int64_t chosen = 0;
-  bool found = false;
-  for (int64_t distance = 0; distance <= max_lag && !found; ++distance) {
+  const double best = removed[best_at];
+  if (best <= 0.0) return 0;
+  const auto within = [&](double value, double of) {
+    return value >= of - kTieTolerance * std::max(0.0, sums.decoded_energy - of);
+  };
+  const auto peak_between = [&](size_t i) { return std::max(removed[i], sub_lag_peak(sums, i)); };
+  const double best_between = peak_between(best_at);
+  for (int64_t distance = 0; distance <= max_lag; ++distance) {
     for (const int64_t lag : {-distance, distance}) {
-      if (best > 0.0 && removed[static_cast<size_t>(lag + max_lag)] >= threshold) {
-        chosen = lag;
-        found = true;
-        break;
-      }
+      const size_t i = static_cast<size_t>(lag + max_lag);
+      if (within(removed[i], best) || (removed[i] > 0.0 && within(peak_between(i), best_between))) return lag;
     }
   }
-  return chosen;
+  return 0;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 // that removes the most error energy over the decoded signal's length (the
 // largest correlation squared over the energy of the overlapping reference),
 // searched within +-max_lag among lags of positive correlation; the gain is
-// the least-squares gain at that delay. Of lags that fit about equally well
-// (a periodic signal, a period apart) the one nearest 0 is taken.
+// the least-squares gain at that delay. Of lags that fit equally well to
+// within 0.05 dB of SNR (a periodic signal, a period apart; compared also at
+// their peaks between samples, as a period of no whole number of samples
+// needs) the one nearest 0 is taken.
 #pragma once
 
 #include <cstdint>

@@ -9,12 +9,12 @@
 
 namespace voxkiln::report {
 
-Canvas::Canvas(cairo_t* cr, double unit) : cr_(cr), unit_(unit) {}
+Canvas::Canvas(cairo_t* cr, double unit) : cr_(cr), unit_(unit), text_unit_(text_unit_of(unit)) {}
 
 void Canvas::font(double size, bool bold) {
   cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr_, u(size));
+  cairo_set_font_size(cr_, t(size));
 }
 
 double Canvas::font_height() const {

@@ -37,6 +37,15 @@ inline double map_y(const Rect& r, const Range& range, double value) {
 
 enum class Align { kStart, kCentre, kEnd };
 
+// The smallest font the picture uses, in units, and the fewest pixels it
+// may have: text stays readable however small the picture.
+inline constexpr double kSmallestFontUnits = 11.0;
+inline constexpr double kMinTextPixels = 11.0;
+
+// The text's unit for a picture whose unit is `unit`: the same, but never so
+// small that the smallest font falls below kMinTextPixels.
+constexpr double text_unit_of(double unit) { return unit > kMinTextPixels / kSmallestFontUnits ? unit : kMinTextPixels / kSmallestFontUnits; }
+
 class Canvas {
  public:
   // `unit` scales every size: 1 for a 1600 x 1000 picture.
@@ -45,13 +54,21 @@ class Canvas {
   cairo_t* cr() const { return cr_; }
   double unit() const { return unit_; }
   double u(double size) const { return size * unit_; }
+  // A size that goes with text (a font, a line, the room for a label):
+  // text_unit_of(unit) units.
+  double t(double size) const { return size * text_unit_; }
 
-  // Font size in units; the one sans-serif face of the picture.
+  // Font size in text units; the one sans-serif face of the picture.
   void font(double size, bool bold = false);
   double font_height() const;  // ascent + descent of the current font
   double text_width(std::string_view text) const;
   // `text` shortened with an ellipsis to fit `width`.
   std::string fit(std::string_view text, double width) const;
+  // `text` when it fits `width`, else `shorter` fitted: a small picture's
+  // titles in fewer words.
+  std::string fit(std::string_view text, std::string_view shorter, double width) const {
+    return text_width(text) <= width ? std::string(text) : fit(shorter, width);
+  }
   // Draws `text` with its horizontal anchor at x (start, centre or end) and
   // its vertical centre at y.
   void text(double x, double y, std::string_view text, Align align = Align::kStart);
@@ -71,6 +88,7 @@ class Canvas {
  private:
   cairo_t* cr_;
   double unit_;
+  double text_unit_;
 };
 
 // Tick values for `range` drawn over `pixels`, on a step of 1, 2 or 5 times

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "analysis.h"
 
@@ -38,6 +39,48 @@ inline std::string format_figure(double value, int decimals) {
   // A value that rounds to zero prints as "0.00", not "-0.00".
   if (std::strtod(text, nullptr) == 0.0) std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
   return text;
+}
+
+// The ways of writing a figure, longest first, for a column too narrow for
+// the first: format_figure's with `decimals` places, then with fewer, then
+// to three significant digits with a k, M, G or T suffix (from 1000 up),
+// then in scientific notation. A figure that is not finite has one form.
+inline std::vector<std::string> figure_forms(double value, int decimals) {
+  std::vector<std::string> forms;
+  for (int d = decimals; d >= 0; --d) forms.push_back(format_figure(value, d));
+  if (!std::isfinite(value)) return forms;
+  char text[64];
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 999.5) {
+    constexpr const char* kSuffixes = "kMGT";
+    double scaled = value;
+    int suffix = -1;
+    while (std::fabs(scaled) >= 999.5 && suffix < 3) {
+      scaled /= 1000.0;
+      ++suffix;
+    }
+    const double size = std::fabs(scaled);
+    const int places = size < 9.995 ? 2 : size < 99.95 ? 1 : 0;
+    for (int d = places; d >= 0; --d) {
+      std::snprintf(text, sizeof text, "%.*f%c", d, scaled, kSuffixes[suffix]);
+      forms.emplace_back(text);
+    }
+  }
+  for (int d = 2; d >= 0; --d) {
+    std::snprintf(text, sizeof text, "%.*e", d, value);
+    forms.emplace_back(text);
+  }
+  return forms;
+}
+
+// The longest of figure_forms() that fits in `width` characters (the
+// shortest when none does).
+inline std::string fitted_figure(double value, int decimals, size_t width) {
+  const std::vector<std::string> forms = figure_forms(value, decimals);
+  for (const std::string& form : forms) {
+    if (form.size() <= width) return form;
+  }
+  return forms.back();
 }
 
 inline int64_t limit_hits(const ModelFigures& f) { return f.levels.at_min + f.levels.at_max; }

@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include "derived_figures.h"
+#include "players.h"
 #include "json_writer.h"
 #include "sub_audio.h"
 
@@ -83,6 +84,14 @@ void write_model(JsonWriter& json, const ModelFigures& f, double adpcm_rate) {
   } else {
     json.null();
   }
+  json.key("clamp_acts_from_0");
+  json.integer(f.clamp_by_start[0].count);
+  json.key("clamp_acts_from_minus_2");
+  json.integer(f.clamp_by_start[1].count);
+  json.key("start");
+  json.integer(models::row(f.model).start);
+  json.key("players");
+  json.string_value(models::row(f.model).players);
   json.key("lower_limit");
   json.integer(f.limits.min);
   json.key("upper_limit");
@@ -132,6 +141,20 @@ std::string format_json(const Report& report) {
   json.key("models");
   json.begin_array();
   for (const ModelFigures& f : report.models) write_model(json, f, report.adpcm_rate);
+  json.end_array();
+  // What each model's players make of the file (players.h).
+  json.key("verdicts");
+  json.begin_array();
+  for (const PlayerVerdict& v : player_verdicts(report)) {
+    json.begin_object();
+    json.key("model");
+    json.string_value(models::model_name(v.model));
+    json.key("clips");
+    json.boolean(v.clips);
+    json.key("drifts");
+    json.boolean(v.drifts);
+    json.end_object();
+  }
   json.end_array();
   json.key("notes");
   json.begin_array();

@@ -12,6 +12,11 @@
 namespace voxkiln::report {
 namespace {
 
+// The figures table's columns and the least room its labels keep, in text
+// units.
+constexpr double kCellWidth = 80.0;
+constexpr double kLabelRoom = 132.0;
+
 enum class Swatch { kSourceLine, kDecodedFill, kClipTick, kLimitLine, kSignalArea, kErrorArea, kBandEdge };
 
 // Lays the legend out from the top, line by line. A first pass with
@@ -22,6 +27,13 @@ class LegendWriter {
       : canvas_(canvas), area_(area), scale_(scale), drawing_(drawing), y_(area.y) {}
 
   double used() const { return y_ - area_.y; }
+
+  // How many of `count` model columns the figures table has room for
+  // beside its labels (one at least).
+  size_t columns_that_fit(size_t count) const {
+    const double room = (area_.w - s(kLabelRoom)) / s(kCellWidth);
+    return std::clamp<size_t>(room > 0.0 ? static_cast<size_t>(room) : 0, 1, count);
+  }
 
   void heading(std::string_view text) {
     if (y_ > area_.y) y_ += s(10.0);
@@ -52,11 +64,12 @@ class LegendWriter {
     y_ += h + static_cast<double>(lines.size() > 0 ? lines.size() - 1 : 0) * s(15.0);
   }
 
-  // A row of the figures table: a label and one cell per model.
-  void row(std::string_view label, const std::vector<std::string>& cells, bool header,
+  // A row of the figures table: a label and one cell per model, each cell
+  // the longest of its forms (figure_forms()) that fits its column.
+  void row(std::string_view label, const std::vector<std::vector<std::string>>& cells, bool header,
            int bold_cell) {
     const double h = s(17.0);
-    const double cell_w = s(70.0);
+    const double cell_w = s(kCellWidth);
     const double label_w = area_.w - cell_w * static_cast<double>(cells.size());
     if (drawing_) {
       canvas_.font(11.5 * scale_, header);
@@ -65,10 +78,16 @@ class LegendWriter {
       for (size_t i = 0; i < cells.size(); ++i) {
         canvas_.font(11.5 * scale_, header || static_cast<int>(i) == bold_cell);
         // A model's name too long for its column ("unclamped") is set smaller.
-        if (header && canvas_.text_width(cells[i]) > cell_w - s(4.0)) canvas_.font(9.5 * scale_, true);
+        const std::vector<std::string>& forms = cells[i];
+        // A model's name too wide for its column ("unclamped*") is set in
+        // the smallest font.
+        const double room = cell_w - s(6.0);
+        if (header && canvas_.text_width(forms.front()) > room) canvas_.font(kSmallestFontUnits * scale_, true);
+        const auto fits = [&](const std::string& form) { return canvas_.text_width(form) <= room; };
+        const auto form = std::find_if(forms.begin(), forms.end(), fits);
         canvas_.colour(palette::kInk);
         const double right = area_.x + label_w + cell_w * static_cast<double>(i + 1);
-        canvas_.text(right, y_ + h / 2.0, canvas_.fit(cells[i], cell_w - s(4.0)), Align::kEnd);
+        canvas_.text(right, y_ + h / 2.0, canvas_.fit(form != forms.end() ? *form : forms.back(), room), Align::kEnd);
       }
     }
     y_ += h;
@@ -87,7 +106,7 @@ class LegendWriter {
   }
 
  private:
-  double s(double size) const { return canvas_.u(size * scale_); }
+  double s(double size) const { return canvas_.t(size * scale_); }
 
   void draw_swatch(Swatch swatch, const Rect& r) {
     canvas_.dash(0.0);
@@ -146,7 +165,10 @@ class LegendWriter {
 
 std::string seconds_text(double seconds) { return format_figure(seconds, 2) + " s"; }
 
-void write_legend(LegendWriter& out, const PictureData& data) {
+// What the legend holds, from all of it to the least a small picture shows.
+enum class LegendParts { kAll, kWithoutReading, kKeyAndFigures };
+
+void write_legend(LegendWriter& out, const PictureData& data, LegendParts parts) {
   const Report& report = *data.report;
   const ModelFigures& shown = *data.figures;
   const std::string shown_name(models::model_name(shown.model));
@@ -164,34 +186,56 @@ void write_legend(LegendWriter& out, const PictureData& data) {
   out.key(Swatch::kErrorArea, "error level per 20 ms (decoded minus source)");
 
   out.heading("Figures");
-  std::vector<std::string> names;
+  // The models in the report's order, as many as fit: the shown one always,
+  // then the encoded-for one, then the others.
+  std::vector<const ModelFigures*> columns;
+  const size_t fit = out.columns_that_fit(report.models.size());
+  for (const bool wanted : {true, false}) {
+    for (const ModelFigures& f : report.models) {
+      const bool first_choice = f.model == shown.model || report.encoded_for == f.model;
+      if (first_choice == wanted && columns.size() < fit) columns.push_back(&f);
+    }
+  }
+  std::stable_sort(columns.begin(), columns.end(), [](const ModelFigures* a, const ModelFigures* b) { return a < b; });
+  std::vector<std::vector<std::string>> names;
   int bold = -1;
-  for (size_t i = 0; i < report.models.size(); ++i) {
-    std::string name(models::model_name(report.models[i].model));
-    if (report.encoded_for == report.models[i].model) name += "*";
-    if (report.models[i].model == shown.model) bold = static_cast<int>(i);
-    names.push_back(name);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    std::string name(models::model_name(columns[i]->model));
+    if (report.encoded_for == columns[i]->model) name += "*";
+    if (columns[i]->model == shown.model) bold = static_cast<int>(i);
+    names.push_back({name});
   }
   out.row("decoder model", names, true, bold);
-  using Cell = std::function<std::string(const ModelFigures&)>;
+  using Cell = std::function<std::vector<std::string>(const ModelFigures&)>;
   const auto row = [&](std::string_view label, const Cell& cell) {
-    std::vector<std::string> cells;
-    for (const ModelFigures& f : report.models) cells.push_back(cell(f));
+    std::vector<std::vector<std::string>> cells;
+    for (const ModelFigures* f : columns) cells.push_back(cell(*f));
     out.row(label, cells, false, bold);
   };
   const double rate = report.adpcm_rate;
-  row("SNR, whole band (dB)", [](const ModelFigures& f) { return format_figure(f.error.snr_db, 2); });
-  row("SNR, kept band (dB)", [](const ModelFigures& f) { return format_figure(f.error.snr_kept_band_db, 2); });
-  row("segmental SNR (dB)", [](const ModelFigures& f) { return format_figure(f.error.segmental_snr_db, 2); });
-  row("delay (samples)", [](const ModelFigures& f) { return std::to_string(f.alignment.delay); });
-  row("delay (ms)", [rate](const ModelFigures& f) { return format_figure(delay_ms(f, rate), 2); });
-  row("gain (dB)", [](const ModelFigures& f) { return format_figure(gain_db(f), 2); });
-  row("peak (dBFS)", [](const ModelFigures& f) { return format_figure(peak_dbfs(f), 2); });
-  row("at limits (samples)", [](const ModelFigures& f) { return std::to_string(limit_hits(f)); });
-  row("clamp acts (samples)", [](const ModelFigures& f) { return std::to_string(f.clamp.count); });
-  row("DC, whole (% FS)", [](const ModelFigures& f) { return format_figure(dc_whole_percent(f), 3); });
-  row("DC, worst 1 s (% FS)", [](const ModelFigures& f) { return format_figure(dc_worst_percent(f), 3); });
-  if (report.encoded_for) out.paragraph("* the model the file was encoded for", palette::kMuted, 10.5);
+  row("SNR, whole band (dB)", [](const ModelFigures& f) { return figure_forms(f.error.snr_db, 2); });
+  row("SNR, kept band (dB)", [](const ModelFigures& f) { return figure_forms(f.error.snr_kept_band_db, 2); });
+  row("segmental SNR (dB)", [](const ModelFigures& f) { return figure_forms(f.error.segmental_snr_db, 2); });
+  row("delay (samples)", [](const ModelFigures& f) { return figure_forms(static_cast<double>(f.alignment.delay), 0); });
+  row("delay (ms)", [rate](const ModelFigures& f) { return figure_forms(delay_ms(f, rate), 2); });
+  row("gain (dB)", [](const ModelFigures& f) { return figure_forms(gain_db(f), 2); });
+  row("peak (dBFS)", [](const ModelFigures& f) { return figure_forms(peak_dbfs(f), 2); });
+  row("at limits (samples)", [](const ModelFigures& f) { return figure_forms(static_cast<double>(limit_hits(f)), 0); });
+  row("clamp acts (samples)", [](const ModelFigures& f) { return figure_forms(static_cast<double>(f.clamp.count), 0); });
+  row("DC, whole (% FS)", [](const ModelFigures& f) { return figure_forms(dc_whole_percent(f), 3); });
+  row("DC, worst 1 s (% FS)", [](const ModelFigures& f) { return figure_forms(dc_worst_percent(f), 3); });
+  if (report.encoded_for) out.paragraph("* the model the file was encoded for", palette::kMuted, 11.0);
+  if (columns.size() < report.models.size()) {
+    std::string left_out;
+    for (const ModelFigures& f : report.models) {
+      if (std::find(columns.begin(), columns.end(), &f) == columns.end()) {
+        left_out += (left_out.empty() ? "" : ", ") + std::string(models::model_name(f.model));
+      }
+    }
+    out.paragraph("Not shown for want of room: " + left_out + " (the table and the JSON have every model)",
+                  palette::kMuted, 11.0);
+  }
+  if (parts == LegendParts::kKeyAndFigures) return;
 
   out.heading("Files");
   out.paragraph("source: " + report.source_name, palette::kInk);
@@ -209,6 +253,7 @@ void write_legend(LegendWriter& out, const PictureData& data) {
     for (const std::string& note : report.notes) out.paragraph(note, palette::kClip);
   }
 
+  if (parts == LegendParts::kWithoutReading) return;
   out.heading("Reading it");
   out.paragraph("Red marks on the waveforms: the decoder sat at its limits, so the sound is clipped "
                 "there.",
@@ -227,16 +272,28 @@ void write_legend(LegendWriter& out, const PictureData& data) {
 }  // namespace
 
 void draw_legend(Canvas& canvas, const Rect& area, const PictureData& data) {
-  // Shrink the text until the whole legend fits the height it has.
+  // Shrink the text until the whole legend fits the height it has, but
+  // never below the smallest readable size (kMinTextPixels); where even that
+  // does not fit, leave out the prose, then the files.
+  const double least_scale = kMinTextPixels / canvas.t(kSmallestFontUnits);
+  LegendParts parts = LegendParts::kAll;
   double scale = 1.0;
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    LegendWriter measure(canvas, area, scale, false);
-    write_legend(measure, data);
-    if (measure.used() <= area.h) break;
-    scale *= 0.93;
+  for (const LegendParts tried : {LegendParts::kAll, LegendParts::kWithoutReading, LegendParts::kKeyAndFigures}) {
+    parts = tried;
+    bool fits = false;
+    for (scale = 1.0; scale >= least_scale - 1e-9; scale *= 0.93) {
+      LegendWriter measure(canvas, area, scale, false);
+      write_legend(measure, data, parts);
+      if (measure.used() <= area.h) {
+        fits = true;
+        break;
+      }
+    }
+    if (fits) break;
   }
+  scale = std::max(scale, least_scale);
   LegendWriter out(canvas, area, scale, true);
-  write_legend(out, data);
+  write_legend(out, data, parts);
 }
 
 }  // namespace voxkiln::report

@@ -16,7 +16,7 @@ constexpr size_t kDecodeBlockBytes = size_t{1} << 16;
 // block's accumulators to `use`.
 template <typename Use>
 void decode_in_blocks(models::DecoderModel model, std::span<const uint8_t> adpcm, Use&& use) {
-  models::ModelState state;
+  models::ModelState state = models::start_state(model);
   std::vector<int32_t> block;
   for (size_t begin = 0; begin < adpcm.size(); begin += kDecodeBlockBytes) {
     block.clear();
@@ -41,7 +41,7 @@ void accumulator_levels(models::DecoderModel model, std::span<const int32_t> acc
 std::vector<float> decoded_levels(models::DecoderModel model, std::span<const uint8_t> adpcm) {
   std::vector<int32_t> accumulators;
   accumulators.reserve(adpcm.size() * 2);
-  models::ModelState state;
+  models::ModelState state = models::start_state(model);
   models::decode_to_accumulators(model, adpcm, state, accumulators);
   std::vector<float> levels(accumulators.size());
   accumulator_levels(model, accumulators, levels.data());
@@ -74,6 +74,9 @@ ModelFigures measure_model(models::DecoderModel model, const AlignmentReference&
   figures.model = model;
   figures.limits = models::model_limits(model);
   figures.clamp = models::find_clamp_use(model, adpcm);
+  for (size_t s = 0; s < std::size(models::kStarts); ++s) {
+    figures.clamp_by_start[s] = models::find_clamp_use(model, adpcm, models::kStarts[s]);
+  }
   const int64_t length = 2 * static_cast<int64_t>(adpcm.size());
   // The levels are measured on the accumulators of the first pass, whichever
   // it is (the alignment makes none against an empty reference).
@@ -120,8 +123,11 @@ models::DecoderModel unclamped_compared_with(models::DecoderModel shown) {
 UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<const uint8_t> adpcm) {
   UnclampedDifference difference;
   difference.against = unclamped_compared_with(shown);
-  models::ModelState compared_state;
-  models::ModelState unclamped_state;
+  models::ModelState compared_state = models::start_state(difference.against);
+  models::ModelState unclamped_state = models::start_state(models::DecoderModel::kUnclamped);
+  // The two start apart by the difference of their start values, which no
+  // clamp acting keeps between them for good.
+  const int32_t offset = unclamped_state.accumulator - compared_state.accumulator;
   std::vector<int32_t> compared;
   std::vector<int32_t> unclamped;
   int64_t at = 0;
@@ -132,7 +138,7 @@ UnclampedDifference unclamped_difference(models::DecoderModel shown, std::span<c
     models::decode_to_accumulators(difference.against, block, compared_state, compared);
     models::decode_to_accumulators(models::DecoderModel::kUnclamped, block, unclamped_state, unclamped);
     for (size_t n = 0; n < std::min(compared.size(), unclamped.size()); ++n, ++at) {
-      if (compared[n] == unclamped[n]) continue;
+      if (compared[n] + offset == unclamped[n]) continue;
       if (difference.count++ == 0) difference.first = at;
     }
   }

@@ -4,6 +4,7 @@
 // measure this way.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -26,7 +27,9 @@ struct ModelFigures {
   Alignment alignment;
   ErrorFigures error;
   LevelFigures levels;
-  models::ClampUse clamp;  // where the model's own clamp acts
+  models::ClampUse clamp;  // where the model's own clamp acts, from the model's start
+  // The same from each start players use (models::kStarts: 0, -2).
+  std::array<models::ClampUse, std::size(models::kStarts)> clamp_by_start{};
 
   // The model's full scale in accumulator units (2048 for the 12-bit
   // models, 512 for clamp10): levels count from it.
@@ -34,7 +37,7 @@ struct ModelFigures {
 };
 
 // Where the clamp-free decoder's samples differ from those of the model the
-// file is judged by.
+// file is judged by, the difference of their start values aside.
 struct UnclampedDifference {
   models::DecoderModel against = models::DecoderModel::kChip;
   int64_t count = 0;

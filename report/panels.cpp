@@ -98,7 +98,7 @@ void stroke_samples(Canvas& canvas, const Rect& plot, const Range& values,
 
 void draw_time_axis(Canvas& canvas, const Rect& plot, const Range& time, bool labels, bool grid) {
   canvas.font(11.0);
-  const std::vector<double> values = ticks(canvas, time, plot.w, canvas.u(28.0), true);
+  const std::vector<double> values = ticks(canvas, time, plot.w, canvas.t(28.0), true);
   const double step = tick_step(values);
   canvas.dash(0.0);
   for (const double t : values) {
@@ -112,20 +112,20 @@ void draw_time_axis(Canvas& canvas, const Rect& plot, const Range& time, bool la
     canvas.line(x, plot.bottom(), x, plot.bottom() + canvas.u(4.0));
     if (labels) {
       canvas.colour(palette::kInk);
-      canvas.text(x, plot.bottom() + canvas.u(13.0), tick_label(t, step), Align::kCentre);
+      canvas.text(x, plot.bottom() + canvas.t(13.0), tick_label(t, step), Align::kCentre);
     }
   }
   if (labels) {
     canvas.font(12.0);
     canvas.colour(palette::kInk);
-    canvas.text(plot.x + plot.w / 2.0, plot.bottom() + canvas.u(31.0), "time (s)", Align::kCentre);
+    canvas.text(plot.x + plot.w / 2.0, plot.bottom() + canvas.t(31.0), "time (s)", Align::kCentre);
   }
 }
 
 void draw_value_axis(Canvas& canvas, const Rect& plot, const Range& values, const char* title,
-                     bool grid) {
+                     const char* short_title, bool grid) {
   canvas.font(11.0);
-  const std::vector<double> marks = ticks(canvas, values, plot.h, canvas.u(10.0), false);
+  const std::vector<double> marks = ticks(canvas, values, plot.h, canvas.t(10.0), false);
   const double step = tick_step(marks);
   canvas.dash(0.0);
   canvas.line_width(1.0);
@@ -141,24 +141,24 @@ void draw_value_axis(Canvas& canvas, const Rect& plot, const Range& values, cons
     canvas.colour(palette::kInk);
     const std::string label = tick_label(v, step);
     widest = std::max(widest, canvas.text_width(label));
-    canvas.text(plot.x - canvas.u(7.0), y, label, Align::kEnd);
+    canvas.text(plot.x - canvas.t(7.0), y, label, Align::kEnd);
   }
   canvas.font(12.0);
   canvas.colour(palette::kInk);
-  const std::string fitted = canvas.fit(title, plot.h);
-  canvas.vertical_text(plot.x - canvas.u(7.0) - widest - canvas.u(12.0), plot.y + plot.h / 2.0, fitted);
+  const std::string fitted = canvas.fit(title, short_title, plot.h);
+  canvas.vertical_text(plot.x - canvas.t(7.0) - widest - canvas.t(12.0), plot.y + plot.h / 2.0, fitted);
 }
 
-void draw_panel_title(Canvas& canvas, const Rect& plot, std::string_view title) {
+void draw_panel_title(Canvas& canvas, const Rect& plot, std::string_view title, std::string_view short_title) {
   canvas.font(12.0, true);
   canvas.colour(palette::kInk);
-  canvas.text(plot.x, plot.y - canvas.u(10.0), canvas.fit(title, plot.w), Align::kStart);
+  canvas.text(plot.x, plot.y - canvas.t(10.0), canvas.fit(title, short_title, plot.w), Align::kStart);
 }
 
 void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data) {
   const Range values{-1.1, 1.1};
   fill_background(canvas, plot);
-  draw_value_axis(canvas, plot, values, "amplitude (full scale)", true);
+  draw_value_axis(canvas, plot, values, "amplitude (full scale)", "amplitude", true);
   draw_time_axis(canvas, plot, data.time, false, true);
 
   cairo_t* cr = canvas.cr();
@@ -234,7 +234,7 @@ void draw_spectrogram(Canvas& canvas, const Rect& plot, const Spectrogram& spect
   cairo_surface_destroy(image);
 
   const Range kilohertz{0.0, spectrogram.top_hz / 1000.0};
-  draw_value_axis(canvas, plot, kilohertz, "frequency (kHz)", false);
+  draw_value_axis(canvas, plot, kilohertz, "frequency (kHz)", "kHz", false);
   draw_time_axis(canvas, plot, data.time, false, false);
 
   // The kept band's edge.
@@ -244,14 +244,14 @@ void draw_spectrogram(Canvas& canvas, const Rect& plot, const Spectrogram& spect
   canvas.dash(5.0);
   canvas.line(plot.x, y, plot.right(), y);
   canvas.dash(0.0);
-  canvas.font(10.5);
+  canvas.font(11.0);
   const std::string label = "kept band below " + tick_label(data.report->kept_band_hz / 1000.0, 0.01) + " kHz";
-  const double width = canvas.text_width(label) + canvas.u(8.0);
-  const double height = canvas.font_height() + canvas.u(2.0);
+  const double width = canvas.text_width(label) + canvas.t(8.0);
+  const double height = canvas.font_height() + canvas.t(2.0);
   canvas.colour({0.0, 0.0, 0.0}, 0.55);
-  canvas.fill_rect({plot.right() - width - canvas.u(4.0), y - height - canvas.u(2.0), width, height});
+  canvas.fill_rect({plot.right() - width - canvas.t(4.0), y - height - canvas.t(2.0), width, height});
   canvas.colour(palette::kWhite);
-  canvas.text(plot.right() - canvas.u(8.0), y - height / 2.0 - canvas.u(2.0), label, Align::kEnd);
+  canvas.text(plot.right() - canvas.t(8.0), y - height / 2.0 - canvas.t(2.0), label, Align::kEnd);
   stroke_border(canvas, plot);
 }
 
@@ -265,7 +265,7 @@ void draw_colour_bar(Canvas& canvas, const Rect& bar) {
   stroke_border(canvas, bar);
   const Range levels{kSpectrogramBottomDbfs, kSpectrogramTopDbfs};
   canvas.font(11.0);
-  const std::vector<double> marks = ticks(canvas, levels, bar.h, canvas.u(14.0), false);
+  const std::vector<double> marks = ticks(canvas, levels, bar.h, canvas.t(14.0), false);
   const double step = tick_step(marks);
   double widest = 0.0;
   canvas.line_width(1.0);
@@ -276,17 +276,17 @@ void draw_colour_bar(Canvas& canvas, const Rect& bar) {
     canvas.colour(palette::kInk);
     const std::string label = tick_label(v, step);
     widest = std::max(widest, canvas.text_width(label));
-    canvas.text(bar.right() + canvas.u(7.0), y, label, Align::kStart);
+    canvas.text(bar.right() + canvas.t(7.0), y, label, Align::kStart);
   }
   canvas.font(12.0);
-  canvas.vertical_text(bar.right() + canvas.u(7.0) + widest + canvas.u(12.0), bar.y + bar.h / 2.0,
+  canvas.vertical_text(bar.right() + canvas.t(7.0) + widest + canvas.t(12.0), bar.y + bar.h / 2.0,
                        canvas.fit("level (dBFS)", bar.h));
 }
 
 void draw_error_levels(Canvas& canvas, const Rect& plot, const PictureData& data) {
   const Range levels{kLevelBottomDbfs, kLevelTopDbfs};
   fill_background(canvas, plot);
-  draw_value_axis(canvas, plot, levels, "RMS level (dBFS)", true);
+  draw_value_axis(canvas, plot, levels, "RMS level (dBFS)", "dBFS", true);
   draw_time_axis(canvas, plot, data.time, true, true);
 
   const int columns = static_cast<int>(plot.w);

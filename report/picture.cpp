@@ -21,7 +21,9 @@ namespace {
 constexpr double kTitleHeight = 46.0;
 constexpr double kLeftMargin = 84.0;
 constexpr double kColourBarArea = 104.0;
-constexpr double kLegendWidth = 420.0;
+constexpr double kLegendWidth = 460.0;
+// At most this share of the picture's width goes to the legend.
+constexpr double kMaxLegendShare = 0.42;
 constexpr double kRightMargin = 18.0;
 constexpr double kPanelTitle = 22.0;
 constexpr double kPanelGap = 12.0;
@@ -57,11 +59,11 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
 using Context = std::unique_ptr<cairo_t, ContextDestroy>;
 using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsDestroy>;
 
-// "15625 Hz, chip model (encoded for it)".
-std::string rate_and_model(const Report& report) {
+// "15625 Hz, chip model (encoded for it)", or without the parenthesis.
+std::string rate_and_model(const Report& report, bool with_encoding) {
   std::string text = format_figure(report.adpcm_rate, 0) + " Hz, " +
                      std::string(models::model_name(report.shown_model())) + " model";
-  text += report.encoded_for ? " (encoded for it)" : " (encoded for an unknown model)";
+  if (with_encoding) text += report.encoded_for ? " (encoded for it)" : " (encoded for an unknown model)";
   return text;
 }
 
@@ -127,6 +129,7 @@ Context drawing_context(cairo_surface_t* surface) {
 struct Layout {
   double plot_x = 0;
   double legend_x = 0;
+  double legend_w = 0;
   double plots_top = 0;
   Rect wave, source_spectrum, decoded_spectrum, error;
 };
@@ -139,16 +142,20 @@ double unit_of(const PictureOptions& options) {
 
 Layout layout_of(double unit, double width, double height) {
   const auto u = [unit](double size) { return size * unit; };
+  // The bands that hold text grow with the text, which a small picture
+  // keeps readable; the plots take what is left.
+  const auto t = [unit](double size) { return size * text_unit_of(unit); };
   Layout layout;
-  layout.plot_x = u(kLeftMargin);
-  layout.legend_x = width - u(kRightMargin + kLegendWidth);
-  const double plot_w = layout.legend_x - u(kColourBarArea) - layout.plot_x;
-  layout.plots_top = u(kTitleHeight);
-  const double plots_h = height - layout.plots_top - u(kBottomMargin) - 4 * u(kPanelTitle) -
+  layout.plot_x = t(kLeftMargin);
+  layout.legend_w = std::min(t(kLegendWidth), kMaxLegendShare * width);
+  layout.legend_x = width - u(kRightMargin) - layout.legend_w;
+  const double plot_w = layout.legend_x - t(kColourBarArea) - layout.plot_x;
+  layout.plots_top = t(kTitleHeight);
+  const double plots_h = height - layout.plots_top - t(kBottomMargin) - 4 * t(kPanelTitle) -
                          3 * u(kPanelGap);
   double y = layout.plots_top;
   auto next_panel = [&](double share) {
-    y += u(kPanelTitle);
+    y += t(kPanelTitle);
     const Rect r = snapped(layout.plot_x, y, plot_w, plots_h * share);
     y = r.bottom() + u(kPanelGap);
     return r;
@@ -163,29 +170,38 @@ Layout layout_of(double unit, double width, double height) {
 // The title: the files on the left, the rate and model on the right.
 void draw_title(Canvas& canvas, const Report& report, const Layout& layout, double width) {
   canvas.font(17.0, true);
-  const std::string right_title = rate_and_model(report);
+  const double left = layout.plot_x - canvas.t(60.0);
+  // The rate and model without the words on the encoding when the files'
+  // names would not fit beside them.
+  std::string right_title = rate_and_model(report, true);
+  const double room = width - canvas.u(kRightMargin) - canvas.t(24.0) - left;
+  if (canvas.text_width(right_title) + canvas.text_width(title_text(report)) > room) {
+    right_title = rate_and_model(report, false);
+  }
   canvas.colour(palette::kInk);
   const double right_w = canvas.text_width(right_title);
-  canvas.text(width - canvas.u(kRightMargin), canvas.u(22.0), right_title, Align::kEnd);
-  const double left = layout.plot_x - canvas.u(60.0);
-  canvas.text(left, canvas.u(22.0),
-              canvas.fit(title_text(report), width - canvas.u(kRightMargin) - right_w - canvas.u(24.0) - left));
+  canvas.text(width - canvas.u(kRightMargin), canvas.t(22.0), right_title, Align::kEnd);
+  canvas.text(left, canvas.t(22.0),
+              canvas.fit(title_text(report), width - canvas.u(kRightMargin) - right_w - canvas.t(24.0) - left));
 }
 
 void draw_panels(Canvas& canvas, const Layout& layout, const PictureData& data) {
   const Report& report = *data.report;
   const std::string model(models::model_name(report.shown_model()));
   draw_panel_title(canvas, layout.wave,
-                   "Waveforms: source (grey outline) and decoded under the " + model + " model (blue)");
+                   "Waveforms: source (grey outline) and decoded under the " + model + " model (blue)",
+                   "Waveforms, " + model + " model");
   draw_waveforms(canvas, layout.wave, data);
   draw_panel_title(canvas, layout.source_spectrum,
-                   "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz");
+                   "Spectrogram of the source at " + format_figure(report.adpcm_rate, 0) + " Hz", "Source");
   draw_spectrogram(canvas, layout.source_spectrum, data.signals->source_spectrogram, data);
-  draw_panel_title(canvas, layout.decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)");
+  draw_panel_title(canvas, layout.decoded_spectrum, "Spectrogram of the decoded ADPCM (" + model + " model)",
+                   "Decoded, " + model + " model");
   draw_spectrogram(canvas, layout.decoded_spectrum, data.signals->decoded_spectrogram, data);
   draw_colour_bar(canvas, snapped(layout.source_spectrum.right() + canvas.u(14.0), layout.source_spectrum.y,
                                   canvas.u(16.0), layout.decoded_spectrum.bottom() - layout.source_spectrum.y));
-  draw_panel_title(canvas, layout.error, "Error level over time: where the coding adds noise");
+  draw_panel_title(canvas, layout.error, "Error level over time: where the coding adds noise",
+                   "Error level");
   draw_error_levels(canvas, layout.error, data);
 }
 
@@ -232,7 +248,7 @@ std::vector<uint8_t> render_png(const Analysis& analysis, const PictureOptions& 
   draw_title(canvas, analysis.report, layout, width);
   draw_panels(canvas, layout, data);
   draw_legend(canvas,
-              {layout.legend_x, layout.plots_top, canvas.u(kLegendWidth), height - layout.plots_top - canvas.u(12.0)},
+              {layout.legend_x, layout.plots_top, layout.legend_w, height - layout.plots_top - canvas.u(12.0)},
               data);
   return png_of(surface.get(), cr.get());
 }

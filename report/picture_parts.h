@@ -30,11 +30,13 @@ inline constexpr double kLevelBottomDbfs = -90.0;
 // Tick marks of the time axis, vertical grid lines when `grid` is set, and
 // labels only when `labels` is set (the bottom panel).
 void draw_time_axis(Canvas& canvas, const Rect& plot, const Range& time, bool labels, bool grid);
-// Tick labels and the rotated title of a value axis at the plot's left.
+// Tick labels and the rotated title of a value axis at the plot's left
+// (`short_title` where the title does not fit).
 void draw_value_axis(Canvas& canvas, const Rect& plot, const Range& values, const char* title,
-                     bool grid);
-// A panel's name above its top-left corner.
-void draw_panel_title(Canvas& canvas, const Rect& plot, std::string_view title);
+                     const char* short_title, bool grid);
+// A panel's name above its top-left corner (`short_title` where it does not
+// fit).
+void draw_panel_title(Canvas& canvas, const Rect& plot, std::string_view title, std::string_view short_title);
 
 void draw_waveforms(Canvas& canvas, const Rect& plot, const PictureData& data);
 // Returns nothing; both spectrograms use kSpectrogram*Dbfs.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "derived_figures.h"
+#include "players.h"
 #include "sub_audio.h"
 
 namespace voxkiln::report {
@@ -13,7 +14,13 @@ namespace {
 
 std::string format_number(double value, int decimals) { return format_figure(value, decimals); }
 
-std::string format_count(int64_t value) { return std::to_string(value); }
+// The figures' columns: each at most kColumnWidth - 1 characters, so that at
+// least a space parts it from the one before.
+constexpr size_t kColumnWidth = 12;
+
+std::string column_figure(double value, int decimals) { return fitted_figure(value, decimals, kColumnWidth - 1); }
+
+std::string column_count(int64_t value) { return column_figure(static_cast<double>(value), 0); }
 
 struct Row {
   const char* label;
@@ -71,23 +78,24 @@ std::string clamp_line(const Report& report) {
 std::string format_table(const Report& report) {
   const double rate = report.adpcm_rate;
   const std::vector<Row> rows = {
-      {"SNR, whole band", "dB", [](const ModelFigures& f) { return format_number(f.error.snr_db, 2); }},
-      {"SNR, kept band", "dB", [](const ModelFigures& f) { return format_number(f.error.snr_kept_band_db, 2); }},
-      {"segmental SNR", "dB", [](const ModelFigures& f) { return format_number(f.error.segmental_snr_db, 2); }},
-      {"delay", "samples", [](const ModelFigures& f) { return format_count(f.alignment.delay); }},
-      {"delay", "ms", [rate](const ModelFigures& f) { return format_number(delay_ms(f, rate), 2); }},
-      {"gain", "x", [](const ModelFigures& f) { return format_number(f.alignment.gain, 4); }},
-      {"gain", "dB", [](const ModelFigures& f) { return format_number(gain_db(f), 2); }},
-      {"peak", "dBFS", [](const ModelFigures& f) { return format_number(peak_dbfs(f), 2); }},
-      {"at lower limit", "samples", [](const ModelFigures& f) { return format_count(f.levels.at_min); }},
-      {"at upper limit", "samples", [](const ModelFigures& f) { return format_count(f.levels.at_max); }},
-      {"clamp acts", "samples", [](const ModelFigures& f) { return format_count(f.clamp.count); }},
-      {"DC, whole", "% FS", [](const ModelFigures& f) { return format_number(dc_whole_percent(f), 3); }},
-      {"DC, worst 1 s", "% FS", [](const ModelFigures& f) { return format_number(dc_worst_percent(f), 3); }},
+      {"SNR, whole band", "dB", [](const ModelFigures& f) { return column_figure(f.error.snr_db, 2); }},
+      {"SNR, kept band", "dB", [](const ModelFigures& f) { return column_figure(f.error.snr_kept_band_db, 2); }},
+      {"segmental SNR", "dB", [](const ModelFigures& f) { return column_figure(f.error.segmental_snr_db, 2); }},
+      {"delay", "samples", [](const ModelFigures& f) { return column_count(f.alignment.delay); }},
+      {"delay", "ms", [rate](const ModelFigures& f) { return column_figure(delay_ms(f, rate), 2); }},
+      {"gain", "x", [](const ModelFigures& f) { return column_figure(f.alignment.gain, 4); }},
+      {"gain", "dB", [](const ModelFigures& f) { return column_figure(gain_db(f), 2); }},
+      {"peak", "dBFS", [](const ModelFigures& f) { return column_figure(peak_dbfs(f), 2); }},
+      {"at lower limit", "samples", [](const ModelFigures& f) { return column_count(f.levels.at_min); }},
+      {"at upper limit", "samples", [](const ModelFigures& f) { return column_count(f.levels.at_max); }},
+      {"clamp acts", "samples", [](const ModelFigures& f) { return column_count(f.clamp.count); }},
+      {"clamp from 0", "samples", [](const ModelFigures& f) { return column_count(f.clamp_by_start[0].count); }},
+      {"clamp from -2", "samples", [](const ModelFigures& f) { return column_count(f.clamp_by_start[1].count); }},
+      {"DC, whole", "% FS", [](const ModelFigures& f) { return column_figure(dc_whole_percent(f), 3); }},
+      {"DC, worst 1 s", "% FS", [](const ModelFigures& f) { return column_figure(dc_worst_percent(f), 3); }},
   };
   constexpr size_t kLabelWidth = 16;
   constexpr size_t kUnitWidth = 9;
-  constexpr size_t kColumnWidth = 12;
 
   std::string text;
   text += line("source  %s: %s s, %lld samples at %s Hz, peak %s dBFS\n", report.source_name.c_str(),
@@ -103,18 +111,26 @@ std::string format_table(const Report& report) {
                report.encoded_for ? std::string(models::model_name(*report.encoded_for)).c_str()
                                   : "an unknown model");
   text += clamp_line(report);
+  text += players_line(report);
   text += line("compared at %s Hz after the best delay and gain, without sub-audio below %s Hz; "
                "kept band below %s Hz; segments of %s ms\n\n",
                format_number(report.adpcm_rate, 0).c_str(), format_number(kSubAudioHz, 0).c_str(),
                format_number(report.kept_band_hz, 0).c_str(),
                format_number(kSegmentSeconds * 1000.0, 0).c_str());
-
+  text += "models, as the players that decode so:\n";
+  for (const ModelFigures& f : report.models) {
+    text += "  " + pad_right(std::string(models::model_name(f.model)), 11) + std::string(models::row(f.model).players) + "\n";
+  }
+  text += '\n';
   text += pad_right("", kLabelWidth) + pad_right("", kUnitWidth);
   for (const ModelFigures& f : report.models) {
     std::string name(models::model_name(f.model));
     if (report.encoded_for == f.model) name += "*";
     text += pad_left(name, kColumnWidth);
   }
+  text += '\n';
+  text += pad_right("plays as", kLabelWidth) + pad_right("", kUnitWidth);
+  for (const ModelFigures& f : report.models) text += pad_left(std::string(models::row(f.model).column), kColumnWidth);
   text += '\n';
   for (const Row& row : rows) {
     text += pad_right(row.label, kLabelWidth) + pad_right(row.unit, kUnitWidth);
@@ -127,6 +143,7 @@ std::string format_table(const Report& report) {
   }
   text += '\n';
   if (report.encoded_for) text += "* the model the file was encoded for\n";
+
   for (const std::string& note : report.notes) text += "note: " + note + '\n';
   return text;
 }

@@ -19,3 +19,4 @@ done
 "$voxkiln" decode out/voice.pcm -f
 echo "out/voice.chip.wav: what the chip plays for examples/voice.wav (listen with any player)"
 echo "More: $voxkiln help"
+echo "To run voxkiln by name: export PATH=\"$PWD/$build/bin:\$PATH\" (or install it: README.md, Quick start)"

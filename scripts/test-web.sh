@@ -38,4 +38,4 @@ export VOXKILN_WORK=build-web/test-work
 # The pool's test imports the page's worker-pool.js, which node reads as the
 # ES module it is without being told (web/package.json names no type).
 node --disable-warning=MODULE_TYPELESS_PACKAGE_JSON --test --test-concurrency=1 --test-reporter=spec \
-  tests/web/worker_pool_test.mjs tests/web/page_test.mjs
+  tests/web/worker_pool_test.mjs tests/web/downloads_test.mjs tests/web/page_test.mjs

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the native suite, the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for
 # a bounded time, the 32-bit Windows build under Wine, the installed tree with
-# the Debian package, and the web page in headless Chromium. Every build
+# the Debian package, the web page in headless Chromium, and a table of files
+# played through MAME's MSM6258 emulation. Every build
 # treats warnings as errors (VOXKILN_WERROR).
 #
 # Every step runs even when one before it failed; at the end a table gives
@@ -44,6 +45,7 @@ step "fuzz targets" scripts/fuzz.sh 60
 step "Windows build under Wine" scripts/test-windows.sh build/bin
 step "installed tree and Debian package" scripts/test-package.sh build
 step "web page" scripts/test-web.sh build/bin
+step "MAME's MSM6258 emulation" scripts/test-emulator.sh build/bin
 
 failed=0
 echo

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/rates.h"
+
 namespace voxkiln::soundio {
 
 // Frames of a sound file: 2^28 frames is about 93 minutes at 48000 Hz and
@@ -15,9 +17,7 @@ inline constexpr int64_t kMaxSoundFrames = int64_t{1} << 28;
 // samples as kMaxSoundFrames (about 4.8 hours at 15625 Hz).
 inline constexpr int64_t kMaxAdpcmBytes = kMaxSoundFrames / 2;
 
-// Sample rates a sound file may declare: a rate outside them is taken to be a
-// damaged header rather than audio anyone can convert.
-inline constexpr int32_t kMinSoundRate = 1;
-inline constexpr int32_t kMaxSoundRate = 1536000;
+// Sample rates a sound file may declare (settings/rates.h).
+using settings::kMinSoundRate, settings::kMaxSoundRate;
 
 }  // namespace voxkiln::soundio

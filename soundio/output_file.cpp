@@ -90,7 +90,15 @@ void place_without_replacing(const std::string& temporary, const std::string& de
 
 void check_destination(const std::string& destination, const OutputRules& rules) {
   if (destination.empty()) throw FileError(destination, "an empty name is no file name");
-  if (destination == kStandardStream) return;
+  if (destination == kStandardStream) {
+    // Binary data on a terminal is noise at best and control sequences at
+    // worst: written there only when asked for twice, as compressors do.
+    if (!rules.replace && isatty(STDOUT_FILENO) == 1) {
+      throw FileError(destination, "standard output is a terminal, and this is binary data: send it to a file "
+                                   "or a program, or use -f to write it to the terminal anyway");
+    }
+    return;
+  }
   if (!rules.source.empty() && same_file(rules.source, destination)) {
     throw FileError(destination, "is the source file itself; name another output");
   }

@@ -28,7 +28,8 @@ struct OutputRules {
 
 // Throws a FileError naming destination when it cannot be written under the
 // rules: it is a folder, its folder does not exist, it exists and may not be
-// replaced, or it is the source. Lets a caller refuse before doing any work;
+// replaced, or it is the source; standard output ("-") when it is a terminal
+// and the rules do not allow replacing. Lets a caller refuse before doing any work;
 // OutputFile checks again.
 void check_destination(const std::string& destination, const OutputRules& rules);
 

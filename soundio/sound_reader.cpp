@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <span>
 #include <memory>
@@ -93,6 +94,15 @@ float finite_peak(std::span<const float> samples) {
   return peak;
 }
 
+// The sum of the squares of samples' finite values.
+double finite_energy(std::span<const float> samples) {
+  double energy = 0.0;
+  for (const float sample : samples) {
+    if (std::isfinite(sample)) energy += double{sample} * double{sample};
+  }
+  return energy;
+}
+
 // Where a WAVE or AIFF file's sample data starts and how many bytes its
 // chunk header states.
 struct StatedData {
@@ -108,31 +118,35 @@ uint32_t load_be32(const uint8_t* at) {
   return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | uint32_t{at[3]};
 }
 
+// Reads `size` bytes at `offset` into `into`; false when they are not all there.
+using ReadAt = std::function<bool(uint64_t offset, uint8_t* into, size_t size)>;
+
 bool read_at(int fd, uint64_t offset, uint8_t* into, size_t size) {
   return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
 // The data chunk of a RIFF WAVE file ("data") or an AIFF/AIFF-C file
 // ("SSND", whose first 8 bytes are its offset and block size), found by
-// walking the chunk headers; none for another layout (RF64 and Wave64 state
-// their sizes elsewhere) or a walk that goes astray.
-std::optional<StatedData> stated_data(int fd, uint64_t file_bytes) {
+// walking the chunk headers within the first `bytes`; none for another
+// layout (RF64 and Wave64 state their sizes elsewhere) or a walk that goes
+// astray.
+std::optional<StatedData> stated_data(const ReadAt& read, uint64_t bytes) {
   uint8_t header[12];
-  if (!read_at(fd, 0, header, sizeof header)) return std::nullopt;
+  if (!read(0, header, sizeof header)) return std::nullopt;
   const bool wave = std::equal(header, header + 4, "RIFF") && std::equal(header + 8, header + 12, "WAVE");
   const bool aiff = std::equal(header, header + 4, "FORM") &&
                     (std::equal(header + 8, header + 12, "AIFF") || std::equal(header + 8, header + 12, "AIFC"));
   if (!wave && !aiff) return std::nullopt;
   constexpr int kMostChunks = 4096;
   uint64_t at = 12;
-  for (int chunk = 0; chunk < kMostChunks && at + 8 <= file_bytes; ++chunk) {
+  for (int chunk = 0; chunk < kMostChunks && at + 8 <= bytes; ++chunk) {
     uint8_t id[8];
-    if (!read_at(fd, at, id, sizeof id)) return std::nullopt;
+    if (!read(at, id, sizeof id)) return std::nullopt;
     const uint64_t size = wave ? load_le32(id + 4) : load_be32(id + 4);
     if (wave && std::equal(id, id + 4, "data")) return StatedData{at + 8, size};
     if (aiff && std::equal(id, id + 4, "SSND")) {
       uint8_t offset[4];
-      if (size < 8 || !read_at(fd, at + 8, offset, sizeof offset)) return std::nullopt;
+      if (size < 8 || !read(at + 8, offset, sizeof offset)) return std::nullopt;
       const uint64_t skip = load_be32(offset);
       if (skip > size - 8) return std::nullopt;
       return StatedData{at + 16 + skip, size - 8 - skip};
@@ -202,9 +216,14 @@ bool has_mpeg_frame_count(const std::vector<uint8_t>& head) {
   return false;
 }
 
-// What the thread feeding a stream met: the errno of a failed read, or 0.
+// What the thread feeding a stream met: the errno of a failed read, or 0;
+// the bytes it passed on (the head's included) and whether the source ended.
+// Both are set before the thread lets go of the reader's other end, so a
+// reader that has met the end sees their final values.
 struct FeedState {
   std::atomic<int> error{0};
+  std::atomic<uint64_t> fed{0};
+  std::atomic<bool> ended{false};
 };
 
 // A descriptor libsndfile reads as a stream: `head`, then the rest of source
@@ -232,12 +251,15 @@ FileDescriptor feed_through(const std::string& path, FileDescriptor source, std:
       return true;
     };
     if (!send_all(head.data(), head.size())) return;
+    state->fed.store(head.size());
     std::vector<uint8_t> piece(size_t{1} << 16);
     for (;;) {
       const ssize_t got = ::read(source.get(), piece.data(), piece.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) state->error.store(errno);
+      if (got <= 0) state->ended.store(true);
       if (got <= 0 || !send_all(piece.data(), static_cast<size_t>(got))) return;
+      state->fed.fetch_add(static_cast<uint64_t>(got));
     }
   }).detach();
   return reader;
@@ -299,103 +321,211 @@ std::string percent_text(double part, double whole) {
   return text;
 }
 
+// The refusal of a WAVE or AIFF file whose data chunk holds `present` of
+// the bytes its header states.
+Truncated truncated_data(const std::string& path, const StatedData& data, uint64_t present) {
+  return Truncated(path, "truncated: its data chunk states " + std::to_string(data.bytes) +
+                             " bytes of samples, but the file ends after " + std::to_string(present) + " (" +
+                             percent_text(static_cast<double>(present), static_cast<double>(data.bytes)) + ")");
+}
+
+// What a file was opened as: a regular file of `bytes`, or a stream (a pipe,
+// a FIFO, a device) whose first bytes were read off it into head, to be
+// given back to libsndfile after it.
+struct Source {
+  FileDescriptor fd;
+  bool regular = false;
+  uint64_t bytes = 0;
+  std::vector<uint8_t> head;
+};
+
+Source open_source(const std::string& path) {
+  Source source;
+  source.fd = open_for_reading(path);
+  struct stat status {};
+  source.regular = fstat(source.fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  if (source.regular) {
+    source.bytes = static_cast<uint64_t>(status.st_size);
+  } else {
+    source.head = read_head(path, source.fd.get(), kHeadBytes);
+  }
+  return source;
+}
+
+bool starts_with(const std::vector<uint8_t>& head, std::string_view signature) {
+  return head.size() >= signature.size() && std::equal(signature.begin(), signature.end(), head.begin());
+}
+
+// A FLAC stream's stream info (the first metadata block, 34 bytes): a
+// stream that only starts like FLAC, or one stating more frames than are
+// taken, is refused.
+void check_flac_head(const std::string& path, const std::vector<uint8_t>& head, int64_t max_frames) {
+  constexpr size_t kInfoEnd = 8 + 34;
+  const bool stream_info = head.size() >= kInfoEnd && (head[4] & 0x7F) == 0 && head[5] == 0 && head[6] == 0 &&
+                           head[7] == 34;
+  const uint8_t* info = head.data() + 8;
+  const uint32_t min_block = stream_info ? uint32_t{info[0]} << 8 | info[1] : 0;
+  const uint32_t max_block = stream_info ? uint32_t{info[2]} << 8 | info[3] : 0;
+  const int32_t rate = stream_info ? int32_t{info[10]} << 12 | int32_t{info[11]} << 4 | info[12] >> 4 : 0;
+  const int bits = stream_info ? ((info[12] & 1) << 4 | info[13] >> 4) + 1 : 0;
+  if (min_block < 16 || max_block < min_block || rate < kMinSoundRate || rate > kMaxSoundRate || bits < 4) {
+    throw FileError(path, "damaged header: starts as FLAC, but its stream info is missing or malformed");
+  }
+  const int64_t frames = int64_t{info[13] & 0x0F} << 32 | int64_t{load_be32(info + 14)};
+  if (frames > max_frames) {
+    throw FileError(path, "too long: its stream info states " + std::to_string(frames) + " frames, more than " +
+                              std::to_string(max_frames));
+  }
+}
+
+// A CAF file: "caff", version 1, flags 0, then its description chunk.
+void check_caf_head(const std::string& path, const std::vector<uint8_t>& head, int64_t) {
+  if (head.size() < 12 || head[4] != 0 || head[5] != 1 || head[6] != 0 || head[7] != 0 ||
+      !std::equal(head.begin() + 8, head.begin() + 12, "desc")) {
+    throw FileError(path, "damaged header: starts as CAF, but is not a version 1 CAF file");
+  }
+}
+
+// The containers libsndfile reads only from a file it can seek in (they
+// state what they hold after the data, or are read by seeking): a stream of
+// one is copied to a file first, once its head has passed the check; one
+// that fails it is refused before anything is copied. Every other
+// container is read from a stream as it comes.
+struct SeekingContainer {
+  std::string_view signature;
+  void (*check)(const std::string& path, const std::vector<uint8_t>& head, int64_t max_frames);
+};
+constexpr SeekingContainer kSeekingContainers[] = {
+    {"fLaC", check_flac_head},
+    {"caff", check_caf_head},
+    {"Creative Voice File\x1A", nullptr},
+    {"Extended Instrument: ", nullptr},
+};
+
+// A stream of a seeking container, copied to an unnamed temporary file.
+void spool_if_seeking(const std::string& path, Source& source, int64_t max_frames) {
+  const auto container = std::find_if(std::begin(kSeekingContainers), std::end(kSeekingContainers),
+                                      [&](const SeekingContainer& c) { return starts_with(source.head, c.signature); });
+  if (container == std::end(kSeekingContainers)) return;
+  if (container->check != nullptr) container->check(path, source.head, max_frames);
+  source.fd = spool(path, std::move(source.fd), source.head);
+  source.head.clear();
+  struct stat status {};
+  source.regular = fstat(source.fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  source.bytes = static_cast<uint64_t>(status.st_size);
+}
+
+// The data chunk a WAVE or AIFF header states, unless its size is a
+// placeholder: found in a regular file by reading it, in a stream within
+// its head.
+std::optional<StatedData> real_stated_data(const Source& source) {
+  const ReadAt read = source.regular ? ReadAt([fd = source.fd.get()](uint64_t offset, uint8_t* into, size_t size) {
+    return read_at(fd, offset, into, size);
+  })
+                                     : ReadAt([&head = source.head](uint64_t offset, uint8_t* into, size_t size) {
+                                         if (offset > head.size() || size > head.size() - offset) return false;
+                                         std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(offset), size, into);
+                                         return true;
+                                       });
+  std::optional<StatedData> data = stated_data(read, source.regular ? source.bytes : source.head.size());
+  if (data && is_placeholder(data->bytes)) return std::nullopt;
+  return data;
+}
+
+// Hands the file to libsndfile: a stream with its head given back and its
+// placeholder sizes made readable, through a thread of its own; a regular
+// file the same way only when its head has such sizes, otherwise as it is.
+// Returns the feeding thread's state, or null when nothing feeds it.
+std::shared_ptr<FeedState> feed_if_needed(const std::string& path, Source& source) {
+  const std::optional<uint64_t> patched = patch_zero_wave_sizes(source.head);
+  if (source.regular && !(patched && *patched < source.bytes)) return nullptr;
+  if (source.regular && lseek(source.fd.get(), static_cast<off_t>(source.head.size()), SEEK_SET) < 0) {
+    throw FileError(path, "cannot read: " + system_reason(errno));
+  }
+  auto feed = std::make_shared<FeedState>();
+  source.fd = feed_through(path, std::move(source.fd), std::move(source.head), feed);
+  return feed;
+}
+
 }  // namespace
 
 struct SoundStream::File {
   SndfileHandle handle;
   std::shared_ptr<FeedState> feed;  // set when a thread feeds the stream
+  // A stream's data chunk with a real size, checked against what the
+  // stream held once it has ended.
+  std::optional<StatedData> stream_data;
 };
 
 SoundStream::SoundStream(const std::string& path, const SoundReadOptions& options)
     : path_(path), options_(options), file_(std::make_unique<File>()) {
-  FileDescriptor fd = open_for_reading(path);
-  struct stat status {};
-  bool regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
-  // A stream's head is read here, to be given back to libsndfile after it.
-  std::vector<uint8_t> head;
-  if (!regular) {
-    head = read_head(path, fd.get(), kHeadBytes);
-    if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "fLaC")) {
-      // libsndfile's FLAC reader seeks: a FLAC stream is read from a copy.
-      fd = spool(path, std::move(fd), head);
-      head.clear();
-      regular = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode);
+  Source source = open_source(path);
+  if (!source.regular) spool_if_seeking(path, source, options.max_frames);
+  if (source.regular && source.bytes == 0) throw FileError(path, "is empty (0 bytes)");
+  // A regular file's data chunk is measured now; a stream's at its end.
+  if (const std::optional<StatedData> data = options.keep_truncated ? std::nullopt : real_stated_data(source)) {
+    if (!source.regular) {
+      file_->stream_data = data;
+    } else if (const uint64_t present = source.bytes > data->offset ? source.bytes - data->offset : 0;
+               present < data->bytes) {
+      throw truncated_data(path, *data, present);
     }
   }
-  if (regular && status.st_size == 0) throw FileError(path, "is empty (0 bytes)");
-  if (regular && !options.keep_truncated) {
-    const uint64_t file_bytes = static_cast<uint64_t>(status.st_size);
-    const std::optional<StatedData> data = stated_data(fd.get(), file_bytes);
-    if (data && !is_placeholder(data->bytes)) {
-      const uint64_t present = file_bytes > data->offset ? std::min(data->bytes, file_bytes - data->offset) : 0;
-      if (present < data->bytes) {
-        throw FileError(path, "truncated: its data chunk states " + std::to_string(data->bytes) +
-                                  " bytes of samples, but the file ends after " + std::to_string(present) + " (" +
-                                  percent_text(static_cast<double>(present), static_cast<double>(data->bytes)) +
-                                  ")");
-      }
-    }
+  if (source.regular) {
+    source.head.resize(static_cast<size_t>(std::min<uint64_t>(source.bytes, kHeadBytes)));
+    source.head.resize(read_at(source.fd.get(), 0, source.head.data(), source.head.size()) ? source.head.size() : 0);
   }
-  // A stream is fed to libsndfile with its head given back, its placeholder
-  // sizes made readable; a regular file is fed the same way only when its
-  // head has them.
-  if (regular) {
-    head.resize(static_cast<size_t>(std::min<off_t>(status.st_size, kHeadBytes)));
-    head.resize(read_at(fd.get(), 0, head.data(), head.size()) ? head.size() : 0);
-  }
-  const bool mpeg_frame_count = has_mpeg_frame_count(head);
-  const std::optional<uint64_t> patched = patch_zero_wave_sizes(head);
-  const bool feed = !regular || (patched && *patched < static_cast<uint64_t>(status.st_size));
-  if (feed) {
-    if (regular && lseek(fd.get(), static_cast<off_t>(head.size()), SEEK_SET) < 0) {
-      throw FileError(path, "cannot read: " + system_reason(errno));
-    }
-    file_->feed = std::make_shared<FeedState>();
-    fd = feed_through(path, std::move(fd), std::move(head), file_->feed);
-  }
+  const bool mpeg_frame_count = has_mpeg_frame_count(source.head);
+  const bool regular = source.regular;
+  file_->feed = feed_if_needed(path, source);
   SF_INFO info{};
-  file_->handle = open_sound(path, std::move(fd), info);
-
-  if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
-    throw FileError(path, "damaged header: sample rate " + std::to_string(info.samplerate) + " Hz");
-  }
-  if (info.channels < 1) {
-    throw FileError(path, "damaged header: " + std::to_string(info.channels) + " channels");
-  }
-  if (options.channel < 0 || options.channel > info.channels) {
-    throw FileError(path, "has " + std::to_string(info.channels) + " channel" +
-                              (info.channels == 1 ? "" : "s") + ", so there is no channel " +
-                              std::to_string(options.channel));
-  }
-  too_long_ = "too long: more than " + std::to_string(options.max_frames) + " frames (" +
-              duration_text(options.max_frames, info.samplerate) + " at " + std::to_string(info.samplerate) +
-              " Hz)";
+  file_->handle = open_sound(path, std::move(source.fd), info);
+  check_header(info);
   // Streams of unknown length declare the largest count, and a pipe's header
   // is often a placeholder a writer that could not seek back left there: they
   // are read and counted instead.
-  const bool known = regular && !feed && info.frames != SF_COUNT_MAX && info.frames >= 0;
+  const bool known = regular && !file_->feed && info.frames != SF_COUNT_MAX && info.frames >= 0;
   if (known && info.frames > options.max_frames) throw FileError(path, too_long_);
   if (known) declared_frames_ = info.frames;
-  // FLAC's stream info states the true length or 0 for none, never a
-  // placeholder, and so does an MPEG stream's Xing, Info or VBRI header:
-  // they are checked whatever the file is. An MPEG stream without one has
-  // only an estimate.
-  const int container = info.format & SF_FORMAT_TYPEMASK;
-  if ((container == SF_FORMAT_FLAC || (container == SF_FORMAT_MPEG && mpeg_frame_count)) &&
-      !options.keep_truncated && info.frames > 0 && info.frames != SF_COUNT_MAX) {
-    stated_frames_ = info.frames;
-    // A decoder's trimming of an MPEG stream's start and end may differ from
-    // the header's by up to a frame of 1152 samples.
-    stated_by_ = container == SF_FORMAT_FLAC ? "its stream info" : "its Xing header";
-    shortfall_allowed_ = container == SF_FORMAT_FLAC ? 0 : 1152;
-  }
+  if (!options.keep_truncated) note_stated_frames(info, mpeg_frame_count);
+}
 
+void SoundStream::check_header(const SF_INFO& info) {
+  if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
+    throw FileError(path_, "damaged header: sample rate " + std::to_string(info.samplerate) + " Hz");
+  }
+  if (info.channels < 1) {
+    throw FileError(path_, "damaged header: " + std::to_string(info.channels) + " channels");
+  }
+  if (options_.channel < 0 || options_.channel > info.channels) {
+    throw FileError(path_, "has " + std::to_string(info.channels) + " channel" + (info.channels == 1 ? "" : "s") +
+                               ", so there is no channel " + std::to_string(options_.channel));
+  }
+  too_long_ = "too long: more than " + std::to_string(options_.max_frames) + " frames (" +
+              duration_text(options_.max_frames, info.samplerate) + " at " + std::to_string(info.samplerate) +
+              " Hz)";
   info_.container = format_name(info.format & SF_FORMAT_TYPEMASK);
   info_.encoding = format_name(info.format & SF_FORMAT_SUBMASK);
   info_.rate = info.samplerate;
   info_.channels = info.channels;
   const int64_t piece_frames = std::max<int64_t>(1, kPieceSamples / info.channels);
   piece_.resize(static_cast<size_t>(piece_frames * info.channels));
+}
+
+// FLAC's stream info states the true length or 0 for none, never a
+// placeholder, and so does an MPEG stream's Xing, Info or VBRI header: they
+// are checked at the end whatever the file is. An MPEG stream without one
+// has only an estimate.
+void SoundStream::note_stated_frames(const SF_INFO& info, bool mpeg_frame_count) {
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if ((container == SF_FORMAT_FLAC || (container == SF_FORMAT_MPEG && mpeg_frame_count)) && info.frames > 0 &&
+      info.frames != SF_COUNT_MAX) {
+    stated_frames_ = info.frames;
+    // A decoder's trimming of an MPEG stream's start and end may differ from
+    // the header's by up to a frame of 1152 samples.
+    stated_by_ = container == SF_FORMAT_FLAC ? "its stream info" : "its Xing header";
+    shortfall_allowed_ = container == SF_FORMAT_FLAC ? 0 : 1152;
+  }
 }
 
 SoundStream::~SoundStream() = default;
@@ -409,6 +539,13 @@ bool SoundStream::read(std::vector<float>& mono) {
     if (file_->feed && file_->feed->error.load() != 0) {
       throw FileError(path_, "cannot read: " + system_reason(file_->feed->error.load()));
     }
+    // A stream that ended before its data chunk did; one whose source is
+    // still open held at least what libsndfile read of it.
+    if (const std::optional<StatedData>& data = file_->stream_data; data && file_->feed->ended.load()) {
+      const uint64_t fed = file_->feed->fed.load();
+      const uint64_t present = fed > data->offset ? fed - data->offset : 0;
+      if (present < data->bytes) throw truncated_data(path_, *data, present);
+    }
     const bool short_of_stated = info_.frames + shortfall_allowed_ < stated_frames_;
     const std::string shortfall =
         stated_by_ + std::string(" states ") + std::to_string(stated_frames_) + " frames, but " +
@@ -417,17 +554,19 @@ bool SoundStream::read(std::vector<float>& mono) {
         " (" + percent_text(static_cast<double>(info_.frames), static_cast<double>(stated_frames_)) + ")";
     // An MPEG stream cut short ends in the decoder's error, which says less
     // than the shortfall does.
-    if (short_of_stated && shortfall_allowed_ > 0) throw FileError(path_, "truncated or damaged: " + shortfall);
+    if (short_of_stated && shortfall_allowed_ > 0) throw Truncated(path_, "truncated or damaged: " + shortfall);
     // A decoding error stops the reads early; what came before it is not
     // passed on as if it were the whole sound.
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR) {
       throw FileError(path_, std::string("cannot read the samples: ") + sf_strerror(file_->handle.get()));
     }
-    if (short_of_stated) throw FileError(path_, "truncated: " + shortfall);
+    if (short_of_stated) throw Truncated(path_, "truncated: " + shortfall);
     return false;
   }
   if (info_.frames + got > options_.max_frames) throw FileError(path_, too_long_);
-  peak_ = std::max(peak_, finite_peak(std::span<const float>(piece_.data(), static_cast<size_t>(got * channels))));
+  const std::span<const float> frames(piece_.data(), static_cast<size_t>(got * channels));
+  peak_ = std::max(peak_, finite_peak(frames));
+  channel_energy_ += finite_energy(frames) / static_cast<double>(channels);
   mono.resize(static_cast<size_t>(got));
   level::down_mix(piece_.data(), got, channels, options_.channel, mono.data());
   info_.frames += got;
@@ -444,6 +583,7 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   while (stream.read(piece)) sound.samples.insert(sound.samples.end(), piece.begin(), piece.end());
   sound.info = stream.info();
   sound.peak = stream.peak();
+  sound.channel_energy = stream.channel_energy();
   return sound;
 }
 

@@ -11,6 +11,8 @@
 
 #include "soundio/limits.h"
 
+struct SF_INFO;  // libsndfile's facts of an open file
+
 namespace voxkiln::soundio {
 
 struct SoundFileInfo {
@@ -30,6 +32,8 @@ struct MonoSound {
   // The largest magnitude of any channel's sample before the down-mix; not a
   // number and infinities are left out.
   float peak = 0.0f;
+  // SoundStream::channel_energy's, for the whole file.
+  double channel_energy = 0.0;
 };
 
 struct SoundReadOptions {
@@ -58,10 +62,12 @@ void show_decoder_diagnostics(bool show);
 // keep_truncated), a declared rate outside kMinSoundRate .. kMaxSoundRate, a
 // missing channel, more than max_frames frames, a folder, or a file that
 // cannot be opened throws a FileError naming path. A pipe or device is read
-// to its end whatever length its header declares (a streaming writer cannot
-// know it), within max_frames; a FLAC stream, which libsndfile reads only
-// from a file it can seek in, is first copied to an unnamed temporary file
-// ($TMPDIR, else /tmp).
+// to its end whatever placeholder length its header declares (a streaming
+// writer cannot know it), within max_frames, and is refused as truncated
+// when it ends before a real size its WAVE or AIFF header states; a stream
+// of a container libsndfile reads only from a file it can seek in (FLAC,
+// CAF, VOC, XI) has its head checked and is then copied to an unnamed
+// temporary file ($TMPDIR, else /tmp), at most 4 GiB.
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 
 // The same reading in pieces, for an encoder that streams: a long file then
@@ -84,11 +90,21 @@ class SoundStream {
   const SoundFileInfo& info() const { return info_; }
   // The largest finite magnitude of any channel's sample read so far.
   float peak() const { return peak_; }
+  // The energy of the channels before the down-mix, read so far: each
+  // channel's sum of squares (finite samples only), averaged over the
+  // channels. A mean down-mix with much less than this lost its sound to
+  // channels that cancel.
+  double channel_energy() const { return channel_energy_; }
   // The frame count the header declares; -1 when it does not say, or when
   // the file is a pipe or device, whose header may not know.
   int64_t declared_frames() const { return declared_frames_; }
 
  private:
+  // The constructor's last steps: the header's facts checked and kept, and
+  // the length it states noted for the check at the end.
+  void check_header(const SF_INFO& info);
+  void note_stated_frames(const SF_INFO& info, bool mpeg_frame_count);
+
   struct File;
   std::string path_;
   SoundReadOptions options_;
@@ -96,6 +112,7 @@ class SoundStream {
   SoundFileInfo info_;
   std::vector<float> piece_;
   float peak_ = 0.0f;
+  double channel_energy_ = 0.0;
   int64_t declared_frames_ = -1;
   // The frame count a FLAC stream's info or an MPEG stream's Xing header
   // states, checked at the end; -1 when none is checked. What states it,

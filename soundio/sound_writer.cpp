@@ -98,4 +98,24 @@ std::vector<uint8_t> render_sound(std::span<const int16_t> samples, int32_t rate
   return std::move(memory.bytes);
 }
 
+std::vector<uint8_t> wave_header(int64_t samples, int32_t rate, const std::string& name) {
+  std::vector<uint8_t> header = render_sound({}, rate, SoundContainer::kWav, name);
+  const uint64_t data_bytes = 2 * static_cast<uint64_t>(std::max<int64_t>(0, samples));
+  if (data_bytes + header.size() - 8 > UINT32_MAX) throw FileError(name, "too long for a WAVE file");
+  // The header of no samples ends with the data chunk's: its size, and the
+  // RIFF form's, grow by the samples' bytes.
+  auto add_le32 = [&header](size_t at, uint64_t bytes) {
+    uint64_t value = uint64_t{header[at]} | uint64_t{header[at + 1]} << 8 | uint64_t{header[at + 2]} << 16 |
+                     uint64_t{header[at + 3]} << 24;
+    value += bytes;
+    for (int i = 0; i < 4; ++i) header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  if (header.size() < 44 || !std::equal(header.end() - 8, header.end() - 4, "data")) {
+    throw FileError(name, "cannot write a WAVE header");
+  }
+  add_le32(4, data_bytes);
+  add_le32(header.size() - 4, data_bytes);
+  return header;
+}
+
 }  // namespace voxkiln::soundio

@@ -18,4 +18,10 @@ namespace voxkiln::soundio {
 std::vector<uint8_t> render_sound(std::span<const int16_t> samples, int32_t rate,
                                   SoundContainer container, const std::string& name);
 
+// The header render_sound writes for a WAVE file of `samples` samples at
+// rate, without the samples: they follow it as 16-bit little-endian values,
+// so that a long file can be written in pieces. More samples than a WAVE
+// file's 32-bit sizes hold throw a FileError naming name.
+std::vector<uint8_t> wave_header(int64_t samples, int32_t rate, const std::string& name);
+
 }  // namespace voxkiln::soundio

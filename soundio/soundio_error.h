@@ -29,4 +29,11 @@ class DestinationExists : public FileError {
   explicit DestinationExists(std::string file) : FileError(std::move(file), "exists already") {}
 };
 
+// A sound file that ends before the length its container states; a front
+// end may add how its user reads what it holds all the same.
+class Truncated : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 }  // namespace voxkiln::soundio

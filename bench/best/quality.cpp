@@ -1,6 +1,6 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
-//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...]
+//   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C[:K],...] [--modes M,M,...]
 //                [--unclipped-reference] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
@@ -14,21 +14,25 @@
 // overshoot is error no mode can avoid. --unclipped-reference keeps it, as
 // this study did before; on ordinary recordings the two are the same. Each
 // mode's bytes are decoded with the chip's model and scored against the
-// reference (scoring.h): the SNR over the whole band and in band, both above
-// 20 Hz, after the best gain and delay.
+// reference (quality/scoring.h): the SNR over the whole band and in band, both above
+// 20 Hz, after the best gain and delay, and the error's noise-to-mask ratio
+// over the whole band (quality/noise_to_mask.h) with the share of frames
+// where it is heard in some band.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit
 // source), engine (the compatible encoder alone on the reference rounded to
 // 16 bits), e0..e9 (the search at each effort on the reference), shape (the
 // default effort with the shaped error at its default strength), tW:C (with
 // --plans: a trellis of width W trying C codes per state, for studies of the
-// effort ladder), best (the
+// effort ladder; tW:C:K keeps at most K paths per step index where every
+// path tries all sixteen codes), best (the
 // best-mode pipeline with its defaults, DC filter included), clamp (the same
 // with use_clamp: leaning on the chip's clamp). eNc and tW:Cc are the
 // searches leaning on the clamp, run only when --modes names them; --modes
 // keeps only the modes named (e5 for effort 5). Printed per
 // rate: a table of whole-band / in-band SNR per file and their means, and
-// each mode's speed in multiples of real time on one core.
+// each mode's speed in multiples of real time on one core; then a table of
+// the noise-to-mask ratio / disturbed frames.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -52,15 +56,15 @@
 #include "models/decoder_model.h"
 #include "pipeline/engine_state.h"
 #include "pipeline/pipeline.h"
-#include "scoring.h"
+#include "quality/scoring.h"
 #include "trellis/search_encoder.h"
 
 namespace {
 
 using namespace voxkiln;
-using bench::decode_chip;
-using bench::score;
-using bench::Score;
+using quality::decode_chip;
+using quality::score;
+using quality::Score;
 
 // A full-scale sample's accumulator value (volume 100 %).
 constexpr float kFullScale = 2048.0f;
@@ -194,12 +198,12 @@ int main(int argc, char** argv) {
       std::stringstream ss(argv[++i]);
       std::string item;
       while (std::getline(ss, item, ',')) {
-        int width = 0, codes = 0;
-        if (std::sscanf(item.c_str(), "%d:%d", &width, &codes) != 2) {
-          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES,...; not %s\n", item.c_str());
+        int width = 0, codes = 0, per_index = 0;
+        if (std::sscanf(item.c_str(), "%d:%d:%d", &width, &codes, &per_index) < 2) {
+          std::fprintf(stderr, "best_quality: --plans takes WIDTH:CODES[:PER_INDEX],...; not %s\n", item.c_str());
           return 2;
         }
-        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes});
+        plans.push_back({trellis::SearchKind::kTrellis, 1, width, codes, per_index});
       }
     } else {
       dir = argv[i];
@@ -207,7 +211,7 @@ int main(int argc, char** argv) {
   }
   if (!dir) {
     std::fprintf(stderr,
-                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C,...] [--modes M,M,...] "
+                 "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C[:K],...] [--modes M,M,...] "
                  "[--unclipped-reference] DIR\n");
     return 2;
   }
@@ -241,6 +245,7 @@ int main(int argc, char** argv) {
     name += std::to_string(plan.width);
     name += ':';
     name += std::to_string(plan.codes);
+    if (plan.per_index > 0) name += ':' + std::to_string(plan.per_index);
     modes.emplace_back(name, [plan](const Inputs& in) { return search(in.reference, trellis::kDefaultEffort, 0.0, plan); });
     modes.emplace_back(name + "c", [plan](const Inputs& in) {
       return search(in.reference, trellis::kDefaultEffort, 0.0, plan, true);
@@ -264,6 +269,7 @@ int main(int argc, char** argv) {
     for (size_t m = 0; m < modes.size(); ++m) std::printf("---|");
     std::printf("\n");
     std::vector<Score> mean(modes.size());
+    std::string nmr_rows;  // the noise-to-mask table's rows, printed after the SNRs
     std::vector<double> seconds(modes.size(), 0.0);
     double audio_seconds = 0;
     for (const Source& source : sources) {
@@ -275,6 +281,7 @@ int main(int argc, char** argv) {
       }
       audio_seconds += static_cast<double>(source.samples.size()) / source.rate;
       std::printf("| %s |", source.name.c_str());
+      nmr_rows += "| " + source.name + " |";
       for (size_t m = 0; m < modes.size(); ++m) {
         const double start = cpu_seconds();
         const std::vector<uint8_t> bytes = modes[m].second(Inputs{source, reference, static_cast<double>(rate)});
@@ -282,15 +289,27 @@ int main(int argc, char** argv) {
         const Score s = score(reference, decode_chip(bytes), rate);
         mean[m].whole_db += s.whole_db / static_cast<double>(sources.size());
         mean[m].in_band_db += s.in_band_db / static_cast<double>(sources.size());
+        mean[m].nmr_db += s.nmr_db / static_cast<double>(sources.size());
+        mean[m].disturbed_share += s.disturbed_share / static_cast<double>(sources.size());
         std::printf(" %.2f / %.2f |", s.whole_db, s.in_band_db);
+        char cell[64];
+        std::snprintf(cell, sizeof cell, " %.2f / %.0f %% |", s.nmr_db, 100 * s.disturbed_share);
+        nmr_rows += cell;
       }
       std::printf("\n");
+      nmr_rows += "\n";
       std::fflush(stdout);
     }
     std::printf("| **mean** |");
     for (const Score& s : mean) std::printf(" **%.2f / %.2f** |", s.whole_db, s.in_band_db);
     std::printf("\n| x real time |");
     for (double s : seconds) std::printf(" %.0f |", audio_seconds / std::max(s, 1e-9));
+    std::printf("\n\n### %d Hz: noise-to-mask ratio (dB) / disturbed frames\n\n| file |", rate);
+    for (const auto& m : modes) std::printf(" %s |", m.first.c_str());
+    std::printf("\n|---|");
+    for (size_t m = 0; m < modes.size(); ++m) std::printf("---|");
+    std::printf("\n%s| **mean** |", nmr_rows.c_str());
+    for (const Score& s : mean) std::printf(" **%.2f / %.0f %%** |", s.nmr_db, 100 * s.disturbed_share);
     std::printf("\n");
   }
   return 0;

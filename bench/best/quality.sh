@@ -7,6 +7,9 @@
 # set's clipped speech against an independent one: plain_trellis (64 paths,
 # every code) on sox's best resampling of it (rate -v, a file held to full
 # scale), and best mode's own file scored against that same sox file.
+# Last, at 15625 and 7813 Hz on both sets, whether more ever gives less
+# (never_worse.awk): effort 9 below effort 5, or --use-clamp below the
+# default, by more than 0.05 dB on any file.
 # Prints the tables in Markdown.
 # Usage: bench/best/quality.sh [BUILD_DIR]   (build/ by default)
 set -euo pipefail
@@ -22,6 +25,11 @@ for rate in 15625 10417 7813 5208 3906; do
   "$build/bench/best_quality" --rates "$rate" "$corpus" >"$out/$rate.md" &
 done
 "$build/bench/best_quality" --rates 15625 --efforts 5,9 --modes seed,e5,e5c,e9,e9c,best,clamp "$loud" >"$out/loud.md" &
+more=(e5,e5c,e9,e9c,best,clamp)
+"$build/bench/best_quality" --rates 7813 --efforts 5,9 --modes "${more[@]}" "$loud" >"$out/loud_7813.md" &
+for rate in 15625 7813; do
+  "$build/bench/best_quality" --rates "$rate" --efforts 5,9 --modes "${more[@]}" "$corpus" >"$out/more_$rate.md" &
+done
 speech=$loud/speech_clipped.wav
 SOX_OPTS=-V1 sox "$speech" -r 15625 -e float -b 32 "$out/sox.wav" rate -v
 "$build/bin/voxkiln" encode -q "$speech" -o "$out/best.pcm"
@@ -44,9 +52,16 @@ for rate in 15625 10417 7813 5208 3906; do cat "$out/$rate.md"; done
 echo
 echo "# The loud set"
 cat "$out/loud.md"
+cat "$out/loud_7813.md"
 echo
 echo "# The clipped speech against sox's resampling: whole-band / in-band SNR (dB)"
 echo
 echo "| search | SNR |"
 echo "|---|---|"
 cat "$out/check.md"
+echo
+echo "# Never worse for more: files where effort 9 < effort 5 or --use-clamp < the default by more than 0.05 dB"
+echo
+echo "| rate | file | whole-band SNR (dB) |"
+echo "|---|---|---|"
+awk -f "$here/never_worse.awk" "$out/loud.md" "$out/loud_7813.md" "$out/more_15625.md" "$out/more_7813.md"

@@ -36,6 +36,8 @@ struct JobRecord {
   JobState state = JobState::kPending;
   std::string text;     // the job's standard output
   std::string message;  // its failure line
+  std::vector<std::string> warnings;
+  bool skipped = false;
   double audio_seconds = 0.0;
 };
 
@@ -52,6 +54,8 @@ JobRecord run_job(const BatchJob& job, JobProgress& progress) {
     JobOutcome outcome = job.run();
     record.state = JobState::kSucceeded;
     record.text = std::move(outcome.text);
+    record.warnings = std::move(outcome.warnings);
+    record.skipped = outcome.skipped;
     record.audio_seconds = outcome.audio_seconds;
   } catch (const soundio::FileError& error) {
     record.message = file_message(error);
@@ -125,7 +129,9 @@ class BatchRun {
       guard.unlock();
       for (const JobRecord& record : ready) {
         if (record.state == JobState::kSucceeded) ++result.succeeded;
+        if (record.skipped) ++result.skipped;
         if (record.state == JobState::kFailed) ++result.failed;
+        for (const std::string& warning : record.warnings) console.error(warning);
         if (!record.text.empty()) console.out(record.text);
         if (!record.message.empty()) console.error(record.message);
       }
@@ -184,13 +190,15 @@ class BatchRun {
 void print_summary(const BatchResult& result, const BatchSettings& settings, double audio_seconds,
                    double elapsed, bool show_progress) {
   Console& console = Console::get();
+  const std::string skipped =
+      result.skipped > 0 ? ", " + std::to_string(result.skipped) + " of them there already" : std::string();
   if (result.failed > 0 && result.total > 1) {
     console.error(std::string(kProgramName) + ": " + std::to_string(result.failed) + " of " +
                   plural(result.total, "file", "files") + " failed; " + std::to_string(result.succeeded) +
-                  " " + settings.done_verb);
+                  " " + settings.done_verb + skipped);
   } else if (result.failed == 0 && show_progress && elapsed >= 1.0) {
     console.error(std::string(kProgramName) + ": " + plural(result.succeeded, "file", "files") + " " +
-                  settings.done_verb + " (" + seconds_text(audio_seconds) + " of audio in " +
+                  settings.done_verb + skipped + " (" + seconds_text(audio_seconds) + " of audio in " +
                   seconds_text(elapsed) + ")");
   }
 }

@@ -11,14 +11,20 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 
 namespace voxkiln::cli {
 
 struct JobOutcome {
+  JobOutcome() = default;
+  JobOutcome(double seconds, std::string out) : audio_seconds(seconds), text(std::move(out)) {}
+
   double audio_seconds = 0.0;  // for the progress line
   std::string text;            // printed on standard output, in file order
+  std::vector<std::string> warnings;  // lines printed on standard error, in file order
+  bool skipped = false;        // its output was there already (-n): done, with nothing to do
 };
 
 // What a running job has read of its source, for the progress line. Any
@@ -62,7 +68,8 @@ struct BatchSettings {
 
 struct BatchResult {
   int64_t total = 0;
-  int64_t succeeded = 0;
+  int64_t succeeded = 0;  // the skipped among them
+  int64_t skipped = 0;
   int64_t failed = 0;
 
   // 0 when every file succeeded, 1 when one failed.

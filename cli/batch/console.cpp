@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 
 namespace voxkiln::cli {
@@ -16,6 +18,26 @@ std::mutex& console_lock() {
 // Carriage return and "erase to end of line": the terminal's cursor goes
 // back to the start of the progress line and the line is blanked.
 constexpr std::string_view kEraseLine = "\r\033[K";
+
+// A message as the terminal gets it: control characters other than line
+// breaks and tabs (an escape sequence in a file's name, say) shown as \xHH,
+// so that no name can move the cursor, change colours or retitle the window.
+std::string escaped(std::string_view line) {
+  std::string text;
+  text.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte != 0x7F) || c == '\n' || c == '\t') {
+      text += c;
+      continue;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    text += "\\x";
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
 
 void write_error(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -54,7 +76,7 @@ void Console::error(std::string_view line) {
   std::lock_guard<std::mutex> guard(console_lock());
   std::string text;
   if (progress_shown_) text += kEraseLine;
-  text += line;
+  text += escaped(line);
   text += '\n';
   if (progress_shown_) text += progress_line_;
   write_error(text);
@@ -62,8 +84,17 @@ void Console::error(std::string_view line) {
 
 void Console::out(std::string_view text) {
   std::lock_guard<std::mutex> guard(console_lock());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!written && out_error_ == 0) out_error_ = errno != 0 ? errno : EIO;
+}
+
+int Console::finish_out() {
+  std::lock_guard<std::mutex> guard(console_lock());
+  errno = 0;
+  const bool written = std::cout.flush() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !std::cout.fail();
+  if (!written && out_error_ == 0) out_error_ = errno != 0 ? errno : EIO;
+  return out_error_;
 }
 
 void Console::progress(std::string_view line) {
@@ -72,7 +103,7 @@ void Console::progress(std::string_view line) {
   progress_line_ = line;
   progress_shown_ = true;
   std::string text(kEraseLine);
-  text += line;
+  text += escaped(line);
   write_error(text);
 }
 

@@ -28,10 +28,15 @@ class Console {
   static Console& get();
 
   // A line on standard error ("voxkiln: ..."), the progress line cleared
-  // before it and drawn again after it.
+  // before it and drawn again after it; control characters in it (but line
+  // breaks and tabs) are shown as \xHH.
   void error(std::string_view line);
-  // Text on standard output, as it is.
+  // Text on standard output, as it is. A failed write is remembered for
+  // finish_out.
   void out(std::string_view text);
+  // Flushes standard output (this class's writes and std::cout's) and
+  // returns the errno of the first write to it that failed, or 0.
+  int finish_out();
   // Replaces the progress line; only on a terminal, where it is one line
   // rewritten in place.
   void progress(std::string_view line);
@@ -43,6 +48,7 @@ class Console {
  private:
   Console();
   bool error_is_terminal_;
+  int out_error_ = 0;
   bool progress_shown_ = false;
   std::string progress_line_;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "cli/batch/console.h"
@@ -16,8 +17,11 @@ namespace voxkiln::cli {
 namespace {
 
 // How long a command has to end by itself after the flag is raised: it
-// looks at the flag every few tens of milliseconds while it works.
-constexpr auto kGracePeriod = std::chrono::milliseconds(300);
+// looks at the flag every few tens of milliseconds while it works. Short
+// enough that on a loaded machine, where this thread may wait its turn for
+// a tenth of a second or more, the program still ends within a third of a
+// second of the signal.
+constexpr auto kGracePeriod = std::chrono::milliseconds(150);
 
 std::atomic<bool> interrupted{false};
 std::atomic<int> first_signal{0};
@@ -55,9 +59,13 @@ void watch(sigset_t signals) {
 }  // namespace
 
 void install_interrupt_handler() {
-  const sigset_t signals = interrupt_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(watch, signals).detach();
+  // Once a process: a test runs the program many times in its own.
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    const sigset_t signals = interrupt_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(watch, signals).detach();
+  });
 }
 
 const std::atomic<bool>& interrupt_flag() { return interrupted; }

@@ -23,7 +23,12 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
   command.add_option("-d,--folder", options.folder, "Write every output into this folder (made if it does not exist)")
       ->type_name("DIR")
       ->excludes(output);
-  command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
+  CLI::Option* force = command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
+  command
+      .add_flag("-n,--skip-existing", options.skip_existing,
+                "Skip an input whose outputs exist already, counting it as done (a run stopped by Ctrl-C "
+                "finishes when run again)")
+      ->excludes(force);
   command.add_option("-j,--jobs", options.jobs, "Files converted in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));
@@ -32,7 +37,7 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
 
 int usage_error(const std::string& command, const std::string& text) {
   Console::get().error(std::string(kProgramName) + ": " + command + ": " + text);
-  Console::get().error("Run '" + std::string(kProgramName) + " help " + command + "' for its options.");
+  Console::get().error(usage_hint(command));
   return kExitUsage;
 }
 
@@ -48,21 +53,24 @@ int check_output_options(const std::string& command, const OutputOptions& option
   }
   if (!options.folder.empty()) {
     struct stat status {};
-    if (stat(options.folder.c_str(), &status) != 0) {
-      // A folder that is not there yet is made, with its parents, as
-      // `mkdir -p` would.
-      std::error_code error;
-      std::filesystem::create_directories(options.folder, error);
-      if (error) {
-        Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
-        return kExitInputFailed;
-      }
-      if (!options.quiet) Console::get().error(file_message(options.folder, "folder created"));
-    } else if (!S_ISDIR(status.st_mode)) {
+    if (stat(options.folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
       Console::get().error(file_message(options.folder, "is not a folder"));
       return kExitInputFailed;
     }
   }
+  return 0;
+}
+
+int make_output_folder(const OutputOptions& options) {
+  struct stat status {};
+  if (options.folder.empty() || stat(options.folder.c_str(), &status) == 0) return 0;
+  std::error_code error;
+  std::filesystem::create_directories(options.folder, error);
+  if (error) {
+    Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
+    return kExitInputFailed;
+  }
+  if (!options.quiet) Console::get().error(file_message(options.folder, "folder created"));
   return 0;
 }
 

@@ -1,113 +1,110 @@
 // voxkiln encode IN... [-o OUT | -d DIR]: sound files to MSM6258 ADPCM.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/batch/batch.h"
+#include "cli/batch/console.h"
 #include "cli/commands.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/encoders/encoder_modes.h"
-#include "cli/batch/input_weight.h"
-#include "cli/batch/output_options.h"
-#include "cli/batch/output_paths.h"
 #include "cli/commands/report_command.h"
 #include "cli/encoders/source.h"
+#include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kEncodeName = "encode";
-
 struct EncodeCommandOptions {
-  std::vector<std::string> inputs;
   EncoderOptions encoder;
-  OutputOptions output;
   bool report = false;  // --report: NAME.report.png beside each output
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
-int run_encode(EncodeCommandOptions& options) {
-  options.inputs = distinct_inputs(options.inputs);
-  if (options.report && options.output.output == "-") {
-    return usage_error(kEncodeName, "--report draws NAME.report.png beside a named output; standard output has none");
+// Writes codes in the chip's order to out in `order`.
+void write_codes(soundio::OutputFile& out, std::span<const uint8_t> codes, NibbleOrder order) {
+  if (order == NibbleOrder::kLowFirst) {
+    out.write(codes);
+    return;
   }
-  const EncoderMode* mode = find_encoder_mode(options.encoder.mode);
-  if (mode == nullptr) return usage_error(kEncodeName, "no encoder mode " + options.encoder.mode);
-  if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
-    return usage_error(kEncodeName, problem);
-  }
-  if (const int status = check_output_options(kEncodeName, options.output, options.inputs); status != 0) {
-    return status;
-  }
-  const EncodeSettings& settings = options.encoder.settings;
-  // Threads one encode may use besides the files running beside it: the
-  // batch's share of -j per file.
-  const int32_t threads = std::max(1, options.output.jobs / static_cast<int>(options.inputs.size()));
-  const std::shared_ptr<const Encoder> encoder = mode->make(settings);
-  const std::vector<OutputTarget> targets =
-      plan_outputs(options.inputs, options.output.output, options.output.folder, ".pcm",
-                   options.report ? CompanionOutput(report_picture_path) : nullptr);
-  // The report states the decoder model a best-mode file was made for.
-  const std::optional<models::DecoderModel> encoded_for =
-      options.encoder.mode == kBestModeName ? settings.best.model : models::DecoderModel::kChip;
+  std::vector<uint8_t> swapped(codes.begin(), codes.end());
+  convert_nibble_order(swapped, order);
+  out.write(swapped);
+}
 
-  std::vector<BatchJob> jobs;
-  for (size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& input = options.inputs[i];
-    const OutputTarget& target = targets[i];
-    jobs.push_back({input, input_weight(input), [&, encoder, threads] {
-                      if (!target.conflict.empty()) throw soundio::FileError(input, target.conflict);
-                      // Opened first: a destination that cannot be written is
-                      // refused before the work is done.
-                      soundio::OutputFile out(target.output, {options.output.force, input});
-                      SourceOptions source_options{options.encoder.channel, options.encoder.input_rate,
-                                                   options.encoder.keep_truncated, {}, threads};
-                      if (JobProgress* progress = current_job_progress()) {
-                        source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
-                          progress->update(read, declared, rate);
-                        };
-                      }
-                      if (!options.report) {
-                        // A mode that streams writes as it goes; the source is never held whole.
-                        const std::optional<double> seconds = encoder->encode_streaming(
-                            input, source_options, [&out](std::span<const uint8_t> bytes) { out.write(bytes); });
-                        if (seconds) {
-                          out.commit();
-                          return JobOutcome{*seconds, {}};
-                        }
-                      }
-                      std::optional<EncodeReport> report;
-                      if (options.report) report.emplace(target.output, soundio::OutputRules{options.output.force, input});
-                      const Source source = load_source(input, source_options);
-                      const std::vector<uint8_t> bytes = encoder->encode(source);
-                      out.write(bytes);
-                      out.commit();
-                      if (report) report->write(source, bytes, options.encoder.settings.rate, encoded_for);
-                      return JobOutcome{source.seconds(), {}};
-                    }});
+// One file to ADPCM, streamed through the encoder: its output opened first,
+// so that a destination that cannot be written is refused before the work
+// is done. With --report the source is read whole, to be measured after.
+JobOutcome encode_one(const EncodeCommandOptions& options, const Encoder& encoder, const FileTask& task) {
+  const EncoderOptions& encoding = options.encoder;
+  soundio::OutputFile out(task.output, {task.force, task.input});
+  std::optional<EncodeReport> report;
+  if (options.report) report.emplace(task.output, soundio::OutputRules{task.force, task.input});
+  SourceOptions source_options{encoding.channel, encoding.input_rate, encoding.keep_truncated, {}, task.threads};
+  if (JobProgress* progress = current_job_progress()) {
+    source_options.progress = [progress](int64_t read, int64_t declared, int32_t rate) {
+      progress->update(read, declared, rate);
+    };
   }
-  return run_batch(std::move(jobs), {options.output.jobs, options.output.quiet, "converted"}).exit_status();
+  std::shared_ptr<const Source> whole;
+  std::unique_ptr<SampleStream> stream;
+  if (report) {
+    whole = std::make_shared<const Source>(load_source(task.input, source_options));
+    stream = stream_of(whole, source_options);
+  } else {
+    stream = open_source(task.input, source_options, encoding.settings.level.normalize);
+  }
+  std::vector<uint8_t> kept;  // for the report
+  const EncodeOutcome encoded = encoder.encode(*stream, [&](std::span<const uint8_t> bytes) {
+    write_codes(out, bytes, options.nibble_order);
+    if (report) kept.insert(kept.end(), bytes.begin(), bytes.end());
+  });
+  out.commit();
+  if (report) {
+    // The report states the decoder model a best-mode file was made for.
+    const std::optional<models::DecoderModel> encoded_for =
+        encoding.mode == kBestModeName ? encoding.settings.best.model : models::DecoderModel::kChip;
+    report->write(*whole, kept, encoding.settings.rate, encoded_for);
+  }
+  JobOutcome outcome{encoded.seconds, {}};
+  for (const std::string& warning : encoded.warnings) outcome.warnings.push_back(file_message(task.input, warning));
+  return outcome;
+}
+
+// Checks what the parser could not and gives the work on one file.
+std::string prepare_encode(const EncodeCommandOptions& given, const FileArguments& arguments, FileWork& work) {
+  if (given.report && arguments.output.output == "-") {
+    return "--report draws NAME.report.png beside a named output; standard output has none";
+  }
+  auto options = std::make_shared<EncodeCommandOptions>(given);
+  const EncoderMode* mode = find_encoder_mode(options->encoder.mode);
+  if (mode == nullptr) return "no encoder mode " + options->encoder.mode;
+  if (std::string problem = finish_encoder_options(options->encoder); !problem.empty()) return problem;
+  if (std::string problem = chip_rate_problem(options->encoder, "encode"); !problem.empty()) {
+    return "--rate: " + problem;
+  }
+  const std::shared_ptr<const Encoder> encoder = mode->make(options->encoder.settings);
+  work.extension = ".pcm";
+  if (options->report) work.companion = report_picture_path;
+  work.one = [options, encoder](const FileTask& task) { return encode_one(*options, *encoder, task); };
+  return {};
 }
 
 }  // namespace
 
-Command add_encode_command(CLI::App& program) {
+Command add_encode_command(CLI::App& command) {
   auto options = std::make_shared<EncodeCommandOptions>();
-  CLI::App* command = program.add_subcommand(kEncodeName, "Convert sound files to MSM6258 ADPCM (.pcm)");
-  command
-      ->add_option("inputs", options->inputs,
-                   "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or "
-                   ".pcm/.adp/.adpcm ADPCM files; - for a sound file on standard input")
-      ->type_name("IN")
-      ->required();
-  add_encoder_options(*command, options->encoder);
-  add_output_options(*command, options->output, "ADPCM file");
-  command->add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
-  command->footer(
+  add_encoder_options(command, options->encoder);
+  add_nibble_order_option(command, options->nibble_order, "writes");
+  command.add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
+  command.footer(
       "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
       "replaced only with -f; outputs are written to a temporary file and renamed into\n"
       "place, so a failure or Ctrl-C never leaves a partial one.\n\n"
@@ -123,13 +120,16 @@ Command add_encode_command(CLI::App& program) {
       "--mode seed gives voxkilnwin's bytes instead; it streams too, and a file uses\n"
       "the engine's threads (up to 4) when -j leaves it more than one.\n\n"
       "Examples:\n"
-      "  voxkiln encode voice.wav                      voice.pcm at 15625 Hz\n"
-      "  voxkiln encode drums/*.flac -d pcm -r 7813    a folder at 7813 Hz\n"
+      "  voxkiln encode voice.wav                        voice.pcm at 15625 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813      a folder at 7813 Hz\n"
+      "  voxkiln encode drums/*.flac -d pcm -r 7813 -n   again: only what is missing\n"
       "  voxkiln encode song.wav -o song.pcm --normalize\n"
-      "  voxkiln encode voice.wav --shape              noise pushed above 3.75 kHz\n"
-      "  voxkiln encode kick.wav --model clamp10       for players with a 10-bit accumulator\n"
-      "  voxkiln encode voice.wav --mode seed          the bytes voxkilnwin writes");
-  return {command, [options] { return run_encode(*options); }};
+      "  voxkiln encode voice.wav -o shaped.pcm --shape  noise pushed above 3.75 kHz\n"
+      "  voxkiln encode kick.wav --model clamp10         for a 10-bit accumulator\n"
+      "  voxkiln encode voice.wav -o seed.pcm --mode seed  voxkilnwin's bytes");
+  return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
+            return prepare_encode(*options, arguments, work);
+          })};
 }
 
 }  // namespace voxkiln::cli

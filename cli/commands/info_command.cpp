@@ -10,9 +10,9 @@
 
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
-#include "cli/batch/input_weight.h"
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "cli/pdx/pdx_files.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
@@ -24,14 +24,13 @@
 namespace voxkiln::cli {
 namespace {
 
-constexpr const char* kInfoName = "info";
 // The accumulator's full scale, for levels in dBFS.
 constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 
+
 struct InfoCommandOptions {
-  std::vector<std::string> inputs;
-  int jobs = 0;
   bool json = false;
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
 // What one file holds. Both kinds are read in pieces: a file of any length
@@ -43,15 +42,20 @@ struct FileFacts {
   std::optional<AdpcmStats> adpcm;              // an ADPCM file
 };
 
-FileFacts read_facts(const std::string& path) {
+FileFacts read_facts(const std::string& path, NibbleOrder order) {
   FileFacts facts;
   facts.path = path;
   if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
     soundio::AdpcmStream stream(path);
     AdpcmStatsCounter counter;
     std::vector<uint8_t> piece;
-    while (stream.read(piece)) counter.add(piece);
+    while (stream.read(piece)) {
+      convert_nibble_order(piece, order);
+      counter.add(piece);
+    }
     facts.adpcm = counter.stats();
+  } else if (const std::string hint = pdx_command_hint(path); !hint.empty()) {
+    throw soundio::FileError(path, "info reads sound and ADPCM files; " + hint);
   } else {
     soundio::SoundStream stream(path);
     std::vector<float> piece;
@@ -159,51 +163,47 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
   json.end_object();
 }
 
-int run_info(const InfoCommandOptions& options) {
-  // With --json the facts are kept and written as one array once every file
-  // is read (a failed file is left out of it, and named on standard error).
-  std::vector<std::optional<FileFacts>> kept(options.inputs.size());
-  std::vector<BatchJob> jobs;
-  for (size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& input = options.inputs[i];
-    jobs.push_back({input, input_weight(input), [&, i] {
-                      FileFacts facts = read_facts(input);
-                      if (!options.json) return JobOutcome{0.0, facts_text(facts)};
-                      kept[i] = std::move(facts);
-                      return JobOutcome{};
-                    }});
+// Each file's facts as text; with --json kept and written as one array once
+// every file is read (a failed file is left out of it, and named on
+// standard error).
+std::string prepare_info(const InfoCommandOptions& options, const FileArguments& arguments, FileWork& work) {
+  const NibbleOrder order = options.nibble_order;
+  if (!options.json) {
+    work.one = [order](const FileTask& task) { return JobOutcome{0.0, facts_text(read_facts(task.input, order))}; };
+    return {};
   }
-  const BatchResult result = run_batch(std::move(jobs), {options.jobs, true, "read"});
-  if (options.json) {
-    report::JsonWriter json;
-    json.begin_array();
-    for (const std::optional<FileFacts>& facts : kept) {
-      if (facts) write_facts(json, *facts);
+  auto kept = std::make_shared<std::vector<std::optional<FileFacts>>>(arguments.inputs.size());
+  work.one = [kept, order](const FileTask& task) {
+    (*kept)[task.index] = read_facts(task.input, order);
+    return JobOutcome{};
+  };
+  work.after = [kept] {
+    report::JsonWriter writer;
+    writer.begin_array();
+    for (const std::optional<FileFacts>& facts : *kept) {
+      if (facts) write_facts(writer, *facts);
     }
-    json.end_array();
-    Console::get().out(json.take());
-  }
-  return result.exit_status();
+    writer.end_array();
+    Console::get().out(writer.take());
+  };
+  return {};
 }
 
 }  // namespace
 
-Command add_info_command(CLI::App& program) {
+Command add_info_command(CLI::App& command) {
   auto options = std::make_shared<InfoCommandOptions>();
-  options->jobs = default_job_count();
-  CLI::App* command = program.add_subcommand(kInfoName, "Show what sound files and ADPCM files hold");
-  command->add_option("files", options->inputs, "Sound files, or .pcm/.adp/.adpcm ADPCM files")->type_name("FILE")->required();
-  command->add_option("-j,--jobs", options->jobs, "Files read in parallel (default: the number of cores)")
-      ->type_name("N")
-      ->check(whole_number(1, 1024));
-  command->add_flag("--json", options->json,
-                    "Print the facts as one JSON array, an object per file read, instead of the text");
-  command->footer(
+  add_nibble_order_option(command, options->nibble_order, "reads");
+  command.add_flag("--json", options->json,
+                   "Print the facts as one JSON array, an object per file read, instead of the text");
+  command.footer(
       "For a sound file: its format, rate, channels, length and peak level.\n"
       "For an ADPCM file: its length at each of the chip's rates, the peak the chip's\n"
       "accumulator reaches, how often it sits at its limits, and its DC offset.\n"
       "Files are read in pieces, so a file of any length needs little memory.");
-  return {command, [options] { return run_info(*options); }};
+  return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
+            return prepare_info(*options, arguments, work);
+          })};
 }
 
 }  // namespace voxkiln::cli

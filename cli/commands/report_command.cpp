@@ -14,9 +14,9 @@
 #include "codec/chip_rates.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/option_checks.h"
+#include "codec/adpcm.h"
 #include "cli/batch/input_weight.h"
 #include "cli/batch/output_options.h"
-#include "pipeline/pipeline.h"
 #include "report/analysis.h"
 #include "report/json.h"
 #include "report/picture.h"
@@ -24,6 +24,7 @@
 #include "soundio/adpcm_file.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
+#include "soundio/posix_file.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
 
@@ -43,7 +44,9 @@ struct ReportCommandOptions {
   std::string model;                      // the model the file was encoded for, if known
   bool json = false;
   bool force = false;
+  bool keep_truncated = false;            // measure against what a truncated SOURCE holds
   bool rate_given = false;                // -r on the command line
+  NibbleOrder nibble_order = NibbleOrder::kLowFirst;
 };
 
 // The rate the ADPCM is measured at. An ADPCM file whose length does not fit
@@ -80,14 +83,12 @@ ChosenRate choose_rate(const ReportCommandOptions& options, double source_second
   return chosen;
 }
 
-// The source's rate may be raised at most kMaxRateRatio times, as encode
-// allows: beyond that the copy at the ADPCM's rate grows without a bound.
+// The source's rate may be raised at most settings::kMaxRateRatio times, as
+// encode allows: beyond that the copy at the ADPCM's rate grows without a
+// bound.
 void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate) {
-  if (int64_t{rate} > kMaxRateRatio * int64_t{source_rate}) {
-    throw soundio::FileError(path, "cannot compare " + std::to_string(source_rate) + " Hz with " +
-                                       std::to_string(rate) + " Hz: at most " +
-                                       std::to_string(kMaxRateRatio) + " times the source's rate");
-  }
+  const std::string problem = settings::rate_ratio_problem(source_rate, rate);
+  if (!problem.empty()) throw soundio::FileError(path, problem);
 }
 
 // The check above from a sound file's header, before its samples are read:
@@ -96,9 +97,11 @@ void check_rate_ratio(const std::string& path, int32_t source_rate, int32_t rate
 // that will be asked of the source.
 void check_source_header(const ReportCommandOptions& options) {
   if (soundio::input_kind(options.source) != soundio::InputKind::kSound) return;
-  const soundio::SoundStream header(options.source);
+  soundio::SoundReadOptions read;
+  read.keep_truncated = options.keep_truncated;
+  const soundio::SoundStream header(options.source, read);
   const int32_t least = options.rate_given ? options.rate : std::min(options.rate, kChipRates.back());
-  if (int64_t{least} > kMaxRateRatio * int64_t{header.info().rate}) {
+  if (!settings::ratio_allowed(header.info().rate, least)) {
     check_rate_ratio(options.source, header.info().rate, options.rate);
   }
 }
@@ -164,6 +167,9 @@ int run_report(const ReportCommandOptions& options) {
                                   std::to_string(report::kMaxPictureSide) + "x" +
                                   std::to_string(report::kMaxPictureSide));
   }
+  if (options.source == soundio::kStandardStream && options.adpcm == soundio::kStandardStream) {
+    return usage_error(kReportName, "SOURCE and ADPCM cannot both be standard input (-): it can be read only once");
+  }
   std::optional<models::DecoderModel> encoded_for;
   if (!options.model.empty()) encoded_for = models::parse_model(options.model);
 
@@ -186,12 +192,13 @@ int run_report(const ReportCommandOptions& options) {
                    }
                    picture.emplace(options.picture, soundio::OutputRules{options.force, options.source});
                  }
-                 const std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
+                 std::vector<uint8_t> adpcm = soundio::read_adpcm(options.adpcm);
+                 convert_nibble_order(adpcm, options.nibble_order);
                  if (adpcm.empty()) throw soundio::FileError(options.adpcm, "is empty: there is nothing to measure");
                  check_source_header(options);
                  Source source;
                  try {
-                   source = load_source(options.source, {options.channel, options.input_rate, false, {}, 1});
+                   source = load_source(options.source, {options.channel, options.input_rate, options.keep_truncated, {}, 1});
                  } catch (const std::bad_alloc&) {
                    throw soundio::FileError(options.source, "not enough memory to read it");
                  }
@@ -229,10 +236,9 @@ void EncodeReport::write(const Source& source, std::span<const uint8_t> adpcm, i
   write_picture(picture_, analysis, {});
 }
 
-Command add_report_command(CLI::App& program) {
+Command add_report_command(CLI::App& report) {
   auto options = std::make_shared<ReportCommandOptions>();
-  CLI::App* command = program.add_subcommand(
-      kReportName, "Measure an ADPCM file against its source under each decoder model; draw it");
+  CLI::App* command = &report;
   command->add_option("source", options->source, "The sound file the ADPCM was made from")
       ->type_name("SOURCE")
       ->required();
@@ -243,16 +249,17 @@ Command add_report_command(CLI::App& program) {
       ->type_name("HZ")
       ->each([options](const std::string&) { options->rate_given = true; })
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("-o,--output", options->picture, "Also draw the report as this PNG picture")
       ->type_name("REPORT.png");
   command->add_option("--size", options->size, "The picture's size in pixels")
       ->type_name("WxH")
       ->capture_default_str();
   command->add_flag("--json", options->json, "Print the figures as JSON instead of the table");
+  add_nibble_order_option(*command, options->nibble_order, "reads");
   command
       ->add_option("--model", options->model,
-                   "The decoder model the file was encoded for, when known: chip, clamp10, leaky or unclamped")
+                   "The decoder model the file was encoded for, when known: " + decoder_models_listed(false))
       ->type_name("MODEL")
       ->check(one_of(decoder_model_names(), "a decoder model"));
   command->add_option("--channel", options->channel, "Compare with this channel of SOURCE (from 1); default: the mean of all")
@@ -261,21 +268,28 @@ Command add_report_command(CLI::App& program) {
   command->add_option("--input-rate", options->input_rate, "The rate of a .pcm/.adp/.adpcm SOURCE in Hz")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
+  command->add_flag("--keep-truncated", options->keep_truncated,
+                    "Measure against what a truncated SOURCE holds instead of refusing it, as encode "
+                    "--keep-truncated converts it");
   command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
+  // The models as the model table names and describes them, one a line.
+  std::string models;
+  for (const models::DecoderModel model : models::kAllModels) {
+    models += "  " + std::string(models::model_name(model)) + ": " + std::string(models::model_summary(model)) + "\n";
+  }
   command->footer(
       "The source is resampled to the ADPCM's rate with libsoxr (very high quality), and the\n"
-      "ADPCM is decoded three ways: as the chip plays it (12-bit accumulator without loss,\n"
-      "chip), with a 10-bit clamp (clamp10, one widely used emulator) and with a 245/256\n"
-      "leaky accumulator (leaky, other emulators). For each the table gives, after the best\n"
-      "delay and gain: the SNR over the whole band and below 0.48 of half the rate (the\n"
-      "kept band), the mean SNR of 20 ms segments, the peak, the samples at the decoder's\n"
-      "limits, and the DC offset over the whole file and its worst second. The SNRs leave\n"
-      "out sub-audio below 20 Hz (a DC offset an encoder removes on purpose is no error);\n"
-      "the DC rows give it on its own.\n\n"
+      "ADPCM is decoded under every decoder model:\n" +
+      models +
+      "For each the table gives, after the best delay and gain: the SNR over the whole band\n"
+      "and below 0.48 of half the rate (the kept band), the mean SNR of 20 ms segments, the\n"
+      "peak, the samples at the decoder's limits, and the DC offset over the whole file and\n"
+      "its worst second. The SNRs leave out sub-audio below 20 Hz (a DC offset an encoder\n"
+      "removes on purpose is no error); the DC rows give it on its own.\n\n"
       "Examples:\n"
       "  voxkiln report voice.wav voice.pcm\n"
-      "  voxkiln report drums.flac drums.pcm -r 7813 -o drums.report.png\n"
+      "  voxkiln report drums/kick.flac pcm/kick.pcm -r 7813 -o kick.report.png\n"
       "  voxkiln report voice.wav voice.pcm --json > voice.json");
   return {command, [options] { return run_report(*options); }};
 }

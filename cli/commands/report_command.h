@@ -16,8 +16,6 @@
 
 namespace voxkiln::cli {
 
-Command add_report_command(CLI::App& program);
-
 // NAME.report.png beside the ADPCM output NAME.pcm (any extension replaced).
 std::string report_picture_path(const std::string& adpcm_path);
 

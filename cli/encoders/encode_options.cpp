@@ -1,22 +1,18 @@
 #include "cli/encoders/encode_options.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
 
 #include "best/best_options.h"
+#include "cli/batch/console.h"
 #include "cli/encoders/encoder_modes.h"
 #include "cli/option_checks.h"
 
 namespace voxkiln::cli {
 namespace {
-
-std::string chip_rates_text() {
-  std::string text;
-  for (const int32_t rate : kChipRates) text += (text.empty() ? "" : ", ") + std::to_string(rate);
-  return text;
-}
 
 std::string modes_text() {
   std::string text;
@@ -62,7 +58,10 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "clamp10 (a 10-bit clamp, as one widely used emulator's X68000), leaky "
                       "(an accumulator that leaks by 245/256 a sample, as other emulators), unclamped "
                       "(the chip's deltas with no limit, as simple players and extractors; encodes as "
-                      "chip). A 0 dBFS source fills the model's own range. On another decoder a file "
+                      "chip), mdx (deltas computed once and an 11-bit clamp, as the MDX players), "
+                      "x68sound (a +-2047 clamp, low bits dropped and a DC blocker, as the "
+                      "sound-emulation library of the Windows MDX players). A 0 dBFS source fills the "
+                      "model's own range. On another decoder a file "
                       "keeps its shape: one for clamp10 plays on the chip 12 dB quieter, one for the "
                       "chip is 4 times too loud for clamp10 and clips there; one for leaky drifts on "
                       "the others, as the search makes up for a leak they do not have")
@@ -128,6 +127,17 @@ std::vector<std::string> decoder_model_names() {
   return names;
 }
 
+std::string decoder_models_listed(bool described) {
+  std::string text;
+  for (size_t i = 0; i < models::kAllModels.size(); ++i) {
+    const models::DecoderModel model = models::kAllModels[i];
+    if (i > 0) text += i + 1 == models::kAllModels.size() ? " or " : ", ";
+    text += models::model_name(model);
+    if (described) text += " (" + std::string(models::model_summary(model)) + ")";
+  }
+  return text;
+}
+
 std::string finish_encoder_options(EncoderOptions& options) {
   if (const std::optional<models::DecoderModel> model = models::parse_model(options.model)) {
     options.settings.best.model = *model;
@@ -159,10 +169,12 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   options.model = std::string(models::model_name(options.settings.best.model));
   command
       .add_option("-r,--rate", options.settings.rate,
-                  "Destination rate in Hz. The chip's rates: " + chip_rates_text())
+                  "Destination rate in Hz. The chip's rates: " + chip_rates_help() +
+                      "; their exact values (7812.5, 5208.33, 10416.67, 3906.25) are taken too. Another "
+                      "rate is converted with a warning (the chip cannot play it; --strict refuses it)")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command
       .add_option("--gain", options.settings.level.gain_db,
                   "Gain in dB applied to the source before it is rounded to 16 bits")
@@ -194,11 +206,21 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
                   "Rate in Hz of .pcm, .adp and .adpcm sources, which do not say their rate")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command.add_flag("--keep-truncated", options.keep_truncated,
                    "Convert what a truncated source holds instead of refusing it (a WAVE, AIFF, FLAC "
                    "or MP3 file that ends before the length its header states)");
+  command.add_flag("--strict", options.strict,
+                   "Refuse a rate the chip cannot play (-r, a list's rate=) instead of warning");
   add_best_options(command, options);
+}
+
+std::string chip_rate_problem(const EncoderOptions& options, const std::string& where) {
+  std::string problem = off_chip_rate_problem(options.settings.rate);
+  if (problem.empty() || options.strict) return problem;
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) Console::get().error(file_message(where, "warning: " + problem));
+  return {};
 }
 
 }  // namespace voxkiln::cli

@@ -31,6 +31,7 @@ struct EncoderOptions {
   std::string shape;                       // --shape's strength as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter
   bool keep_truncated = false;             // --keep-truncated
+  bool strict = false;                     // --strict: a rate the chip cannot play is an error
   // The options that only best mode takes, to refuse them in another.
   std::vector<const CLI::Option*> best_only;
 
@@ -43,7 +44,7 @@ struct EncoderOptions {
 inline constexpr const char* kBestModeName = "best";
 
 // Adds -r/--rate, --gain, --volume, --normalize, --mode, --channel,
-// --input-rate, --keep-truncated and best mode's --effort, --model, --shape, --headroom,
+// --input-rate, --keep-truncated, --strict and best mode's --effort, --model, --shape, --headroom,
 // --bandwidth and --no-dc-filter to command, writing into options.
 void add_encoder_options(CLI::App& command, EncoderOptions& options);
 
@@ -53,8 +54,17 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options);
 // for). An empty string when all is well, else the usage error's text.
 std::string finish_encoder_options(EncoderOptions& options);
 
+// Empty when the chip plays the options' rate. Otherwise, with --strict,
+// what is wrong (the caller refuses it); without, empty after a warning on
+// standard error ("voxkiln: WHERE: warning: 8000 Hz is not a rate the chip
+// plays ..."), given once per run however many places give such a rate.
+std::string chip_rate_problem(const EncoderOptions& options, const std::string& where);
+
 // The decoder models' names in the order of models::kAllModels, as --model
 // takes them.
 std::vector<std::string> decoder_model_names();
+// The same as a help text says them: "chip, clamp10, leaky or unclamped",
+// each with what it does when `described`.
+std::string decoder_models_listed(bool described);
 
 }  // namespace voxkiln::cli

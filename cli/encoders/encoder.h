@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,29 +21,33 @@ using settings::EncodeSettings;
 // Where a streaming encoder hands its bytes, in order, as they are decided.
 using ByteSink = std::function<void(std::span<const uint8_t>)>;
 
+// What an encode says of its source besides the bytes.
+struct EncodeOutcome {
+  double seconds = 0.0;               // the source's length
+  std::vector<std::string> warnings;  // SampleStream::warnings
+};
+
 class Encoder {
  public:
+  // rate: the ADPCM's, in Hz.
+  explicit Encoder(int32_t rate) : rate_(rate) {}
   virtual ~Encoder() = default;
 
-  // The ADPCM bytes of source at the settings' rate, two codes a byte, the
-  // earlier in the low half. May run on several threads at once, each call
-  // on its own state. Throws soundio::FileError naming source.path for a
-  // source the mode cannot encode (a rate out of its reach, an output too
-  // large).
-  virtual std::vector<uint8_t> encode(const Source& source) const = 0;
+  // Encodes the stream to ADPCM at the settings' rate, two codes a byte,
+  // the earlier in the low half, handing the bytes to sink in order as they
+  // are decided; returns the source's length and what the conversion
+  // lost that its user should hear of (SampleStream::warnings). May run on
+  // several threads at once, each call on its own state. Throws
+  // soundio::FileError naming the source for one the mode cannot encode (a
+  // rate out of its reach, an output too large, or so short that it makes
+  // no byte).
+  EncodeOutcome encode(SampleStream& stream, const ByteSink& sink) const;
 
-  // Encodes the file at path without holding it whole, handing the bytes to
-  // sink piece by piece, when the mode and the settings allow it; returns
-  // the source's length in seconds, or nullopt (nothing read, nothing
-  // handed) when the caller must load the source and call encode. The
-  // bytes are encode's. Throws soundio::FileError naming path.
-  virtual std::optional<double> encode_streaming(const std::string& path, const SourceOptions& options,
-                                                 const ByteSink& sink) const {
-    (void)path;
-    (void)options;
-    (void)sink;
-    return std::nullopt;
-  }
+ private:
+  // The mode's encoding, as encode describes it.
+  virtual void run(SampleStream& stream, const ByteSink& sink) const = 0;
+
+  int32_t rate_;
 };
 
 }  // namespace voxkiln::cli

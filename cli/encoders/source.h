@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/chip_rates.h"
@@ -23,6 +23,8 @@ struct Source {
   int32_t rate = 0;             // Hz
   std::vector<float> samples;   // kSound: the mono down-mix, libsndfile's float scale (1.0 = full)
   std::vector<uint8_t> adpcm;   // kAdpcm: the file's bytes, two codes each
+  int32_t channels = 1;         // of the file, before the down-mix
+  double channel_energy = 0.0;  // kSound: soundio::MonoSound's
 
   // The source's length in samples and seconds.
   int64_t sample_count() const;
@@ -51,18 +53,65 @@ struct SourceOptions {
 // a file that cannot be read or holds no samples.
 Source load_source(const std::string& path, const SourceOptions& options);
 
-// A sound file opened to be streamed through an encoder, with its peak when
-// the level needs it (--normalize): a first pass over the file finds it.
-struct StreamedSound {
-  std::unique_ptr<soundio::SoundStream> stream;
-  double peak = 0.0;  // 0 unless asked for
+// One source as the encoders read it: mono float samples (libsndfile's
+// scale, 1.0 = full) at the source's rate, a piece at a time. A sound file
+// is read from disk as it goes; a source held whole (an ADPCM file decoded,
+// a sound file read for the report) is just another such stream.
+class SampleStream {
+ public:
+  virtual ~SampleStream() = default;
+
+  const std::string& path() const { return path_; }
+  int32_t rate() const { return rate_; }
+  // Threads the encode may use (SourceOptions::threads).
+  int32_t threads() const { return options_.threads; }
+
+  // Replaces piece with the next samples, telling the progress callback;
+  // false, with piece empty, at the end. A source that ends with no sample
+  // at all throws soundio::FileError naming it, as does a read that fails.
+  bool read(std::vector<float>& piece);
+  // The samples read so far.
+  int64_t samples_read() const { return read_; }
+  // The largest finite magnitude of the whole source (1.0 = full scale),
+  // for the level's normalisation; asked before the first read.
+  virtual double peak() = 0;
+
+  // Listens, from the first read on, for what a conversion to new_rate Hz
+  // would lose: a down-mix whose channels cancel, sound that lies mostly
+  // above new_rate's half. The warnings, each a line naming the source,
+  // once the stream has been read.
+  void listen_for(int32_t new_rate);
+  std::vector<std::string> warnings() const;
+
+ protected:
+  SampleStream(std::string path, int32_t rate, const SourceOptions& options)
+      : path_(std::move(path)), rate_(rate), options_(options) {}
+  virtual bool next(std::vector<float>& piece) = 0;
+  // The sample count the source declares; -1 when it does not say.
+  virtual int64_t declared() const = 0;
+  // The file's channel count and the energy of its channels read so far
+  // (soundio::SoundStream::channel_energy).
+  virtual int32_t channels() const = 0;
+  virtual double channel_energy() const = 0;
+
+ private:
+  struct Listener;
+
+  std::string path_;
+  int32_t rate_;
+  SourceOptions options_;
+  int64_t read_ = 0;
+  std::shared_ptr<Listener> listener_;
 };
 
-// Opens path for streaming; nullopt when it is no sound file (an ADPCM file
-// is read whole), or when the peak is asked for and path is no regular file
-// (only such a file can be read twice). Throws soundio::FileError as
-// SoundStream does.
-std::optional<StreamedSound> open_streamed_sound(const std::string& path, const SourceOptions& options,
-                                                 bool needs_peak);
+// path as a stream of samples: a sound file read as it goes, unless
+// needs_peak (--normalize) and path is no regular file, which can be read
+// only once: then it is read whole first, as is an ADPCM file. Throws
+// soundio::FileError naming path; a truncated sound file's message names
+// --keep-truncated.
+std::unique_ptr<SampleStream> open_source(const std::string& path, const SourceOptions& options, bool needs_peak);
+
+// A source read whole, as a stream.
+std::unique_ptr<SampleStream> stream_of(std::shared_ptr<const Source> source, const SourceOptions& options);
 
 }  // namespace voxkiln::cli

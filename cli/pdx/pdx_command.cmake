@@ -2,7 +2,9 @@
 # vk_cli, and the bank format they use.
 target_sources(vk_cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pdx_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdx_drivers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_extract.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdx_line_options.cpp

@@ -10,11 +10,12 @@
 
 namespace voxkiln::cli {
 
-Command add_pdx_command(CLI::App& program) {
-  CLI::App* pdx = program.add_subcommand("pdx", "Build, list and take apart PDX sample banks");
+Command add_pdx_command(CLI::App& group) {
+  CLI::App* pdx = &group;
   pdx->require_subcommand(1);
   auto commands = std::make_shared<std::vector<Command>>();
-  for (const auto add : {add_pdx_build_command, add_pdx_list_command, add_pdx_extract_command}) {
+  for (const auto add :
+       {add_pdx_build_command, add_pdx_list_command, add_pdx_extract_command, add_pdx_check_command}) {
     commands->push_back(add(*pdx));
   }
   pdx->footer(

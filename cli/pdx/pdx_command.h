@@ -1,5 +1,5 @@
-// voxkiln pdx build|list|extract: PDX sample banks. The pdx command holds
-// the three as subcommands of its own, each in a file of its own.
+// voxkiln pdx build|list|extract|check: PDX sample banks. The pdx command holds
+// the four as subcommands of its own, each in a file of its own.
 #pragma once
 
 #include "cli/commands.h"
@@ -15,5 +15,6 @@ namespace voxkiln::cli {
 Command add_pdx_build_command(CLI::App& pdx);
 Command add_pdx_list_command(CLI::App& pdx);
 Command add_pdx_extract_command(CLI::App& pdx);
+Command add_pdx_check_command(CLI::App& pdx);
 
 }  // namespace voxkiln::cli

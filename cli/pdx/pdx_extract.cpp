@@ -1,9 +1,9 @@
 // voxkiln pdx extract BANK.pdx [-d DIR]: each used note's data as
 // NAME_BNN.pcm (bank B, note NN) and/or decoded to NAME_BNN.wav, data shared
 // by several notes written once, under its lowest note's name; and a list,
-// NAME_extract.pdl, from which `pdx build` makes the same bank again. Given
-// the list the bank was built from (--list, or NAME.pdl beside the bank),
-// each note's .wav plays at the rate its line gave it.
+// NAME_extract.pdl, from which `pdx build` makes the same bank again. Each
+// note's .wav plays at the rate a list gives it (--list, or the record pdx
+// build writes beside the bank, or NAME.pdl), else at -r.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,6 +27,7 @@
 #include "cli/pdx/pdx_files.h"
 #include "cli/pdx/pdx_line_options.h"
 #include "cli/pdx/pdx_problems.h"
+#include "soundio/posix_file.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "pdx/list_parser.h"
@@ -47,6 +48,7 @@ struct ExtractOptions {
   std::string list;  // the list the bank was built from: the notes' rates
   ListEncodingOption encoding;
   int32_t rate = kDefaultChipRate;
+  bool rate_given = false;  // -r was given
   std::string format = "both";
   bool force = false;
   int jobs = 1;
@@ -86,52 +88,88 @@ BatchJob piece_job(const ExtractOptions& options, const std::vector<uint8_t>& ba
           }};
 }
 
-// The list a bank was built from: --list, else the bank's name with .pdl or
-// .PDL when there is such a file; "" for none.
-std::string source_list(const ExtractOptions& options) {
-  if (!options.list.empty()) return options.list;
-  for (const char* extension : {".pdl", ".PDL"}) {
-    const std::string path = with_extension(options.bank, extension);
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) return path;
+// The lists that may give the notes' rates: --list alone when given; else
+// the bank's record (NAME_rates.pdl, which pdx build writes) and the list of
+// the bank's name (NAME.pdl or NAME.PDL, as the page writes it beside its
+// bank), those that exist.
+std::vector<std::string> rate_lists(const ExtractOptions& options) {
+  if (!options.list.empty()) return {options.list};
+  std::vector<std::string> lists;
+  const std::string stem = with_extension(options.bank, "");
+  for (const std::string& path : {stem + "_rates.pdl", stem + ".pdl", stem + ".PDL"}) {
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(path, missing)) lists.push_back(path);
   }
-  return {};
+  // On a file system that ignores case, NAME.pdl and NAME.PDL are one file.
+  std::error_code error;
+  if (lists.size() >= 2 && std::filesystem::equivalent(lists[lists.size() - 2], lists.back(), error)) {
+    lists.pop_back();
+  }
+  return lists;
 }
 
-// The rate of each note the list gives one (its line's rate=; -r for the
-// others). The sample files need not be there: only the lines are read. A
-// line with a problem is reported and its note keeps -r.
-std::map<int, int32_t> note_rates(const ExtractOptions& options, const std::string& list) {
+// A note's rate and the list it came from.
+struct NoteRate {
+  int32_t rate = 0;
+  std::string list;
+};
+
+// The rate of each note whose line in `list` gives one (rate=), added to
+// `rates` unless an earlier list gave it. The sample files need not be
+// there: only the lines are read. A line with a problem is reported and
+// gives no rate.
+void add_note_rates(const ExtractOptions& options, const std::string& list, std::map<int, NoteRate>& rates) {
   const std::string text = read_pdx_list(list, options.encoding.encoding());
   const pdx::ParsedList parsed =
       pdx::parse_list(text, folder_of(list), [](const std::string&) { return true; });
   std::vector<pdx::ListProblem> problems = parsed.problems;
-  std::map<int, int32_t> rates;
   for (const pdx::ListDefinition& definition : parsed.definitions) {
     EncoderOptions encoder;
-    encoder.settings.rate = options.rate;
+    encoder.settings.rate = 0;
     if (const std::string problem = apply_line_options(definition.options, encoder); !problem.empty()) {
       problems.push_back({definition.line, problem});
       continue;
     }
-    rates[definition.index] = encoder.settings.rate;
+    if (encoder.settings.rate != 0) rates.emplace(definition.index, NoteRate{encoder.settings.rate, list});
   }
   for (const pdx::ListProblem& problem : problems) {
-    Console::get().error(std::string(kProgramName) + ": " + pdx::describe(list, problem) + " (its note plays at " +
-                         std::to_string(options.rate) + " Hz)");
+    Console::get().error(std::string(kProgramName) + ": " + pdx::describe(list, problem) +
+                         " (its note's rate is not taken from this list)");
   }
-  return rates;
+}
+
+// Where the written notes' rates came from: "rates: 12 notes from
+// drums_rates.pdl, 3 at -r 15625 Hz".
+std::string rate_sources(const std::map<std::string, int64_t>& from_list, int64_t at_rate, int32_t rate,
+                         bool rate_given) {
+  std::string text;
+  for (const auto& [list, count] : from_list) {
+    text += (text.empty() ? "" : ", ") + plural(count, "note", "notes") + " from " + list;
+  }
+  if (at_rate > 0) {
+    text += (text.empty() ? "" : ", ") + plural(at_rate, "note", "notes") + " at " +
+            (rate_given ? "-r " : "the default ") + std::to_string(rate) + " Hz" +
+            (from_list.empty() ? "" : " (no list gives theirs)");
+  }
+  return "rates: " + text;
 }
 
 // The list naming each readable note's .pcm file: written only when every
 // piece was, so that it never names a file that is missing.
-bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& reading, const std::string& stem,
-                        const std::string& path) {
+// Each note's line records its rate when a list gave it or -r was given.
+bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& reading,
+                        const std::map<int, NoteRate>& rates, const std::string& stem, const std::string& path) {
   std::vector<pdx::ListEntry> entries;
   for (const pdx::BankNote& note : reading.notes) {
     if (!note.readable) continue;
     const int first = note.shares_with >= 0 ? note.shares_with : note.index;
-    entries.push_back({note.index, note_stem(stem, first) + ".pcm"});
+    pdx::ListEntry entry{note.index, note_stem(stem, first) + ".pcm", {}};
+    if (const auto rate = rates.find(note.index); rate != rates.end()) {
+      entry.options.push_back(pdx::rate_option(rate->second.rate));
+    } else if (options.rate_given) {
+      entry.options.push_back(pdx::rate_option(options.rate));
+    }
+    entries.push_back(std::move(entry));
   }
   Console& console = Console::get();
   std::string error;
@@ -156,6 +194,11 @@ bool write_extract_list(const ExtractOptions& options, const pdx::BankReading& r
 
 int run_extract(const ExtractOptions& options) {
   Console& console = Console::get();
+  // The files are named after the bank.
+  if (options.bank == soundio::kStandardStream) {
+    return usage_error(kExtractName, "a bank from standard input (-) has no name to give its notes' files "
+                                     "(BANK_BNN.pcm); save it as a file and extract that");
+  }
   BankFile bank;
   try {
     bank = read_pdx_bank(options.bank, true);
@@ -163,32 +206,46 @@ int run_extract(const ExtractOptions& options) {
     console.error(file_message(error));
     return kExitInputFailed;
   }
+  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
+  if (!check_is_bank(options.bank, bank.bytes, bank.size, reading)) return kExitInputFailed;
   OutputOptions folder_check;
   folder_check.folder = options.folder;
   folder_check.quiet = options.quiet;
   if (const int status = check_output_options(kExtractName, folder_check, {options.bank}); status != 0) return status;
-  const std::string list = source_list(options);
-  std::map<int, int32_t> rates;
-  const bool rates_read = !list.empty() && options.format != "pcm";
-  if (rates_read) {
+  // The rates are read for the .wav files and for the list's rate= words.
+  std::map<int, NoteRate> rates;
+  for (const std::string& list : rate_lists(options)) {
     try {
-      rates = note_rates(options, list);
+      add_note_rates(options, list, rates);
     } catch (const soundio::FileError& error) {
-      console.error(file_message(error.file(), error.what()));
-      return kExitInputFailed;
+      // A list asked for with --list must be read; one found beside the
+      // bank is only a help, and its notes play at -r without it.
+      if (!options.list.empty()) {
+        console.error(file_message(error.file(), error.what()));
+        return kExitInputFailed;
+      }
+      console.error(file_message(error.file(), std::string(error.what()) + "; its notes' rates are not taken from it"));
     }
   }
-  const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
   print_bank_problems(options.bank, reading);
+  // Made once every check has passed.
+  if (const int status = make_output_folder(folder_check); status != 0) return status;
 
   const std::string folder = options.folder.empty() ? folder_of(options.bank) : options.folder;
   const std::string stem = stem_of(options.bank);
   std::vector<BatchJob> jobs;
+  std::map<std::string, int64_t> rated_from_list;
+  int64_t rated_by_option = 0;
   for (const pdx::BankNote& note : reading.notes) {
     if (!note.readable || note.shares_with >= 0) continue;
     const auto rate = rates.find(note.index);
+    if (rate != rates.end()) {
+      ++rated_from_list[rate->second.list];
+    } else {
+      ++rated_by_option;
+    }
     jobs.push_back(piece_job(options, bank.bytes, note, in_folder(folder, note_stem(stem, note.index)),
-                             rate != rates.end() ? rate->second : options.rate));
+                             rate != rates.end() ? rate->second.rate : options.rate));
   }
   const size_t pieces = jobs.size();
   // An interrupt ends the program inside run_batch.
@@ -197,12 +254,15 @@ int run_extract(const ExtractOptions& options) {
   bool listed = false;
   const std::string list_path = in_folder(folder, stem + "_extract.pdl");
   if (options.format != "wav" && result.failed == 0 && pieces > 0) {
-    listed = write_extract_list(options, reading, stem, list_path);
+    listed = write_extract_list(options, reading, rates, stem, list_path);
   }
   if (!options.quiet && result.succeeded > 0) {
     console.out(options.bank + ": " + std::to_string(result.succeeded) + " of " + std::to_string(pieces) +
                 " pieces of data written to " + (folder.empty() ? "." : folder) +
-                (rates_read ? "; rates from " + list : "") + (listed ? "; list " + list_path : "") + "\n");
+                (options.format != "pcm" ? "; " + rate_sources(rated_from_list, rated_by_option, options.rate,
+                                                                options.rate_given)
+                                          : "") +
+                (listed ? "; list " + list_path : "") + "\n");
   }
   if (interrupt_flag().load()) return kExitSignalBase + interrupt_signal();
   const bool list_done = listed || options.format == "wav" || pieces == 0;
@@ -224,11 +284,11 @@ Command add_pdx_extract_command(CLI::App& pdx) {
                       "each .wav plays at the rate its note's line gives")
       ->type_name("LIST.pdl");
   add_list_encoding_option(*command, options->encoding);
-  command->add_option("-r,--rate", options->rate,
+  CLI::Option* rate = command->add_option("-r,--rate", options->rate,
                       "The rate in Hz the samples play at, for the .wav files of notes whose rate no list gives")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(whole_number(kMinRate, kMaxRate, "Hz"));
+      ->transform(rate_in_hz(kMinRate, kMaxRate));
   command->add_option("--format", options->format, "pcm (the data as it is), wav (decoded), or both")
       ->type_name("FORMAT")
       ->capture_default_str()
@@ -244,12 +304,17 @@ Command add_pdx_extract_command(CLI::App& pdx) {
       "is written once, under the lowest of them. With .pcm files, NAME_extract.pdl lists\n"
       "every note: 'voxkiln pdx build NAME_extract.pdl' makes the same bank again. Notes a\n"
       "damaged table leaves unreadable are reported and skipped; the others are written.\n"
-      "A note built with rate=HZ on its line is written at that rate when the list is\n"
-      "found (--list, or NAME.pdl beside the bank); the others at -r.\n\n"
+      "Each .wav plays at its note's rate= from --list, or else from NAME_rates.pdl (which\n"
+      "pdx build writes beside the bank) or NAME.pdl; notes no list gives a rate play at -r.\n"
+      "The summary says how many notes took their rate from where; NAME_extract.pdl keeps\n"
+      "each rate that a list or -r gave.\n\n"
       "Examples:\n"
       "  voxkiln pdx extract drums.pdx -d drums        .pcm, .wav and a list in drums/\n"
       "  voxkiln pdx extract SONG.PDX --format wav -r 10417");
-  return {command, [options] { return run_extract(*options); }};
+  return {command, [options, rate] {
+            options->rate_given = rate->count() > 0;
+            return run_extract(*options);
+          }};
 }
 
 }  // namespace voxkiln::cli

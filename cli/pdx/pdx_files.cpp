@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <span>
 
 #include "pdx/bank_format.h"
+#include "pdx/bank_identity.h"
 #include "pdx/bank_reader.h"
 #include "soundio/byte_reader.h"
+#include "soundio/file_kind.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
 
@@ -66,10 +70,18 @@ BankFile read_pdx_bank(const std::string& path, bool with_data) {
   if (with_data && file.bytes.size() == pdx::kMaxTableBytes) {
     // A regular file's readable notes are known from its length; a stream's
     // table is taken at its word.
-    keep = regular ? 0 : furthest_named(file.bytes);
+    // A file that is no bank keeps only its first bytes, for the message
+    // that names what it is.
+    keep = regular || pdx::identify_by_contents(file.bytes).kind != pdx::FileKind::kBank
+               ? 0
+               : furthest_named(file.bytes);
     if (regular) {
-      for (const pdx::BankNote& note : pdx::read_bank(file.bytes, static_cast<uint64_t>(status.st_size)).notes) {
-        if (note.readable) keep = std::max<uint64_t>(keep, uint64_t{note.offset} + note.length);
+      const uint64_t size = static_cast<uint64_t>(status.st_size);
+      const pdx::BankReading reading = pdx::read_bank(file.bytes, size);
+      if (pdx::identify_bank(file.bytes, size, reading).kind == pdx::FileKind::kBank) {
+        for (const pdx::BankNote& note : reading.notes) {
+          if (note.readable) keep = std::max<uint64_t>(keep, uint64_t{note.offset} + note.length);
+        }
       }
     }
     keep = std::max<uint64_t>(keep, file.bytes.size());
@@ -97,9 +109,44 @@ BankFile read_pdx_bank(const std::string& path, bool with_data) {
   return file;
 }
 
+pdx::FolderNames folder_names_reader() {
+  auto read = std::make_shared<std::map<std::string, std::vector<pdx::FolderName>>>();
+  return [read](const std::string& folder) {
+    const auto known = read->find(folder);
+    if (known != read->end()) return known->second;
+    std::vector<pdx::FolderName>& names = (*read)[folder];
+    std::error_code error;
+    for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+      std::string name = entry->path().filename().string();
+      std::string text = name;
+      if (!is_utf8(name)) {
+        try {
+          text = list_text_as_utf8(name, ListEncoding::kShiftJis, name);
+        } catch (const soundio::FileError&) {
+          // Neither UTF-8 nor Shift-JIS: matched by its bytes alone.
+        }
+      }
+      names.push_back({std::move(name), std::move(text)});
+    }
+    std::sort(names.begin(), names.end(),
+              [](const pdx::FolderName& a, const pdx::FolderName& b) { return a.name < b.name; });
+    return names;
+  };
+}
+
 std::string read_pdx_list(const std::string& path, ListEncoding encoding) {
   const std::vector<uint8_t> bytes = soundio::read_bytes(path, kMaxPdxListBytes, "a PDX list");
   return list_text_as_utf8(std::string(bytes.begin(), bytes.end()), encoding, path);
+}
+
+std::string pdx_command_hint(const std::string& path) {
+  const std::string extension = soundio::lower_extension(path);
+  if (extension == ".pdx") {
+    return "a .pdx is a PDX bank: `voxkiln pdx list` shows its notes, `voxkiln pdx extract` writes them out";
+  }
+  if (extension == ".pdl") return "a .pdl is a bank list: `voxkiln pdx build` makes its bank";
+  return {};
 }
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/pdx/list_text.h"
+#include "pdx/list_parser.h"
 
 namespace voxkiln::cli {
 
@@ -28,9 +29,19 @@ struct BankFile {
 // file, or one that cannot be read, throws soundio::FileError naming path.
 BankFile read_pdx_bank(const std::string& path, bool with_data);
 
+// The names in a folder as the list parser asks for them, each with its text
+// as UTF-8 (a name that is not UTF-8 converted from Shift-JIS, as X68000
+// disks write names). Each folder is read once for the reader's lifetime.
+pdx::FolderNames folder_names_reader();
+
 // The text of a PDX list, as UTF-8 (list_text.h). Throws soundio::FileError
 // naming path.
 std::string read_pdx_list(const std::string& path, ListEncoding encoding);
+
+// For a command that reads sound or ADPCM files: which pdx command reads
+// path, when its name says it is a bank (.pdx) or a bank list (.pdl); "" for
+// any other name.
+std::string pdx_command_hint(const std::string& path);
 
 // The folder of path ("" when it names none), its name without folder and
 // extension, its name without folder, and path with its extension replaced

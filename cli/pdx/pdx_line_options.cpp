@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/encoders/encoder_modes.h"
+#include "codec/chip_rates.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -43,7 +44,16 @@ std::string apply_word(std::string_view word, EncoderOptions& options) {
   if (equals == std::string_view::npos || value.empty()) {
     return "'" + std::string(word) + "' is not an option (options: " + kPdxLineOptionsHelp + ")";
   }
-  if (key == "rate") return integer_option(key, value, kMinRate, kMaxRate, options.settings.rate);
+  if (key == "rate") {
+    const std::optional<int32_t> rate = parse_rate(value);
+    if (!rate || *rate < kMinRate || *rate > kMaxRate) {
+      return out_of_range(key, value,
+                          "a whole number of Hz from " + std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) +
+                              " or one of the chip's rates, " + chip_rates_help());
+    }
+    options.settings.rate = *rate;
+    return {};
+  }
   if (key == "volume") return integer_option(key, value, kMinVolume, kMaxVolume, options.settings.volume);
   if (key == "channel") return integer_option(key, value, 1, 1024, options.channel);
   if (key == "gain") {

@@ -11,8 +11,10 @@
 #include "codec/chip_rates.h"
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
+#include "cli/batch/output_paths.h"
 #include "cli/encoders/adpcm_stats.h"
 #include "cli/pdx/pdx_command.h"
+#include "cli/pdx/pdx_drivers.h"
 #include "cli/pdx/pdx_files.h"
 #include "cli/pdx/pdx_problems.h"
 #include "pdx/bank_format.h"
@@ -30,7 +32,9 @@ std::string header_line() {
     std::snprintf(column, sizeof column, "  %5d Hz", rate);
     line += column;
   }
-  return line + "  data\n";
+  char column[32];
+  std::snprintf(column, sizeof column, "  %-24s", "whole in");
+  return line + column + "  data\n";
 }
 
 std::string note_line(const pdx::BankNote& note) {
@@ -44,13 +48,33 @@ std::string note_line(const pdx::BankNote& note) {
     std::snprintf(text, sizeof text, "  %6.3f s", samples / rate);
     line += text;
   }
+  std::snprintf(text, sizeof text, "  %-24s", whole_in(note.index, note.length).c_str());
+  line += text;
   if (!note.readable) {
     line += "  past the end of the file";
   } else if (note.shares_with >= 0) {
     line += "  as bank " + std::to_string(pdx::bank_of(note.shares_with)) + " note " +
             std::to_string(pdx::note_of(note.shares_with));
   }
+  line.erase(line.find_last_not_of(' ') + 1);
   return line + "\n";
+}
+
+// A warning for each note a driver that reads it cuts, and for a bank no
+// X68000 holds.
+std::vector<std::string> bank_warnings(uint64_t file_bytes, const pdx::BankReading& reading) {
+  std::vector<std::string> warnings;
+  if (std::string memory = memory_warning(file_bytes); !memory.empty()) warnings.push_back(std::move(memory));
+  for (const pdx::BankNote& note : reading.notes) {
+    if (std::string cut = note_warning(note.index, note.length); !cut.empty()) warnings.push_back(std::move(cut));
+  }
+  return warnings;
+}
+
+void print_warnings(const std::string& path, uint64_t file_bytes, const pdx::BankReading& reading) {
+  for (const std::string& warning : bank_warnings(file_bytes, reading)) {
+    Console::get().error(file_message(path, "warning: " + warning));
+  }
 }
 
 // The listing's facts at full precision, in the report's JSON form: the
@@ -83,6 +107,7 @@ void write_bank(report::JsonWriter& json, const std::string& path, uint64_t file
     json.key("length");
     json.integer(note.length);
     write_chip_lengths(json, 2 * static_cast<int64_t>(note.length));
+    write_driver_fits(json, note.index, note.length);
     json.key("readable");
     json.boolean(note.readable);
     json.key("shares_with");
@@ -103,6 +128,10 @@ void write_bank(report::JsonWriter& json, const std::string& path, uint64_t file
   json.begin_array();
   for (const pdx::BankProblem& problem : reading.problems) json.string_value(problem.text);
   json.end_array();
+  json.key("warnings");
+  json.begin_array();
+  for (const std::string& warning : bank_warnings(file_bytes, reading)) json.string_value(warning);
+  json.end_array();
   json.end_object();
 }
 
@@ -118,6 +147,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
     return false;
   }
   const pdx::BankReading reading = pdx::read_bank(bank.bytes, bank.size);
+  if (!check_is_bank(path, bank.bytes, bank.size, reading)) return false;
   int64_t pieces = 0;
   uint64_t data_bytes = 0;
   for (const pdx::BankNote& note : reading.notes) {
@@ -128,6 +158,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
   if (json) {
     write_bank(*json, path, bank.size, reading, pieces, data_bytes);
     print_bank_problems(path, reading);
+    print_warnings(path, bank.size, reading);
     return reading.problems.empty();
   }
   std::string text = path + ": " + plural(reading.banks, "bank", "banks") + ", " +
@@ -141,6 +172,7 @@ bool list_bank(const std::string& path, report::JsonWriter* json) {
           std::to_string(data_bytes) + " bytes, file " + std::to_string(bank.size) + " bytes\n";
   console.out(text);
   print_bank_problems(path, reading);
+  print_warnings(path, bank.size, reading);
   return reading.problems.empty();
 }
 
@@ -155,15 +187,20 @@ Command add_pdx_list_command(CLI::App& pdx) {
                     "Print the listing as one JSON array, an object per bank read, instead of the text");
   command->footer(
       "For each used note: its bank and note number, where its data lies in the file and\n"
-      "how many bytes it has, how long it plays at each of the chip's rates, and the note\n"
-      "whose data it shares. A table that is truncated, points past the end of the file,\n"
-      "has overlapping or odd entries, or is not a whole number of entries or banks is\n"
-      "reported (exit status 1), and what can be read safely is still listed.");
+      "how many bytes it has, how long it plays at each of the chip's rates, which drivers\n"
+      "play it whole (mxdrv: the standard driver alone; pcm8: with its 8-channel extension;\n"
+      "mdxplay: the MDX players; basic: simple readers), and the note whose data it shares.\n"
+      "A note a driver that reads it would cut gets a warning naming the limit, and so does\n"
+      "a bank larger than an X68000's memory. A table that is truncated, points past the\n"
+      "end of the file, has overlapping or odd entries, or is not a whole number of entries\n"
+      "or banks is reported (exit status 1), and what can be read safely is still listed.");
   return {command, [banks, json] {
             bool clean = true;
             report::JsonWriter writer;
             if (*json) writer.begin_array();
-            for (const std::string& bank : *banks) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
+            // A bank named twice is read once: standard input can be read
+            // only once.
+            for (const std::string& bank : distinct_inputs(*banks)) clean = list_bank(bank, *json ? &writer : nullptr) && clean;
             if (*json) {
               writer.end_array();
               Console::get().out(writer.take());

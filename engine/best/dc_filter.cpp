@@ -18,6 +18,9 @@ DcFilter::DcFilter(double rate_hz) {
   for (auto& h : history_) h.assign(box_, 0.0);
   delayed_.assign(delay_, 0.0);
   first_.reserve(box_);
+  plateau_.assign(box_, 0);
+  near_.assign(box_, 0);
+  shares_.assign(box_ - 2, 1.0);
 }
 
 void DcFilter::prime(double x) {
@@ -26,6 +29,42 @@ void DcFilter::prime(double x) {
     sum_[stage] = x * static_cast<double>(box_);
   }
   delayed_.assign(delay_, x);
+  // Before the start nothing held the rail.
+  side_ = 0;
+  pair_ = false;
+  std::fill(plateau_.begin(), plateau_.end(), 0);
+  std::fill(near_.begin(), near_.end(), 0);
+  plateau_count_ = 0;
+  near_count_ = 0;
+  std::fill(shares_.begin(), shares_.end(), 1.0);
+}
+
+double DcFilter::mean_share(double x) {
+  const int side = x >= 1.0 - kRailMargin ? 1 : (x <= kRailMargin - 1.0 ? -1 : 0);
+  const bool pair = side != 0 && side == side_;
+  // Whether the input before `x` is part of a plateau is known now.
+  const unsigned char plateau = pair_ || pair ? 1 : 0;
+  side_ = side;
+  pair_ = pair;
+  // Whether a plateau lies within half a box of the input (box_ + 1) / 2
+  // back: any among the last box_ inputs before `x`...
+  unsigned char& oldest_plateau = plateau_[at_];
+  plateau_count_ = plateau_count_ - oldest_plateau + plateau;
+  oldest_plateau = plateau;
+  const unsigned char near = plateau_count_ > 0 ? 1 : 0;
+  // ...and the share for the input box_ back: 1 less the part of the box
+  // around it that lies near a plateau.
+  unsigned char& oldest_near = near_[at_];
+  near_count_ = near_count_ - oldest_near + near;
+  oldest_near = near;
+  const double share = 1.0 - static_cast<double>(near_count_) * scale_;
+  // Delayed to the sample filter_one hands out, delay_ back (box_ - 2 more).
+  if (shares_.empty()) return share;
+  double& slot = shares_[share_at_];
+  const double delayed = slot;
+  slot = share;
+  share_at_ = share_at_ + 1 == shares_.size() ? 0 : share_at_ + 1;
+  return delayed;
 }
 
 double DcFilter::filter_one(double x) {
@@ -37,12 +76,13 @@ double DcFilter::filter_one(double x) {
     oldest = v;
     v = sum_[stage] * scale_;
   }
+  const double share = mean_share(x);
   at_ = at_ + 1 == box_ ? 0 : at_ + 1;
   double& slot = delayed_[delay_at_];
   const double centre = slot;
   slot = x;
   delay_at_ = delay_at_ + 1 == delay_ ? 0 : delay_at_ + 1;
-  return centre - v;
+  return centre - v * share;
 }
 
 void DcFilter::feed(double x, std::vector<double>& out) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace voxkiln {
 
@@ -176,5 +177,17 @@ constexpr int16_t accumulator_to_sample(int32_t accumulator) {
 // for 2 * count samples. A count of 0 or less decodes nothing. Every byte
 // value is valid.
 void decode_bytes(const uint8_t* src, int32_t count, int16_t* dst, AdpcmDecoderState& state);
+
+// The order of a byte's two codes in a file. The chip takes the low nibble
+// first, and so do the X68000's drivers and players; some tools (sox's
+// "vox" reader among them) read the high nibble first.
+enum class NibbleOrder { kLowFirst, kHighFirst };
+
+// Turns bytes in the chip's order into `order`, or back: the same swap of
+// each byte's nibbles both ways.
+inline void convert_nibble_order(std::span<uint8_t> bytes, NibbleOrder order) {
+  if (order != NibbleOrder::kHighFirst) return;
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((byte << 4) | (byte >> 4));
+}
 
 }  // namespace voxkiln

@@ -4,8 +4,8 @@
 
 #include "best/best_encoder.h"
 #include "best/hq_best.h"
-#include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
+#include "settings/codec_options.h"
 
 namespace voxkiln::codec_api {
 namespace {
@@ -40,7 +40,7 @@ class BestStream final : public EncoderStream {
 }  // namespace
 
 std::unique_ptr<EncoderStream> make_best_stream(const voxkiln_encoder_options& options) {
-  return std::make_unique<BestStream>(best_options(options));
+  return std::make_unique<BestStream>(settings::best_options(options));
 }
 
 }  // namespace voxkiln::codec_api

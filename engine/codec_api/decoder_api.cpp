@@ -15,11 +15,9 @@ extern "C" {
 voxkiln_status voxkiln_decoder_create(int32_t model, voxkiln_decoder** decoder) {
   if (decoder) *decoder = nullptr;
   if (!decoder) return VOXKILN_ERROR_NULL_POINTER;
-  if (model != VOXKILN_MODEL_CHIP && model != VOXKILN_MODEL_CLAMP10 && model != VOXKILN_MODEL_LEAKY &&
-      model != VOXKILN_MODEL_UNCLAMPED) {
-    return VOXKILN_ERROR_BAD_MODEL;
-  }
-  *decoder = new (std::nothrow) voxkiln_decoder{static_cast<voxkiln::models::DecoderModel>(model), {}};
+  if (model < 0 || model >= static_cast<int32_t>(voxkiln::models::kModelCount)) return VOXKILN_ERROR_BAD_MODEL;
+  const auto decoder_model = static_cast<voxkiln::models::DecoderModel>(model);
+  *decoder = new (std::nothrow) voxkiln_decoder{decoder_model, voxkiln::models::start_state(decoder_model)};
   return *decoder ? VOXKILN_OK : VOXKILN_ERROR_OUT_OF_MEMORY;
 }
 
@@ -27,7 +25,7 @@ void voxkiln_decoder_destroy(voxkiln_decoder* decoder) { delete decoder; }
 
 voxkiln_status voxkiln_decoder_reset(voxkiln_decoder* decoder) {
   if (!decoder) return VOXKILN_ERROR_NULL_POINTER;
-  decoder->state = {};
+  decoder->state = voxkiln::models::start_state(decoder->model);
   return VOXKILN_OK;
 }
 
@@ -41,12 +39,13 @@ voxkiln_status voxkiln_decoder_decode(voxkiln_decoder* decoder, const uint8_t* b
     return VOXKILN_ERROR_COUNT_OVERFLOW;
   }
   if (capacity < 2 * count) return VOXKILN_ERROR_OUTPUT_TOO_SMALL;
-  using voxkiln::models::model_sample;
+  using voxkiln::models::output_sample;
   using voxkiln::models::step;
   const voxkiln::models::DecoderModel model = decoder->model;
+  voxkiln::models::ModelState& state = decoder->state;
   for (size_t i = 0; i < count; ++i) {
-    samples[2 * i] = model_sample(model, step(model, decoder->state, bytes[i] & 0x0F));
-    samples[2 * i + 1] = model_sample(model, step(model, decoder->state, bytes[i] >> 4));
+    samples[2 * i] = output_sample(model, state, step(model, state, bytes[i] & 0x0F));
+    samples[2 * i + 1] = output_sample(model, state, step(model, state, bytes[i] >> 4));
   }
   *written = 2 * count;
   return VOXKILN_OK;

@@ -11,9 +11,9 @@
 #include <span>
 
 #include "best/best_options.h"
-#include "codec_api/codec_options.h"
 #include "codec_api/encoder_stream.h"
-#include "pipeline/pipeline.h"
+#include "settings/codec_options.h"
+#include "settings/rates.h"
 #include "trellis/search_options.h"
 #include "voxkiln_codec.h"
 
@@ -27,8 +27,6 @@ struct voxkiln_encoder {
 
 namespace voxkiln::codec_api {
 namespace {
-
-bool rate_in_range(int32_t rate) { return rate >= VOXKILN_MIN_RATE && rate <= VOXKILN_MAX_RATE; }
 
 // Moves staged bytes into out[*written..capacity).
 void hand_out(voxkiln_encoder& encoder, uint8_t* out, size_t capacity, size_t& written) {
@@ -81,34 +79,65 @@ voxkiln_status write_samples(voxkiln_encoder* encoder, const Sample* samples, si
   return status;
 }
 
+// The options as the first interface laid them out, before use_clamp and
+// the version: what programs built then pass (and what the first
+// interface's voxkiln_encoder_options_init fills).
+struct OptionsBeforeUseClamp {
+  size_t size;
+  int32_t src_rate;
+  int32_t dst_rate;
+  int32_t mode;
+  int32_t model;
+  int32_t effort;
+  double gain;
+  double headroom_db;
+  double bandwidth;
+  double shape_strength;
+  int32_t dc_filter;
+};
+// The size alone tells the layouts apart.
+static_assert(sizeof(OptionsBeforeUseClamp) != sizeof(voxkiln_encoder_options));
+
 }  // namespace
 
-// The size of the options before use_clamp was added: callers built then
-// stamp their options with it.
-constexpr size_t kSizeBeforeUseClamp = offsetof(voxkiln_encoder_options, use_clamp);
-
-bool size_known(size_t size) { return size == sizeof(voxkiln_encoder_options) || size == kSizeBeforeUseClamp; }
-
-// The caller's options in this version's layout: the fields an older,
-// smaller struct lacks take their defaults.
-voxkiln_encoder_options complete(const voxkiln_encoder_options& options) {
-  voxkiln_encoder_options full;
-  voxkiln_encoder_options_init(&full);
-  std::memcpy(&full, &options, std::min(options.size, sizeof full));
-  full.size = sizeof full;
-  return full;
+// The caller's options in this version's layout, by their size (and
+// version): the fields of the layout before use_clamp as they are, the
+// others at their defaults. False for a layout no version had.
+bool read_options(const void* given, voxkiln_encoder_options& full) {
+  size_t size;  // the first field of every layout
+  std::memcpy(&size, given, sizeof size);
+  if (size == sizeof(OptionsBeforeUseClamp)) {
+    OptionsBeforeUseClamp old;
+    std::memcpy(&old, given, sizeof old);
+    voxkiln_encoder_options_init_sized(&full, sizeof full);
+    full.src_rate = old.src_rate;
+    full.dst_rate = old.dst_rate;
+    full.mode = old.mode;
+    full.model = old.model;
+    full.effort = old.effort;
+    full.gain = old.gain;
+    full.headroom_db = old.headroom_db;
+    full.bandwidth = old.bandwidth;
+    full.shape_strength = old.shape_strength;
+    full.dc_filter = old.dc_filter;
+    full.use_clamp = 0;
+    return true;
+  }
+  if (size != sizeof(voxkiln_encoder_options)) return false;
+  std::memcpy(&full, given, sizeof full);
+  return full.version == VOXKILN_ENCODER_OPTIONS_VERSION;
 }
 
 voxkiln_status check_options(const voxkiln_encoder_options& options) {
-  if (options.size != sizeof(voxkiln_encoder_options)) return VOXKILN_ERROR_OPTIONS_SIZE;
   if (options.mode != VOXKILN_MODE_SEED && options.mode != VOXKILN_MODE_BEST) return VOXKILN_ERROR_BAD_MODE;
-  if (!rate_in_range(options.src_rate) || !rate_in_range(options.dst_rate)) return VOXKILN_ERROR_BAD_RATE;
-  if (int64_t{options.dst_rate} > int64_t{VOXKILN_MAX_RATIO} * options.src_rate) return VOXKILN_ERROR_BAD_RATE;
+  if (!settings::sound_rate_in_range(options.src_rate) || !settings::sound_rate_in_range(options.dst_rate) ||
+      !settings::ratio_allowed(options.src_rate, options.dst_rate)) {
+    return VOXKILN_ERROR_BAD_RATE;
+  }
   if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
-  if (options.model != VOXKILN_MODEL_CHIP && options.model != VOXKILN_MODEL_CLAMP10 &&
-      options.model != VOXKILN_MODEL_LEAKY && options.model != VOXKILN_MODEL_UNCLAMPED) {
+  if (options.model < 0 || options.model >= static_cast<int32_t>(voxkiln::models::kModelCount)) {
     return VOXKILN_ERROR_BAD_MODEL;
   }
   if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;
@@ -116,7 +145,7 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   // The rest (headroom, bandwidth, shaping) as best mode checks them; with
   // the chip model in seed mode, so that its settings are checked alike,
   // except the headroom, which seed mode ignores: only its range is checked.
-  best::BestOptions best = best_options(options);
+  best::BestOptions best = settings::best_options(options);
   if (options.mode == VOXKILN_MODE_SEED) {
     if (!(best.headroom_db >= 0 && best.headroom_db <= best::kMaxHeadroomDb)) return VOXKILN_ERROR_BAD_OPTION;
     best.headroom_db = 0;
@@ -127,31 +156,59 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
 
 }  // namespace voxkiln::codec_api
 
-static_assert(VOXKILN_MAX_RATIO == voxkiln::kMaxRateRatio, "seed mode's converter is built for this ratio");
+// The header's limits are the engine's (settings/rates.h), spelled for C.
+static_assert(VOXKILN_MIN_RATE == voxkiln::settings::kMinSoundRate &&
+              VOXKILN_MAX_RATE == voxkiln::settings::kMaxSoundRate &&
+              VOXKILN_MAX_RATIO == voxkiln::settings::kMaxRateRatio);
 static_assert(VOXKILN_MIN_EFFORT == voxkiln::trellis::kMinEffort && VOXKILN_MAX_EFFORT == voxkiln::trellis::kMaxEffort);
 static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderModel::kChip) &&
               VOXKILN_MODEL_CLAMP10 == static_cast<int>(voxkiln::models::DecoderModel::kClamp10) &&
               VOXKILN_MODEL_LEAKY == static_cast<int>(voxkiln::models::DecoderModel::kLeaky) &&
-              VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped));
+              VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped) &&
+              VOXKILN_MODEL_MDX == static_cast<int>(voxkiln::models::DecoderModel::kMdx) &&
+              VOXKILN_MODEL_X68SOUND == static_cast<int>(voxkiln::models::DecoderModel::kX68Sound) &&
+              VOXKILN_MODEL_X68SOUND + 1 == voxkiln::models::kModelCount);
 
 extern "C" {
 
-voxkiln_status voxkiln_encoder_options_init(voxkiln_encoder_options* options) {
+voxkiln_status voxkiln_encoder_options_init_sized(voxkiln_encoder_options* options, size_t size) {
   if (!options) return VOXKILN_ERROR_NULL_POINTER;
-  // Best mode's defaults are every mode's: no source rate, 15625 Hz out,
-  // the chip, gain 1.
-  *options = voxkiln_encoder_options{};
-  options->size = sizeof(voxkiln_encoder_options);
-  options->mode = VOXKILN_MODE_SEED;
-  voxkiln::codec_api::put_best_options(voxkiln::best::BestOptions{}, *options);
-  return VOXKILN_OK;
+  // Best mode, with its defaults, which are every mode's: no source rate,
+  // 15625 Hz out, the chip, gain 1.
+  voxkiln_encoder_options defaults{};
+  defaults.size = sizeof defaults;
+  defaults.version = VOXKILN_ENCODER_OPTIONS_VERSION;
+  defaults.mode = VOXKILN_MODE_BEST;
+  voxkiln::settings::put_best_options(voxkiln::best::BestOptions{}, defaults);
+  if (size == sizeof defaults) {
+    *options = defaults;
+    return VOXKILN_OK;
+  }
+  if (size == sizeof(voxkiln::codec_api::OptionsBeforeUseClamp)) {
+    // The first interface's layout, with its defaults: seed mode was its
+    // default, and the programs built for it keep what they were built for.
+    const voxkiln::codec_api::OptionsBeforeUseClamp old{
+        size,           defaults.src_rate,    defaults.dst_rate,  VOXKILN_MODE_SEED,
+        defaults.model, defaults.effort,      defaults.gain,      defaults.headroom_db,
+        defaults.bandwidth, defaults.shape_strength, defaults.dc_filter};
+    std::memcpy(static_cast<void*>(options), &old, sizeof old);
+    return VOXKILN_OK;
+  }
+  return VOXKILN_ERROR_OPTIONS_SIZE;
+}
+
+// The first interface's entry, called by programs built before the sized
+// one: their struct is the layout before use_clamp. (The parentheses keep
+// the header's macro of the same name from applying.)
+voxkiln_status(voxkiln_encoder_options_init)(voxkiln_encoder_options* options) {
+  return voxkiln_encoder_options_init_sized(options, sizeof(voxkiln::codec_api::OptionsBeforeUseClamp));
 }
 
 voxkiln_status voxkiln_encoder_create(const voxkiln_encoder_options* options, voxkiln_encoder** encoder) {
   if (encoder) *encoder = nullptr;
   if (!options || !encoder) return VOXKILN_ERROR_NULL_POINTER;
-  if (!voxkiln::codec_api::size_known(options->size)) return VOXKILN_ERROR_OPTIONS_SIZE;
-  const voxkiln_encoder_options full = voxkiln::codec_api::complete(*options);
+  voxkiln_encoder_options full;
+  if (!voxkiln::codec_api::read_options(options, full)) return VOXKILN_ERROR_OPTIONS_SIZE;
   const voxkiln_status status = voxkiln::codec_api::check_options(full);
   if (status != VOXKILN_OK) return status;
   try {

@@ -16,21 +16,23 @@ void decode_to_samples(DecoderModel model, std::span<const uint8_t> bytes, Model
                        std::vector<int16_t>& out) {
   out.reserve(out.size() + 2 * bytes.size());
   for (uint8_t byte : bytes) {
-    out.push_back(model_sample(model, step(model, state, byte & 0x0F)));
-    out.push_back(model_sample(model, step(model, state, byte >> 4)));
+    out.push_back(output_sample(model, state, step(model, state, byte & 0x0F)));
+    out.push_back(output_sample(model, state, step(model, state, byte >> 4)));
   }
 }
 
-ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes) {
+ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes, int32_t start) {
   ClampUse use;
   if (!has_clamp(model)) return use;
   const ModelLimits limits = model_limits(model);
+  const AccumulatorRule rule = row(model).accumulator;
+  const CodeOutcomeTable& table = outcomes(model);
   ModelState state;
+  state.accumulator = start;
   int64_t index = 0;
   for (uint8_t byte : bytes) {
     for (const uint8_t code : {static_cast<uint8_t>(byte & 0x0F), static_cast<uint8_t>(byte >> 4)}) {
-      const int32_t base = model == DecoderModel::kLeaky ? leak(state.accumulator) : state.accumulator;
-      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
+      const int32_t sum = delta_base(rule, state.accumulator) + table.at[state.step_index][code].delta;
       if (sum < limits.min || sum > limits.max) {
         if (use.count++ == 0) use.first = index;
       }
@@ -39,6 +41,10 @@ ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes) {
     }
   }
   return use;
+}
+
+ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes) {
+  return find_clamp_use(model, bytes, row(model).start);
 }
 
 }  // namespace voxkiln::models

@@ -1,28 +1,35 @@
 // The decoder models' names, as the command line takes them and the reports
-// print them.
+// print them: the table's.
+#include <string>
+
 #include "models/decoder_model.h"
 
 namespace voxkiln::models {
 
 std::string_view model_name(DecoderModel model) {
-  switch (model) {
-    case DecoderModel::kChip:
-      return "chip";
-    case DecoderModel::kClamp10:
-      return "clamp10";
-    case DecoderModel::kLeaky:
-      return "leaky";
-    case DecoderModel::kUnclamped:
-      return "unclamped";
-  }
-  return "unknown";
+  const auto index = static_cast<size_t>(model);
+  return index < kModelCount ? kModelRows[index].name : "unknown";
+}
+
+std::string_view model_summary(DecoderModel model) {
+  const auto index = static_cast<size_t>(model);
+  return index < kModelCount ? kModelRows[index].summary : "unknown";
 }
 
 std::optional<DecoderModel> parse_model(std::string_view name) {
-  for (DecoderModel model : kAllModels) {
-    if (name == model_name(model)) return model;
+  for (const ModelRow& r : kModelRows) {
+    if (name == r.name) return r.model;
   }
   return std::nullopt;
+}
+
+std::string model_names(std::string_view separator) {
+  std::string names;
+  for (const ModelRow& r : kModelRows) {
+    if (!names.empty()) names += separator;
+    names += r.name;
+  }
+  return names;
 }
 
 }  // namespace voxkiln::models

@@ -135,8 +135,7 @@ void engine_set_freq(EngineState& engine, int32_t src_rate, int32_t dst_rate) {
   // Beyond the ratio one push could append more outputs than the converter is
   // built for; such rates, and rates of 0 or below, give a converter that
   // takes every push and emits nothing.
-  const bool convertible =
-      src_rate > 0 && dst_rate > 0 && int64_t{dst_rate} <= kMaxRateRatio * int64_t{src_rate};
+  const bool convertible = settings::ratio_allowed(src_rate, dst_rate);
   resampler_setup(kEngineKernel, engine.resampler, engine.resample_out,
                   convertible ? src_rate : 0, convertible ? dst_rate : 0, kEngineWindow,
                   kEngineStageType);

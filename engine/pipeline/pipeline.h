@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "pipeline/engine_state.h"
+#include "settings/rates.h"
 
 namespace voxkiln {
 
-// The largest destination/source rate ratio the converter is set up for: one
-// push then appends at most about 2 x 64 outputs. set_freq sets up a
-// converter that emits nothing for rates beyond it, or of 0 or below.
-inline constexpr int64_t kMaxRateRatio = 64;
+// The converter is set up for rates settings::ratio_allowed() accepts; for
+// others (beyond settings::kMaxRateRatio, or of 0 or below) set_freq sets up
+// a converter that emits nothing.
 
 // Samples rounded to 16 bits and encoded per block of the drain.
 inline constexpr int kDrainBlock = 128;

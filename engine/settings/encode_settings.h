@@ -1,6 +1,7 @@
 // The encoding settings both front ends take from their users (`voxkiln
 // encode`'s options, the page's form): one record, its defaults and ranges,
-// and the rules that turn it into best mode's options.
+// and the rules that turn it into best mode's options (the rates and their
+// ratio: settings/rates.h).
 #pragma once
 
 #include <compare>
@@ -10,12 +11,10 @@
 #include "best/best_options.h"
 #include "codec/chip_rates.h"
 #include "level/level.h"
+#include "settings/rates.h"
 
 namespace voxkiln::settings {
 
-// The destination and source rates the front ends take, in Hz.
-inline constexpr int32_t kMinRate = 1000;
-inline constexpr int32_t kMaxRate = 192000;
 inline constexpr double kMinGainDb = -60.0;
 inline constexpr double kMaxGainDb = 60.0;
 // The volume scale of the compatible program: 256 is 100 %.
@@ -40,10 +39,5 @@ best::BestOptions best_options_for(const EncodeSettings& settings, double src_ra
 // An empty string when the settings are valid for best mode, else what is
 // wrong, for a usage error.
 std::string best_settings_problem(const EncodeSettings& settings);
-
-// An empty string when both modes can convert src_rate to dst_rate, else
-// why not ("cannot convert 8000 Hz to 1536000 Hz: at most 64 times the
-// source's rate").
-std::string rate_ratio_problem(int32_t src_rate, int32_t dst_rate);
 
 }  // namespace voxkiln::settings

@@ -109,15 +109,13 @@ struct ExtensionRange {
   bool use_clamp;
 };
 
-// The codec's delta of the code at `position` in delta order (code_order.h)
-// for step size `step`: each term of the step truncated on its own.
+// The delta of the code at `position` in delta order (code_order.h) for step
+// size `step` under the rules R.
+template <SearchRules R>
 constexpr int32_t delta_at(int32_t step, int32_t position) {
   const int32_t negative = -static_cast<int32_t>(position < 8);  // all bits set or none
   const int32_t magnitude = ((7 - position) & negative) | ((position - 8) & ~negative);
-  int32_t delta = step >> 3;
-  delta += step & -((magnitude >> 2) & 1);
-  delta += (step >> 1) & -((magnitude >> 1) & 1);
-  delta += (step >> 2) & -(magnitude & 1);
+  const int32_t delta = ModelKernel<R>::magnitude_delta(step, magnitude);
   return (delta ^ negative) - negative;
 }
 
@@ -139,7 +137,7 @@ struct EdgeContact {
 // position (`start`) and the accumulator its deltas are added to (`base`),
 // and per extension w * n + i its cost (parent's included; kOutOfRange for a
 // code that leaves `range`) and accumulator.
-template <models::DecoderModel M, bool kShaped>
+template <SearchRules M, bool kShaped>
 [[gnu::always_inline]] inline EdgeContact extend_nodes(const NodeFields& from, int n, float target, int codes,
                                                        const ErrorShape& measure, ExtensionRange range,
                                                        int32_t* __restrict base, int32_t* __restrict start,
@@ -162,8 +160,8 @@ template <models::DecoderModel M, bool kShaped>
     int first = std::clamp(position - half, 0, last_start);
     // No delta reaches 2 steps: far from the edge nothing is checked.
     if (!range.use_clamp && (b + 2 * step[i] > range.max || b - 2 * step[i] < range.min)) [[unlikely]] {
-      while (first > 0 && b + delta_at(step[i], first + codes - 1) > range.max) --first;
-      while (first < last_start && b + delta_at(step[i], first) < range.min) ++first;
+      while (first > 0 && b + delta_at<M>(step[i], first + codes - 1) > range.max) --first;
+      while (first < last_start && b + delta_at<M>(step[i], first) < range.min) ++first;
     }
     base[i] = b;
     start[i] = first;
@@ -178,7 +176,7 @@ template <models::DecoderModel M, bool kShaped>
     int32_t* accumulators = accumulator_out + static_cast<size_t>(w) * n;
     // Written without branches so that the compiler runs it on vectors.
     for (int i = 0; i < n; ++i) {
-      const int32_t sum = base[i] + delta_at(step[i], start[i] + w);
+      const int32_t sum = base[i] + delta_at<M>(step[i], start[i] + w);
       const int32_t next = std::min(std::max(sum, Kernel::kLimits.min), Kernel::kLimits.max);
       const int32_t checked = (next & use_clamp) | (sum & ~use_clamp);
       const int32_t out = -(static_cast<int32_t>(checked < range.min) | static_cast<int32_t>(checked > range.max));
@@ -201,7 +199,7 @@ namespace voxkiln::trellis {
 // Completes the extensions that extend_nodes wrote as nodes of `into`
 // (extension j becomes node j): step index, step, cost and shaped-error
 // state from the parent, and the code of each (`code_out`).
-template <bool kShaped>
+template <SearchRules M, bool kShaped>
 [[gnu::always_inline]] inline void complete_extensions(const NodeFields& from, int n, int codes, float target, const ErrorShape& measure,
                          const int32_t* __restrict start, const float* __restrict cost_in,
                          const int32_t* __restrict accumulator_in, NodeFields& into,
@@ -220,8 +218,7 @@ template <bool kShaped>
       const int32_t position = start[i] + w;
       const int32_t negative = -static_cast<int32_t>(position < 8);
       const int32_t magnitude = ((7 - position) & negative) | ((position - 8) & ~negative);
-      // The codec's index adjustment: -1 for magnitudes 0..3, then 2, 4, 6, 8.
-      const int32_t adjust = (magnitude & 4) ? 2 * magnitude - 6 : -1;
+      const int32_t adjust = ModelKernel<M>::index_change(magnitude);
       const int32_t index = std::min(std::max(parent_index[i] + adjust, 0), int32_t{kMaxStepIndex});
       accumulator[j] = accumulator_in[j];
       step_index[j] = index;

@@ -16,7 +16,7 @@ namespace {
 // (it lets the step shrink), then the positive sign.
 constexpr uint8_t kGreedyOrder[kCodeCount] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
 
-template <models::DecoderModel M, typename Measure>
+template <SearchRules M, typename Measure>
 class GreedySearch final : public Searcher {
   using Kernel = ModelKernel<M>;
 
@@ -31,7 +31,7 @@ class GreedySearch final : public Searcher {
       uint8_t best_code = 0;
       int32_t best_accumulator = accumulator_;
       for (uint8_t code : kGreedyOrder) {
-        const int32_t sum = base + kCodeOutcomes.at[step_index_][code].delta;
+        const int32_t sum = base + Kernel::kOutcomes.at[step_index_][code].delta;
         const int32_t next = Kernel::settle(sum);
         const int32_t checked = use_clamp_ ? next : sum;
         if (checked < range_.min || checked > range_.max) continue;
@@ -44,7 +44,7 @@ class GreedySearch final : public Searcher {
       }
       measure_.advance(shape_, target - static_cast<float>(best_accumulator));
       accumulator_ = best_accumulator;
-      step_index_ = kCodeOutcomes.at[step_index_][best_code].next_step_index;
+      step_index_ = Kernel::kOutcomes.at[step_index_][best_code].next_step_index;
       sink.put(best_code, best_accumulator);
     }
   }
@@ -65,7 +65,7 @@ class GreedySearch final : public Searcher {
 std::unique_ptr<Searcher> make_greedy_search(const SearchOptions& options) {
   const models::ModelLimits range = search_range(options);
   const bool use_clamp = leans_on_clamp(options);
-  return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
+  return with_model(options.model, [&]<SearchRules M>() -> std::unique_ptr<Searcher> {
     if (options.shape_strength > 0) {
       return std::make_unique<GreedySearch<M, ErrorShape>>(ErrorShape(options.shape_strength), range, use_clamp);
     }

@@ -3,7 +3,7 @@
 
 namespace voxkiln::trellis {
 
-template std::unique_ptr<Searcher> make_look_ahead_search_for<models::DecoderModel::kChip>(
+template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kChip)>(
     const SearchOptions&, const SearchPlan&);
 
 }  // namespace voxkiln::trellis

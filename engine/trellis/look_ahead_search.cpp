@@ -4,7 +4,7 @@
 namespace voxkiln::trellis {
 
 std::unique_ptr<Searcher> make_look_ahead_search(const SearchOptions& options, const SearchPlan& plan) {
-  return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
+  return with_model(options.model, [&]<SearchRules M>() -> std::unique_ptr<Searcher> {
     return make_look_ahead_search_for<M>(options, plan);
   });
 }

@@ -15,8 +15,9 @@
 // depth and the number of codes. Depth and codes are compile-time constants
 // for the plans an effort uses (3 codes 2 and 3 deep); every other plan, for
 // benchmarks and studies, runs one variant that takes them from the plan:
-// per model and error measure three variants, twelve in all. Each model's
-// are compiled in a file of their own, so that the three compile in parallel.
+// per model's search rules and error measure three variants. Each model's
+// are compiled in a file of their own, so that they compile in parallel (a
+// model without one is compiled in look_ahead_search.cpp).
 #pragma once
 
 #include <limits>
@@ -46,7 +47,7 @@ constexpr int kMaxDepth = 5;
 // With depth and codes as compile-time constants (kDepth > 0) the levels are
 // a few to a few hundred nodes, and loops of known length run without
 // overhead; kDepth == 0 takes them from the plan.
-template <models::DecoderModel M, bool kShaped, int kDepth, int kCodes>
+template <SearchRules M, bool kShaped, int kDepth, int kCodes>
 class LookAheadSearch final : public Searcher {
   using Kernel = ModelKernel<M>;
   static constexpr bool kFixed = kDepth > 0;
@@ -116,7 +117,7 @@ class LookAheadSearch final : public Searcher {
     NodeFields& into = levels_[kFrom + 1];
     const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes(), shape_, range_, base_.data(),
                                                       start_.data(), cand_cost_.data(), cand_accumulator_.data());
-    complete_extensions<kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
+    complete_extensions<M, kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[kFrom + 1].data());
     if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[kFrom + 1].data());
   }
@@ -127,7 +128,7 @@ class LookAheadSearch final : public Searcher {
     const int n = static_cast<int>(level_size_[filled_]);
     const EdgeContact edge = extend_nodes<M, kShaped>(from, n, target, codes(), shape_, range_, base_.data(),
                                                       start_.data(), cand_cost_.data(), cand_accumulator_.data());
-    complete_extensions<kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
+    complete_extensions<M, kShaped>(from, n, codes(), target, shape_, start_.data(), cand_cost_.data(),
                                  cand_accumulator_.data(), into, codes_at_[filled_ + 1].data());
     if (edge.some_out) keep_in_range(from, n, target, into, codes_at_[filled_ + 1].data());
   }
@@ -142,7 +143,7 @@ class LookAheadSearch final : public Searcher {
       const int32_t base = Kernel::base(from.accumulator[i]);
       float best = std::numeric_limits<float>::infinity();
       for (int code = 0; code < kCodeCount; ++code) {
-        const CodeOutcome& effect = kCodeOutcomes.at[from.step_index[i]][code];
+        const CodeOutcome& effect = Kernel::kOutcomes.at[from.step_index[i]][code];
         const int32_t sum = base + effect.delta;
         const int32_t next = Kernel::settle(sum);
         const int32_t checked = range_.use_clamp ? next : sum;
@@ -226,7 +227,7 @@ class LookAheadSearch final : public Searcher {
   int filled_ = 0;  // the deepest level computed
 };
 
-template <models::DecoderModel M, bool kShaped>
+template <SearchRules M, bool kShaped>
 std::unique_ptr<Searcher> make_for_plan(const SearchOptions& options, const SearchPlan& plan) {
   // Efforts 1 and 2: three codes 2 and 3 deep.
   if (plan.codes == 3 && plan.depth == 2) return std::make_unique<LookAheadSearch<M, kShaped, 2, 3>>(options, plan);
@@ -237,19 +238,24 @@ std::unique_ptr<Searcher> make_for_plan(const SearchOptions& options, const Sear
 }  // namespace look_ahead
 
 // The look-ahead search for model M that `plan` asks for.
-template <models::DecoderModel M>
+template <SearchRules M>
 std::unique_ptr<Searcher> make_look_ahead_search_for(const SearchOptions& options, const SearchPlan& plan) {
   if (options.shape_strength > 0) return look_ahead::make_for_plan<M, true>(options, plan);
   return look_ahead::make_for_plan<M, false>(options, plan);
 }
 
-// Each instantiated in a file of its own: look_ahead_chip.cpp,
-// look_ahead_clamp10.cpp, look_ahead_leaky.cpp.
-extern template std::unique_ptr<Searcher> make_look_ahead_search_for<models::DecoderModel::kChip>(
+// Each instantiated in a file of its own: look_ahead_chip.cpp (also the
+// clamp-free model's), look_ahead_clamp10.cpp, look_ahead_leaky.cpp,
+// look_ahead_mdx.cpp, look_ahead_x68sound.cpp.
+extern template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kChip)>(
     const SearchOptions&, const SearchPlan&);
-extern template std::unique_ptr<Searcher> make_look_ahead_search_for<models::DecoderModel::kClamp10>(
+extern template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kClamp10)>(
     const SearchOptions&, const SearchPlan&);
-extern template std::unique_ptr<Searcher> make_look_ahead_search_for<models::DecoderModel::kLeaky>(
+extern template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kLeaky)>(
+    const SearchOptions&, const SearchPlan&);
+extern template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kMdx)>(
+    const SearchOptions&, const SearchPlan&);
+extern template std::unique_ptr<Searcher> make_look_ahead_search_for<search_rules(models::DecoderModel::kX68Sound)>(
     const SearchOptions&, const SearchPlan&);
 
 }  // namespace voxkiln::trellis

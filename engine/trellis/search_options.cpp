@@ -17,9 +17,16 @@ SearchPlan plan_for_effort(int effort) {
       return {SearchKind::kLookAhead, 2, 1, kCodes};
     case 2:
       return {SearchKind::kLookAhead, 3, 1, kCodes};
-    default:
-      // Effort 3..9: widths 16, 32, ..., 1024.
-      return {SearchKind::kTrellis, 1, 16 << (std::min(effort, kMaxEffort) - 3), kCodes};
+    default: {
+      // Effort 3..9: widths 16, 32, ..., 1024. From 256 paths on, at most 4
+      // per step index where the clamp holds them at the limit: on the loud
+      // set with --use-clamp effort 9 gains 2.7 dB at 15625 Hz (a square at
+      // 100 Hz: 19.6 to 33.7 dB, where it was 2.2 dB below effort 5) and 1.2
+      // dB at 7813 Hz (bench/best/quality.sh); nothing else changes. Fewer
+      // paths gain nothing from the cap, and lose on that square.
+      const int width = 16 << (std::min(effort, kMaxEffort) - 3);
+      return {SearchKind::kTrellis, 1, width, kCodes, width >= 256 ? 4 : 0};
+    }
   }
 }
 
@@ -28,7 +35,10 @@ SearchPlan plan_of(const SearchOptions& options) {
 }
 
 models::ModelLimits search_range(const SearchOptions& options) {
-  return options.range.value_or(models::model_limits(options.model));
+  const models::ModelLimits range = options.range.value_or(models::model_limits(options.model));
+  if (leans_on_clamp(options)) return range;
+  const models::ModelLimits model = models::model_limits(options.model);
+  return {std::max(range.min, model.min + kStartMargin), std::min(range.max, model.max - kStartMargin)};
 }
 
 bool leans_on_clamp(const SearchOptions& options) {
@@ -52,6 +62,9 @@ std::string validate(const SearchOptions& options) {
     }
     if (plan.kind == SearchKind::kTrellis && (plan.width < 1 || plan.width > kMaxTrellisWidth)) {
       return "a trellis plan keeps 1 to " + std::to_string(kMaxTrellisWidth) + " paths";
+    }
+    if (plan.kind == SearchKind::kTrellis && (plan.per_index < 0 || plan.per_index > plan.width)) {
+      return "a trellis plan keeps 0 (no cap) to its width of paths per step index";
     }
   }
   if (options.range) {

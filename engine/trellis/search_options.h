@@ -36,6 +36,9 @@ struct SearchPlan {
   int depth;  // look-ahead: codes searched per decision (codes 3: 1..5; codes 5: 1..3)
   int width;  // trellis: paths kept, 1..kMaxTrellisWidth
   int codes;  // codes tried from each state, nearest the target first: 2..16
+  // Trellis: where every path tries all sixteen codes (at the limit, leaning
+  // on the clamp), the paths kept per step index at most; 0 for no cap.
+  int per_index = 0;
 };
 
 inline constexpr int kMaxTrellisWidth = 3000;
@@ -50,8 +53,10 @@ struct SearchOptions {
   // either side of 0, so that a code toward 0 stays inside from anywhere.
   std::optional<models::ModelLimits> range;
   // false: no clamp ever acts. Every code keeps the sum of accumulator and
-  // delta inside the range, so the file decodes to the same samples on the
-  // model's clamp, on any wider one and with no clamp at all. true: the search
+  // delta inside the range, and at least kStartMargin inside the model's
+  // limits, so the file decodes to the same samples on the model's clamp, on
+  // any wider one and with no clamp at all, and to the same shape from
+  // either start players use (0 or -2: models::kStarts). true: the search
   // may let the model's clamp hold the accumulator at its limit, which only
   // decoders that clamp as the model does play right. (The clamp-free model
   // has no clamp to lean on: for it the search never does.)
@@ -59,6 +64,11 @@ struct SearchOptions {
   // Replaces the effort's plan: for benchmarks and studies of the search.
   std::optional<SearchPlan> plan;
 };
+
+// How far inside the model's limits the search keeps the accumulator when no
+// clamp may act: a decoder that starts at -2 where the search starts at 0
+// then follows the same path 2 lower, with no clamp acting either.
+inline constexpr int32_t kStartMargin = models::kStartMargin;
 
 // The smallest delta the chip can make at the largest step is 1552 >> 3 = 194:
 // a range reaching 195 either side of 0 always has a code that stays inside.
@@ -68,7 +78,9 @@ SearchPlan plan_for_effort(int effort);
 // options.plan if set, else the effort's.
 SearchPlan plan_of(const SearchOptions& options);
 
-// The accumulator range the search uses under `options`.
+// The accumulator range the search uses under `options`: the range asked for
+// (the model's by default), kStartMargin inside the model's limits unless it
+// leans on the clamp.
 models::ModelLimits search_range(const SearchOptions& options);
 // Whether the search may lean on the model's clamp under `options`.
 bool leans_on_clamp(const SearchOptions& options);

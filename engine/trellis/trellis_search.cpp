@@ -22,13 +22,22 @@
 // memory is part of a path too; paths in one state still merge, the dearer
 // one dropped.)
 //
+// In those samples the sixteen codes of every path flood the selection with
+// paths held at the limit that differ in their step size alone, and costs
+// that differ by little: the cheapest few step sizes crowd out the others,
+// though the next edge of a square or a clipped peak needs a large step
+// (more paths made this worse: effort 9 fell below effort 5 on a square at
+// full scale). With a cap per step index (the plan's per_index) such a sample
+// merges about twice the width of extensions, keeps per step index only the
+// per_index cheapest, and of those at most the capacity, the cheapest.
+//
 // Decisions: every kCommitBlock samples (a checkpoint) each path is labelled
 // with its ancestor at that checkpoint. At the next checkpoint the cheapest
 // path's ancestor at the previous one is taken as decided: the codes up to
 // there are committed and the paths descending from another ancestor, by then
 // rarely any, are dropped. So a code is committed between kCommitBlock and
 // 2 * kCommitBlock samples after its own, memory is bounded by width times
-// 2 * kCommitBlock nodes on any length, and the end of the stream commits the
+// 2 * kCommitBlock nodes (the pool's, with a cap) on any length, and the end of the stream commits the
 // cheapest path whole.
 //
 // The work per sample is laid out for the compiler's vector units: the
@@ -59,6 +68,9 @@ constexpr int kRingRows = 2 * kCommitBlock;
 // The paths a search of `width` keeps at most: some room above the width, so
 // that the cost limit need not be exact.
 constexpr int capacity_for(int width) { return width + width / 4; }
+// With a cap per step index, the extensions merged before the cap: enough
+// that about `width` paths stay after it.
+constexpr int gather_for(int width) { return 2 * width; }
 
 // A select without a branch: `a` where `mask` is all ones, `b` where it is 0.
 // Where the condition is close to a coin toss (whether a state was seen,
@@ -70,7 +82,7 @@ constexpr int mask_of(bool condition) { return -static_cast<int>(condition); }
 // An extension under the cost limit, as the selection lists it: its code
 // position in the upper bits, its parent's slot in the lower kParentBits.
 constexpr int kParentBits = 16;
-static_assert(capacity_for(kMaxTrellisWidth) <= (1 << kParentBits),
+static_assert(capacity_for(gather_for(kMaxTrellisWidth)) <= (1 << kParentBits),
               "an extension's parent slot must fit below its code position");
 static_assert(kCodeCount <= (std::numeric_limits<int32_t>::max() >> kParentBits),
               "an extension's code position must fit above its parent slot");
@@ -80,11 +92,11 @@ constexpr int32_t pack_extension(int w, int parent) { return (w << kParentBits) 
 // the slot of the path that reached it. Direct-mapped: a state whose entry
 // another state took over since is not recognised, and the two paths simply
 // both stay. Each entry holds the sample's stamp in the upper 32 bits, then
-// the state (18 bits), then the slot (12 bits: up to 4096 paths); when the
+// the state (18 bits), then the slot (14 bits: up to 16384 paths); when the
 // stamps come round, the table is cleared.
 class StateTable {
  public:
-  static constexpr uint32_t kSlotBits = 12;
+  static constexpr uint32_t kSlotBits = 14;
   static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1u;
 
   // A table for the states of up to `capacity` paths of 16 codes each.
@@ -129,7 +141,7 @@ class StateTable {
 
 // Every slot of the widest search, 0..capacity - 1, goes in the entries'
 // slot field.
-static_assert(capacity_for(kMaxTrellisWidth) <= (1 << StateTable::kSlotBits),
+static_assert(capacity_for(gather_for(kMaxTrellisWidth)) <= (1 << StateTable::kSlotBits),
               "the state table's slot field cannot hold every path of the widest trellis");
 
 // Per step index, the shift that takes an accumulator (from the model's
@@ -173,7 +185,36 @@ struct Paths : NodeFields {
   }
 };
 
-template <models::DecoderModel M, bool kShaped>
+// How many of `costs` lie at or below `limit`.
+inline int count_at_or_below(const float* costs, int count, float limit) {
+  int at_or_below = 0;
+  for (int j = 0; j < count; ++j) at_or_below += costs[j] <= limit ? 1 : 0;
+  return at_or_below;
+}
+
+// A cost limit under which from `enough` to `most` of `costs` lie, where the
+// costs allow: found by halving and doubling from `guess`, then bisection.
+// `least`, the least cost, keeps at least one.
+inline float limit_between(const float* costs, int count, int enough, int most, float least, float guess) {
+  float below = least;
+  float above = -1;  // a limit known to keep more than `most`, or -1
+  float limit = std::max(guess, below);
+  for (int round = 0; round < 24; ++round) {
+    const int at_or_below = count_at_or_below(costs, count, limit);
+    if (at_or_below > most) {
+      above = limit;
+    } else if (at_or_below < enough) {
+      below = limit;
+    } else {
+      return limit;
+    }
+    limit = above >= 0 ? below + (above - below) * 0.5f : below * 2.0f + 1.0f;
+  }
+  // No limit in between (many equal costs): the one that keeps fewer.
+  return below;
+}
+
+template <SearchRules M, bool kShaped>
 class TrellisSearch final : public Searcher {
   using Kernel = ModelKernel<M>;
 
@@ -183,19 +224,23 @@ class TrellisSearch final : public Searcher {
         range_{search_range(options).min, search_range(options).max, leans_on_clamp(options)},
         width_(plan.width),
         capacity_(capacity_for(plan.width)),
+        per_index_(plan.per_index),
+        gather_(per_index_ > 0 ? gather_for(plan.width) : width_),
+        pool_(per_index_ > 0 ? capacity_for(gather_) : capacity_),
         codes_(plan.codes),
-        bins_(plan.width) {
-    // One slot more than the width: the selection's write-only slot.
-    paths_.resize(capacity_ + 1, kShaped);
-    next_.resize(capacity_ + 1, kShaped);
-    base_.resize(capacity_);
-    start_.resize(capacity_);
-    const size_t candidates = static_cast<size_t>(capacity_) * kCodeCount;
+        bins_(plan.width),
+        least_(static_cast<size_t>(kStepSizeCount) * std::max(per_index_, 1)) {
+    // One slot more than the pool: the merge's write-only slot.
+    paths_.resize(pool_ + 1, kShaped);
+    next_.resize(pool_ + 1, kShaped);
+    base_.resize(pool_);
+    start_.resize(pool_);
+    const size_t candidates = static_cast<size_t>(pool_) * kCodeCount;
     cand_cost_.resize(candidates);
     cand_accumulator_.resize(candidates);
     kept_.resize(candidates);
-    table_.resize(capacity_);
-    ring_.resize(static_cast<size_t>(kRingRows) * (capacity_ + 1));
+    table_.resize(pool_);
+    ring_.resize(static_cast<size_t>(kRingRows) * (pool_ + 1));
     // The stream starts from the decoder's reset state.
     paths_.count = 1;
     paths_.set_state(0, 0, 0);
@@ -218,7 +263,7 @@ class TrellisSearch final : public Searcher {
   }
 
  private:
-  Node* ring_row(uint64_t time) { return &ring_[(time % kRingRows) * (capacity_ + 1)]; }
+  Node* ring_row(uint64_t time) { return &ring_[(time % kRingRows) * (pool_ + 1)]; }
 
   int cheapest_slot() const {
     int best = 0;
@@ -253,59 +298,44 @@ class TrellisSearch final : public Searcher {
                                     cand_cost_.data(), cand_accumulator_.data());
   }
 
-  int count_at_or_below(float limit) const {
-    int count = 0;
-    for (int j = 0; j < extensions_; ++j) count += cand_cost_[j] <= limit ? 1 : 0;
-    return count;
-  }
-
-  // A cost limit that keeps from width_ to capacity_ extensions where the
-  // costs allow: found by halving and doubling from the last sample's limit,
-  // then bisection. Merging then leaves about width_ paths.
-  float find_limit() {
+  // A cost limit that keeps from `enough` to `most` extensions where the
+  // costs allow. Merging then leaves about `enough` paths.
+  float find_limit(int enough, int most) {
     const float all = std::numeric_limits<float>::max();
-    if (extensions_ <= capacity_) return all;
+    if (extensions_ <= most) return all;
     // At the edge many extensions may leave the range: when the rest fit,
     // they are all kept.
-    if (codes_now_ == kCodeCount && count_at_or_below(all) <= capacity_) return all;
-    const int enough = width_;
+    if (codes_now_ == kCodeCount && count_at_or_below(cand_cost_.data(), extensions_, all) <= most) return all;
     // The cheapest extension's cost keeps at least one (and, when many tie
-    // there, the width cap takes the earliest of them).
-    float below = cand_cost_[first_cheapest(cand_cost_.data(), static_cast<size_t>(extensions_))];
-    if (!(below < kOutOfRange)) return -1.0f;  // every extension left the range: none is kept
-    float above = -1;  // a limit known to keep more than capacity_, or -1
-    float limit = std::max(limit_guess_, below);
-    for (int round = 0; round < 24; ++round) {
-      const int count = count_at_or_below(limit);
-      if (count > capacity_) {
-        above = limit;
-      } else if (count < enough) {
-        below = limit;
-      } else {
-        return limit;
-      }
-      limit = above >= 0 ? below + (above - below) * 0.5f : below * 2.0f + 1.0f;
-    }
-    // No limit in between (many equal costs): the one that keeps fewer.
-    return below;
+    // there, the pool's cap takes the earliest of them).
+    const float least = cand_cost_[first_cheapest(cand_cost_.data(), static_cast<size_t>(extensions_))];
+    if (!(least < kOutOfRange)) return -1.0f;  // every extension left the range: none is kept
+    return limit_between(cand_cost_.data(), extensions_, enough, most, least, limit_guess_);
   }
 
-  // Keeps the extensions at or below the cost limit, at most capacity_, merged
-  // by state, as next_; records their nodes for the sample time_. Returns
-  // how many paths it keeps.
+  // Keeps the extensions at or below the cost limit, at most capacity_,
+  // merged by state, as next_; records their nodes for the sample time_.
+  // Where the cap per step index acts (every path tried all sixteen codes),
+  // at most pool_ of them are merged, then capped. Returns how many paths it
+  // keeps.
   int select(float target) {
-    const float limit = find_limit();
-    const int kept = list_at_or_below(limit);
+    const bool cap = per_index_ > 0 && codes_now_ == kCodeCount;
+    const float limit = cap ? find_limit(gather_, pool_) : find_limit(width_, capacity_);
+    const int kept = list_at_or_below(limit, cap ? pool_ : capacity_);
     table_.next_sample();
-    const int slots = merge_by_state(kept, target);
+    int slots = merge_by_state(kept, target);
     if (slots == 0) return 0;
+    if (cap) {
+      slots = keep_cheapest_per_index(slots);
+      if (slots > capacity_) slots = keep_cheapest(slots);
+    }
     rebase_costs(limit, slots);
     return slots;
   }
 
   // Lists the extensions at or below `limit` in kept_, in order (code
-  // position, then parent), at most capacity_ of them; returns how many.
-  int list_at_or_below(float limit) {
+  // position, then parent), at most `most` of them; returns how many.
+  int list_at_or_below(float limit, int most) {
     const int n = paths_.count;
     int kept = 0;
     for (int w = 0; w < codes_now_; ++w) {
@@ -315,7 +345,7 @@ class TrellisSearch final : public Searcher {
         kept += cost[i] <= limit ? 1 : 0;
       }
     }
-    return std::min(kept, capacity_);
+    return std::min(kept, most);
   }
 
   // Writes the `kept` listed extensions into next_, one slot per state in the
@@ -326,14 +356,14 @@ class TrellisSearch final : public Searcher {
   int merge_by_state(int kept, float target) {
     const int n = paths_.count;
     Node* row = ring_row(time_);
-    const int trash = capacity_;
+    const int trash = pool_;
     int slots = 0;
     for (int t = 0; t < kept; ++t) {
       const int w = kept_[t] >> kParentBits;
       const int parent = kept_[t] & ((1 << kParentBits) - 1);
       const size_t j = static_cast<size_t>(w) * n + parent;
       const uint8_t code = kCodesByDelta[start_[parent] + w];
-      const int32_t next_index = kCodeOutcomes.at[paths_.step_index[parent]][code].next_step_index;
+      const int32_t next_index = Kernel::kOutcomes.at[paths_.step_index[parent]][code].next_step_index;
       const int32_t accumulator = cand_accumulator_[j];
       const float cost = cand_cost_[j];
       const StateTable::Lookup found = table_.find(bins_.state(accumulator - Kernel::kLimits.min, next_index), trash);
@@ -351,6 +381,56 @@ class TrellisSearch final : public Searcher {
       row[to] = Node{static_cast<uint16_t>(parent), code, static_cast<int16_t>(accumulator)};
     }
     return slots;
+  }
+
+  // Of the `slots` paths in next_, keeps per step index the per_index_
+  // cheapest (the earlier of equal costs), in their order: paths that reach
+  // other step sizes stay beside near-identical cheaper ones, which would
+  // otherwise crowd them out. Returns how many it keeps.
+  int keep_cheapest_per_index(int slots) {
+    const int k = per_index_;
+    std::fill(least_.begin(), least_.end(), kOutOfRange);
+    for (int s = 0; s < slots; ++s) {
+      // The k least costs of each index, in order.
+      float* least = &least_[static_cast<size_t>(next_.step_index[s]) * k];
+      const float cost = next_.cost[s];
+      if (!(cost < least[k - 1])) continue;
+      int r = k - 1;
+      for (; r > 0 && least[r - 1] > cost; --r) least[r] = least[r - 1];
+      least[r] = cost;
+    }
+    int taken[kStepSizeCount] = {};
+    int kept = 0;
+    for (int s = 0; s < slots; ++s) {
+      const int index = next_.step_index[s];
+      if (next_.cost[s] > least_[static_cast<size_t>(index) * k + k - 1] || taken[index] == k) continue;
+      ++taken[index];
+      move_path(s, kept++);
+    }
+    return kept;
+  }
+
+  // Of the `slots` paths in next_, keeps from width_ to capacity_ of the
+  // cheapest where the costs allow, in their order; returns how many.
+  int keep_cheapest(int slots) {
+    const float* cost = next_.cost.data();
+    const float least = cost[first_cheapest(cost, static_cast<size_t>(slots))];
+    const float limit = limit_between(cost, slots, width_, capacity_, least, least + limit_guess_);
+    int kept = 0;
+    for (int s = 0; s < slots && kept < capacity_; ++s) {
+      if (cost[s] <= limit) move_path(s, kept++);
+    }
+    return kept;
+  }
+
+  // Path `from` of next_ and its node of this sample move to slot `to`, at
+  // or before it.
+  void move_path(int from, int to) {
+    if (from == to) return;
+    next_.template copy_from<kShaped>(to, next_, from);
+    next_.ancestor[to] = next_.ancestor[from];
+    Node* row = ring_row(time_);
+    row[to] = row[from];
   }
 
   // Costs relative to the cheapest path keep their precision on any length;
@@ -406,8 +486,12 @@ class TrellisSearch final : public Searcher {
   ExtensionRange range_;
   int width_;     // paths kept, about
   int capacity_;  // paths kept at most
+  int per_index_;  // paths kept per step index at most, 0: no cap
+  int gather_;     // extensions merged, about
+  int pool_;       // extensions merged at most
   int codes_;
   MergeBins bins_;
+  std::vector<float> least_;  // per step index, the per_index_ least costs
   Paths paths_;
   Paths next_;
   std::vector<int32_t> base_;   // per path: the accumulator its deltas are added to
@@ -428,7 +512,7 @@ class TrellisSearch final : public Searcher {
 }  // namespace
 
 std::unique_ptr<Searcher> make_trellis_search(const SearchOptions& options, const SearchPlan& plan) {
-  return with_model(options.model, [&]<models::DecoderModel M>() -> std::unique_ptr<Searcher> {
+  return with_model(options.model, [&]<SearchRules M>() -> std::unique_ptr<Searcher> {
     if (options.shape_strength > 0) return std::make_unique<TrellisSearch<M, true>>(options, plan);
     return std::make_unique<TrellisSearch<M, false>>(options, plan);
   });

@@ -87,4 +87,70 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnceIntoAFolderMadeForIt) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "t.wav"));
 }
 
+// A run stopped part way (by Ctrl-C) is finished by running it again with
+// -n: the outputs there are left as they are and count as done, the missing
+// ones are made. Without -n each existing output is a failure.
+TEST(Batch, SkipExistingFinishesARunStoppedPartWay) {
+  TempFolder folder;
+  std::vector<std::string> arguments{"encode", "-d", "pcm"};
+  for (const std::string name : {"a", "b", "c"}) {
+    sound_fixtures::write_sound(folder / (name + ".wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                                sound_fixtures::tone(2205, 22050, 300, 0.5));
+    arguments.push_back(name + ".wav");
+  }
+  ASSERT_EQ(run_voxkiln::voxkiln(arguments, folder.path()).exit_code, 0);
+  const test_files::Bytes made = test_files::ReadBytes(folder / "pcm/c.pcm");
+  std::filesystem::remove(folder / "pcm/c.pcm");
+  test_files::WriteBytes(folder / "pcm/a.pcm", {1, 2, 3});
+
+  const run_voxkiln::Run again = run_voxkiln::voxkiln(arguments, folder.path());
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("voxkiln: 2 of 3 files failed; 1 converted"), std::string::npos) << again.err;
+  std::filesystem::remove(folder / "pcm/c.pcm");
+
+  arguments.push_back("-n");
+  const run_voxkiln::Run skipping = run_voxkiln::voxkiln(arguments, folder.path());
+  EXPECT_EQ(skipping.exit_code, 0) << skipping.err;
+  EXPECT_EQ(skipping.err, "");
+  EXPECT_EQ(test_files::ReadBytes(folder / "pcm/a.pcm"), (test_files::Bytes{1, 2, 3}));
+  EXPECT_EQ(test_files::ReadBytes(folder / "pcm/c.pcm"), made);
+
+  arguments.push_back("-f");
+  EXPECT_EQ(run_voxkiln::voxkiln(arguments, folder.path()).exit_code, 2);
+}
+
+// Standard input named twice is read once by every command that takes a
+// list; a command whose two inputs would both be it is refused.
+TEST(Batch, StandardInputNamedTwiceIsReadOnce) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(22050, 22050, 440, 0.5));
+  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
+  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
+  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* input;
+    int exit_code;
+    const char* out;  // once in standard output
+  } cases[] = {
+      {{"info", "-", "-"}, "tone.wav", 0, "1.000 s (22050 frames)"},
+      {{"info", "--json", "-", "-"}, "tone.wav", 0, "\"frames\": 22050"},
+      {{"pdx", "list", "-", "-"}, "bank.pdx", 0, "-: 1 bank, 1 note"},
+      {{"report", "-", "-"}, "tone.wav", 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const run_voxkiln::Run run = run_voxkiln::voxkiln_reading(c.arguments, folder.path(), folder / c.input);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.out == nullptr) {
+      EXPECT_NE(run.err.find("cannot both be standard input"), std::string::npos) << run.err;
+      continue;
+    }
+    const size_t first = run.out.find(c.out);
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.out, first + 1), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 # Fails unless PAGE (voxkiln(1) as the build made it) is what
 # make_manpage.cmake makes from PROGRAM's --help now, renders without a
-# warning, and has a subsection for every command the help lists.
+# warning, has a subsection for every command the help lists and fits an
+# 80-column terminal.
 execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROGRAM} -DVERSION=${VERSION} -DOUTPUT=${WORK}/voxkiln.1
                         -P ${GENERATOR} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -22,3 +23,10 @@ foreach(command encode decode info report pdx "pdx build" "pdx list" "pdx extrac
     message(FATAL_ERROR "no subsection for 'voxkiln ${command}'")
   endif()
 endforeach()
+
+# Filled for an 80-column terminal, as man fills it there, no line is wider.
+execute_process(COMMAND groff -man -Tascii -rLL=80n -P-c -P-b -P-u ${PAGE} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+string(REPEAT "[^\n]" 81 too_wide)
+if(NOT status EQUAL 0 OR text MATCHES "(${too_wide}[^\n]*)")
+  message(FATAL_ERROR "a line of the page is wider than 80 columns: ${CMAKE_MATCH_1}")
+endif()

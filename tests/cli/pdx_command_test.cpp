@@ -1,5 +1,5 @@
 // voxkiln pdx build|list|extract, run in the test's own process through the
-// program's command table: banks built from lists of ADPCM and sound files,
+// program's own dispatch: banks built from lists of ADPCM and sound files,
 // listed, taken apart and built again, and every refusal of bad input.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,17 +11,17 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
-#include <CLI/CLI.hpp>
-
-#include "cli/commands.h"
 #include "cli/batch/exit_status.h"
+#include "cli/program.h"
 #include "report/json_reader.h"
 #include "pdx/bank_format.h"
 #include "pdx/bank_reader.h"
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/sound_writer.h"
+#include "support/mdx_fixture.h"
 #include "support/test_files.h"
 
 namespace soundio = voxkiln::soundio;
@@ -37,27 +37,15 @@ struct CommandRun {
   std::string err;
 };
 
-// `voxkiln ARGS...` as the program runs it: the command table, CLI11's
-// parse, then the chosen command.
+// `voxkiln ARGS...` as the program runs it: its own parse and dispatch.
 CommandRun Voxkiln(std::vector<std::string> args) {
-  CLI::App program("voxkiln", "voxkiln");
-  program.require_subcommand(1);
-  std::vector<voxkiln::cli::Command> commands;
-  for (const voxkiln::cli::AddCommand add : voxkiln::cli::kCommands) commands.push_back(add(program));
   args.insert(args.begin(), "voxkiln");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
   CommandRun run;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  try {
-    program.parse(static_cast<int>(argv.size()), argv.data());
-    for (const auto& command : commands) {
-      if (command.app->parsed()) run.status = command.run();
-    }
-  } catch (const CLI::ParseError& error) {
-    run.status = error.get_exit_code() == 0 ? voxkiln::cli::kExitOk : voxkiln::cli::kExitUsage;
-  }
+  run.status = voxkiln::cli::run_program(static_cast<int>(argv.size()), argv.data(), "test");
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   return run;
@@ -217,6 +205,9 @@ struct Refusal {
   std::vector<std::string> says;  // each in the messages
 };
 
+// Printed as its name in test lists and failures.
+inline void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class PdxBuildRefusalTest : public PdxCommandTest, public testing::WithParamInterface<Refusal> {};
 
 // Every refusal names the list and line, exits 1 and writes no bank: an old
@@ -244,13 +235,33 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"defined_twice", "5=ok.pcm\n\n5=ok.pcm\n", {"kit.pdl:3: note 5 is defined twice: first on line 1"}},
         Refusal{"not_a_definition", "ok.pcm\n", {"kit.pdl:1: not a definition: 'ok.pcm'"}},
         Refusal{"bad_option", "1=noise.wav rate=99\n2=ok.pcm gain=3\n",
-                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: options apply to sound files"}},
+                {"kit.pdl:1: rate=99: must be", "kit.pdl:2: 'gain=3' applies to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
         Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",
                 {"kit.pdl:2: ", "wave.pcm: is a WAVE sound file, not ADPCM"}},
         Refusal{"nothing_defined", "* only a comment\n", {"kit.pdl: defines no sample"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Sizes come from the file system first: notes too large for the format's
+// 32-bit offsets (sparse files, so nothing is written to disk) are refused
+// before a sample is read. Each starts as a WAVE file, which reading it
+// would refuse at once, so a build that read first says so instead.
+TEST_F(PdxCommandTest, ABankTooLargeIsRefusedBeforeItsDataIsRead) {
+  std::string list;
+  for (int note = 1; note <= 40; ++note) {
+    const std::string name = "big" + std::to_string(note) + ".pcm";
+    Write(name, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    std::filesystem::resize_file(Path(name), std::uintmax_t{128} << 20);
+    list += std::to_string(note) + "=" + name + "\n";
+  }
+  WriteText("kit.pdl", list);
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:32: the bank would not fit the format's 32-bit offsets"));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("WAVE")));
+  EXPECT_FALSE(std::filesystem::exists(Path("kit.pdx")));
+}
 
 TEST_F(PdxCommandTest, BuildNeverReplacesWhatItMayNot) {
   Write("ok.pcm", Adpcm(10, 6));
@@ -382,32 +393,61 @@ TEST_F(PdxCommandTest, AShiftJisListFindsItsFilesUnderTheirUnicodeNames) {
 TEST_F(PdxCommandTest, ExtractWritesEachNoteAtItsListsRate) {
   WriteTone(Path("tom.wav"), 220.0, 22050, 0.1);
   Write("raw.pcm", Adpcm(20, 6));
-  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n");
-  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl")}).status, voxkiln::cli::kExitOk);
-  std::filesystem::copy_file(Path("kit.pdl"), Path("elsewhere.pdl"));
+  Write("slow.pcm", Adpcm(20, 7));
+  WriteText("kit.pdl", "0=tom.wav rate=7813\n1=tom.wav\n002=raw.pcm\n3=slow.pcm rate=5208\n");
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  // The ADPCM file without rate= is named: its rate is known to nobody.
+  EXPECT_THAT(built.err, HasSubstr("1 ADPCM note gives no rate= (line 3)"));
+  const Bytes record = Read("kit_rates.pdl");
+  const std::string record_text(record.begin(), record.end());
+  EXPECT_EQ(record_text.substr(record_text.find('\n') + 1),
+            "0=tom.wav rate=7813\n1=tom.wav rate=15625\n2=raw.pcm\n3=slow.pcm rate=5208\n");
+  WriteText("elsewhere.pdl", "0=tom.wav rate=7813\n1=tom.wav\n3=slow.pcm rate=5208\n");
   struct Case {
     std::vector<std::string> arguments;
-    std::vector<int> rates;  // of notes 0, 1, 2
+    std::vector<int> rates;  // of notes 0..3
+    std::vector<std::string> summary;
   };
   const Case cases[] = {
-      {{"-d", Path("beside")}, {7813, 15625, 15625}},
-      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417}},
+      // The record beside the bank, which pdx build wrote.
+      {{"-d", Path("beside")}, {7813, 15625, 15625, 5208},
+       {"rates: 3 notes from " + Path("kit_rates.pdl") + ", 1 note at the default 15625 Hz (no list gives theirs)"}},
+      {{"-d", Path("given"), "--list", Path("elsewhere.pdl"), "-r", "10417"}, {7813, 10417, 10417, 5208},
+       {"rates: 2 notes from " + Path("elsewhere.pdl") + ", 2 notes at -r 10417 Hz"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"pdx", "extract", Path("kit.pdx"), "--format", "wav"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const CommandRun run = Voxkiln(arguments);
     ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("rates from "));
-    for (int note = 0; note < 3; ++note) {
+    for (const std::string& words : c.summary) EXPECT_THAT(run.out, HasSubstr(words));
+    for (int note = 0; note < 4; ++note) {
       const auto sound = soundio::read_sound(c.arguments[1] + "/kit_00" + std::to_string(note) + ".wav");
       EXPECT_EQ(sound.info.rate, c.rates[note]) << c.arguments[1] << " note " << note;
     }
   }
+  // Without any list, no list is named as a source.
+  std::filesystem::remove(Path("kit_rates.pdl"));
   std::filesystem::remove(Path("kit.pdl"));
   const CommandRun unlisted = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("none"), "--format", "wav"});
   ASSERT_EQ(unlisted.status, voxkiln::cli::kExitOk) << unlisted.err;
+  EXPECT_THAT(unlisted.out, HasSubstr("rates: 4 notes at the default 15625 Hz\n"));
+  EXPECT_THAT(unlisted.out, testing::Not(HasSubstr(" from ")));
   EXPECT_EQ(soundio::read_sound(Path("none/kit_000.wav")).info.rate, 15625);
+
+  // A list beside the bank that cannot be decoded is a warning: the notes
+  // play at -r. The same list asked for with --list is a failure.
+  Write("kit.pdl", {'0', '=', 0xFF, 0xFE, 0x80, '\n'});
+  const CommandRun undecodable =
+      Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("undecodable"), "--format", "wav"});
+  ASSERT_EQ(undecodable.status, voxkiln::cli::kExitOk) << undecodable.err;
+  EXPECT_THAT(undecodable.err, HasSubstr("kit.pdl:1:3: neither UTF-8 nor Shift-JIS text"));
+  EXPECT_THAT(undecodable.err, HasSubstr("; its notes' rates are not taken from it"));
+  EXPECT_EQ(soundio::read_sound(Path("undecodable/kit_000.wav")).info.rate, 15625);
+  const CommandRun asked = Voxkiln({"pdx", "extract", Path("kit.pdx"), "-d", Path("asked"), "--format", "wav",
+                                    "--list", Path("kit.pdl")});
+  EXPECT_EQ(asked.status, voxkiln::cli::kExitInputFailed);
 }
 
 // A bank read from a pipe is listed and taken apart as from its file, its
@@ -443,6 +483,223 @@ TEST_F(PdxCommandTest, BanksFromPipesAndDevicesAreReadWithinTheLimit) {
   const CommandRun endless = Voxkiln({"pdx", "list", "/dev/zero"});
   EXPECT_EQ(endless.status, voxkiln::cli::kExitInputFailed);
   EXPECT_THAT(endless.err, HasSubstr("voxkiln: /dev/zero: too large for a PDX bank: more than 4294967295 bytes"));
+}
+
+// Files that are no bank, given to the commands that read banks: each named
+// for what it is, exit 1, and nothing written (not even the folder of -d).
+TEST_F(PdxCommandTest, AFileThatIsNoBankIsNamedForWhatItIs) {
+  WriteTone(Path("kick.wav"), 60.0, 22050, 0.05);
+  Write("kick.aiff", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'});
+  WriteText("drums.pdl", "* a kit\n36=kick.wav\n38 snare\n");
+  WriteText("notes.txt", "bring the kick samples on Friday\n");
+  const std::string song = "My song\r\n\x1A" "drums";
+  Bytes mdx(song.begin(), song.end());
+  mdx.resize(mdx.size() + 40, 0);
+  Write("song.mdx", mdx);
+  Write("empty.pdx", {});
+  Write("noise.pdx", Adpcm(3000, 5));
+  Write("kick.pcm", Adpcm(3000, 6));
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"kick.wav", "kick.wav: is a WAVE sound file, not a PDX bank"},
+      {"kick.aiff", "kick.aiff: is an AIFF sound file, not a PDX bank"},
+      {"drums.pdl", "drums.pdl: is a bank list: build it with `voxkiln pdx build`"},
+      {"notes.txt", "notes.txt: is a text file, not a PDX bank"},
+      {"song.mdx", "song.mdx: is an MDX song, not a PDX bank"},
+      {"empty.pdx", "empty.pdx: is empty, not a PDX bank"},
+      {"noise.pdx", "noise.pdx: is not a PDX bank: "},
+      {"kick.pcm", "(by its name an ADPCM file, which `voxkiln decode` and `voxkiln info` read)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"pdx", "list", Path(c.file)},
+          std::vector<std::string>{"pdx", "list", "--json", Path(c.file)},
+          std::vector<std::string>{"pdx", "extract", Path(c.file), "-d", Path("out")}}) {
+      const CommandRun run = Voxkiln(arguments);
+      EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed);
+      EXPECT_THAT(run.err, HasSubstr(c.message));
+      // One line: no table of nonsense after it.
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_THAT(run.out, testing::AnyOf("", "[]\n"));
+    }
+    EXPECT_FALSE(Exists("out"));
+  }
+  // The sound and ADPCM commands point at the pdx commands for a bank.
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("drums.pdl"), "-o", Path("real.pdx")}).status, voxkiln::cli::kExitInputFailed);
+  Write("drums.pdx", Read("noise.pdx"));
+  for (const char* command : {"info", "decode"}) {
+    const CommandRun run = Voxkiln({command, Path("drums.pdx")});
+    EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed) << command;
+    EXPECT_THAT(run.err, HasSubstr("drums.pdx: ")) << command;
+    EXPECT_THAT(run.err, HasSubstr("a .pdx is a PDX bank: `voxkiln pdx list` shows its notes")) << command;
+  }
+}
+
+// A list from an X68000 disk against the files as they were copied: folder
+// and names in another case, a Shift-JIS name on disk, a drive.
+TEST_F(PdxCommandTest, AListFromAnX68000DiskFindsItsFiles) {
+  std::filesystem::create_directory(Path("PCM"));
+  Write("PCM/sd.pcm", Adpcm(30, 1));
+  Write("PCM/\x83\x68\x83\x89\x83\x80.pcm", Adpcm(40, 2));  // ドラム.pcm in Shift-JIS
+  Write("bd.pcm", Adpcm(50, 3));
+  // The list in Shift-JIS too, as it was written there.
+  WriteText("kit.pdl", "1=pcm\\SD.PCM\n2=PCM\\\x83\x68\x83\x89\x83\x80.PCM\n3=A:\\BD.PCM\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:3: 'A:\\BD.PCM': the drive A: is dropped"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_EQ(NoteData(bank, 1), Adpcm(30, 1));
+  EXPECT_EQ(NoteData(bank, 2), Adpcm(40, 2));
+  EXPECT_EQ(NoteData(bank, 3), Adpcm(50, 3));
+}
+
+// The drivers' limits: a note the standard driver alone cuts is warned of
+// by build and list, which show which drivers play each note whole (and so
+// does the JSON); --driver refuses what a named driver cuts or does not
+// read; --strict refuses what is only warned of.
+TEST_F(PdxCommandTest, NotesADriverCutsAreShownWarnedOfAndRefusedWhenAsked) {
+  Write("long.pcm", Adpcm(70000, 1));
+  Write("short.pcm", Adpcm(300, 2));
+  WriteText("kit.pdl", "12=long.pcm rate=15625\n5=short.pcm\n");
+  const std::string warning =
+      "kit.pdl:1: warning: bank 0 note 12: 70,000 bytes; the standard driver without its 8-channel extension plays "
+      "4,464 of them: it keeps a length's low 16 bits, at most 65,280";
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl")});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  EXPECT_THAT(built.err, HasSubstr(warning));
+  EXPECT_THAT(built.out, HasSubstr("1 of 2 notes\n  bank 0 note 12 (70,000 bytes): whole in pcm8,mdxplay,basic\n"));
+
+  const CommandRun listed = Voxkiln({"pdx", "list", Path("kit.pdx")});
+  EXPECT_EQ(listed.status, voxkiln::cli::kExitOk);
+  EXPECT_THAT(listed.out, testing::ContainsRegex("   0    5 .* s  mxdrv,pcm8,mdxplay,basic\n"));
+  EXPECT_THAT(listed.out, testing::ContainsRegex("   0   12 .* s  pcm8,mdxplay,basic\n"));
+  EXPECT_THAT(listed.err, HasSubstr("kit.pdx: warning: bank 0 note 12: 70,000 bytes; the standard driver"));
+  const CommandRun json = Voxkiln({"pdx", "list", "--json", Path("kit.pdx")});
+  const json_reader::Value bank = json_reader::parse(json.out).array()[0];
+  const json_reader::Value& cut = bank["notes"].array()[1]["drivers"]["mxdrv"];
+  EXPECT_FALSE(std::get<bool>(cut["whole"].data));
+  EXPECT_EQ(cut["plays"].number(), 4464);
+  EXPECT_TRUE(std::get<bool>(bank["notes"].array()[1]["drivers"]["pcm8"]["whole"].data));
+  ASSERT_EQ(bank["warnings"].array().size(), 1u);
+  EXPECT_THAT(bank["warnings"].array()[0].string(), HasSubstr("bank 0 note 12: 70,000 bytes"));
+
+  struct DriverRefusal {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  WriteText("banks.pdl", "#b\n@1\n0=short.pcm\n");
+  const DriverRefusal refusals[] = {
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--driver", "pcm8,mxdrv"}, 1,
+       "kit.pdl:1: bank 0 note 12: 70,000 bytes; mxdrv (the standard driver without its 8-channel extension) plays "
+       "4,464 of them"},
+      {{"pdx", "build", Path("banks.pdl"), "-o", Path("a.pdx"), "--driver", "mdxplay,basic"}, 1,
+       "banks.pdl:3: bank 1 note 0: basic (simple readers) does not read it: it reads bank 0 only"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--strict"}, 1,
+       "kit.pdl:1: bank 0 note 12: 70,000 bytes; the standard driver"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--driver", "mxdrv,amiga"}, 2, "no driver amiga"},
+      {{"pdx", "build", Path("kit.pdl"), "-o", Path("a.pdx"), "--fit"}, 2, "--fit needs --driver"},
+  };
+  for (const DriverRefusal& refusal : refusals) {
+    const CommandRun run = Voxkiln(refusal.arguments);
+    EXPECT_EQ(run.status, refusal.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(refusal.message));
+    EXPECT_FALSE(Exists("a.pdx"));
+  }
+  // Every driver named plays it: no refusal.
+  EXPECT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("b.pdx"), "--driver", "pcm8,mdxplay"}).status,
+            voxkiln::cli::kExitOk);
+}
+
+// --fit: a sound file too long for the named driver at its rate is encoded
+// at the highest chip rate at which it fits, said so, and recorded.
+TEST_F(PdxCommandTest, FitEncodesANoteTooLongForTheDriverAtALowerChipRate) {
+  // 10 s: 78,125 bytes at 15625 Hz, past 65,280; 52,085 at 10417 Hz.
+  WriteTone(Path("pad.wav"), 220.0, 8000, 10.0);
+  WriteText("kit.pdl", "3=pad.wav\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--driver", "mxdrv", "--fit"});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:1: fit: "));
+  EXPECT_THAT(run.err, HasSubstr("encoded at 10417 Hz instead of 15625 Hz"));
+  const Bytes data = NoteData(Read("kit.pdx"), 3);
+  EXPECT_LE(data.size(), 65280u);
+  EXPECT_GT(data.size(), 50000u);
+  const Bytes record = Read("kit_rates.pdl");
+  EXPECT_THAT(std::string(record.begin(), record.end()), HasSubstr("3=pad.wav rate=10417\n"));
+  // Without --fit the same note is refused, naming --fit.
+  const CommandRun refused = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("x.pdx"), "--driver", "mxdrv"});
+  EXPECT_EQ(refused.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(refused.err, HasSubstr("(--fit encodes it at a lower rate)"));
+}
+
+// No X68000 holds more than 12 MiB: a larger bank is warned of by build and
+// list, and refused under --strict.
+TEST_F(PdxCommandTest, ABankLargerThanAnX68000sMemoryIsWarnedOf) {
+  Write("big.pcm", Bytes(size_t{13} << 20, 0x08));
+  WriteText("kit.pdl", "0=big.pcm\n");
+  const std::string words = "bytes (12 MiB) of the largest X68000's memory: no X68000 holds it whole";
+  const CommandRun built = Voxkiln({"pdx", "build", Path("kit.pdl"), "-q"});
+  ASSERT_EQ(built.status, voxkiln::cli::kExitOk) << built.err;
+  EXPECT_THAT(built.err, HasSubstr("kit.pdx: warning: the bank is 13,632,256 bytes, more than the 12,582,912 " + words));
+  EXPECT_THAT(Voxkiln({"pdx", "list", Path("kit.pdx")}).err, HasSubstr(words));
+  const CommandRun strict = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("s.pdx"), "--strict"});
+  EXPECT_EQ(strict.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_FALSE(Exists("s.pdx"));
+}
+
+// pdx check: a song against its bank, found beside it whatever its case:
+// the notes played with their rates and pans, a note missing from the bank
+// (exit 1), entries never played, the 8-channel driver; and hostile songs.
+TEST_F(PdxCommandTest, CheckListsWhatASongPlaysAndWhatItsBankLacks) {
+  using namespace mdx_test;
+  Write("kick.pcm", Adpcm(100, 1));
+  Write("snare.pcm", Adpcm(200, 2));
+  Write("tom.pcm", Adpcm(300, 3));
+  WriteText("kit.pdl", "36=kick.pcm\n38=snare.pcm\n40=tom.pcm\n");
+  ASSERT_EQ(Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("KIT.PDX")}).status, voxkiln::cli::kExitOk);
+  Write("song.mdx", Song("Song", "kit", {Note(36) + Rate(2) + Pan(1) + Note(38) + Note(36) + End()}));
+  const CommandRun whole = Voxkiln({"pdx", "check", Path("song.mdx")});
+  EXPECT_EQ(whole.status, voxkiln::cli::kExitOk) << whole.err;
+  EXPECT_THAT(whole.out, HasSubstr("\"Song\", 9 tracks, bank " + Path("KIT.PDX")));
+  EXPECT_THAT(whole.out, HasSubstr("it needs no 8-channel driver"));
+  EXPECT_THAT(whole.out, testing::ContainsRegex("   0   36        100  mxdrv,pcm8,mdxplay,basic  +left,centre  +"
+                                                "F2 7813 Hz, F4 15625 Hz"));
+  EXPECT_THAT(whole.out, HasSubstr("2 notes played; 1 entry of the bank never played: bank 0 note 40"));
+
+  Write("more.mdx", Song("", "kit", {Note(36) + End(), Bank(1) + Note(4) + End(), End(), End(), End(), End(), End(),
+                                     End()}));
+  const CommandRun lacking = Voxkiln({"pdx", "check", Path("more.mdx"), Path("KIT.PDX"), "--json"});
+  EXPECT_EQ(lacking.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(lacking.err, HasSubstr("more.mdx: bank 1 note 4 (played by track 10) is not in "));
+  const json_reader::Value json = json_reader::parse(lacking.out);
+  EXPECT_EQ(json["tracks"].number(), 16);
+  EXPECT_EQ(json["needs_pcm8"].array().size(), 2u);
+  EXPECT_TRUE(json["played"].array()[1]["length"].is_null());
+  EXPECT_EQ(json["never_played"].array().size(), 2u);
+
+  struct Hostile {
+    const char* name;
+    Bytes song;
+    std::string message;
+  };
+  Bytes deep = Note(1);
+  for (int i = 0; i < 25; ++i) deep = Repeat(2, deep);
+  const Hostile hostile[] = {
+      {"endless.mdx", Song("", "kit", {deep + End()}), "endless.mdx: track 9 does not end within"},
+      {"untitled.mdx", Bytes{'x', 'y'}, "untitled.mdx: no end to the title"},
+      {"nobank.mdx", Song("", "", {End()}), "nobank.mdx: names no bank"},
+      {"other.mdx", Song("", "drums", {End()}), "its bank drums.PDX is not beside it"},
+  };
+  for (const Hostile& h : hostile) {
+    Write(h.name, h.song);
+    const CommandRun run = Voxkiln({"pdx", "check", Path(h.name)});
+    EXPECT_EQ(run.status, voxkiln::cli::kExitInputFailed) << h.name;
+    EXPECT_THAT(run.err, HasSubstr(h.message));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "report/json_reader.h"
 #include "run_voxkiln.h"
@@ -86,6 +87,9 @@ struct RefusalCase {
   const char* message;  // part of standard error, or of standard output for exit 0
 };
 
+// Printed as its name in test lists and failures.
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 // Each case runs in a folder holding tone.wav (2 s), tone.pcm (its ADPCM),
@@ -137,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the source: give -r 7813"},
         RefusalCase{"RateGivenFits", {"tone.wav", "slow.pcm", "-r", "7813"}, 0, "at 7813 Hz, encoded for"},
         RefusalCase{"RateBeyond64TimesTheSource", {"low.wav", "tone.pcm"}, 1,
-                    "low.wav: cannot compare 200 Hz with 15625 Hz: at most 64 times the source's rate"}),
+                    "low.wav: cannot convert 200 Hz to 15625 Hz: at most 64 times the source's rate"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@ int main(void) {
   n += cvpcmFin(engine + n);
 
   voxkiln_encoder_options_init(&options);
+  options.mode = VOXKILN_MODE_SEED;  /* libvoxkiln's bytes: best mode is the default */
   options.src_rate = 22050;
   options.dst_rate = 15625;
   if (voxkiln_encoder_create(&options, &encoder) != VOXKILN_OK) return 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "bank_fixture.h"
 #include "pdx/bank_format.h"
@@ -40,6 +41,9 @@ struct BanksCase {
   std::vector<NoteSource> notes;
   int banks;
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const BanksCase& c, std::ostream* os) { *os << c.name; }
 
 class BanksTest : public testing::TestWithParam<BanksCase> {};
 
@@ -77,6 +81,9 @@ struct RefusalCase {
   const char* says;
   int index;  // the note refused
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class PlanRefusalTest : public testing::TestWithParam<RefusalCase> {};
 

@@ -55,6 +55,14 @@ std::vector<ListCase> Cases() {
       {"quoted_name", "36=\"my kick.pcm\" # spaced\n", {{1, 36, "lists/my kick.pcm"}}, {}},
       {"dos_text", "\xEF\xBB\xBF" "36=kick.pcm\r\n37=snare.pcm\r\n\x1A" "38=junk\n",
        {{1, 36, "lists/kick.pcm"}, {2, 37, "lists/snare.pcm"}}, {}},
+      {"old_mac_text", "36=kick.pcm\r37=snare.pcm\r\r38=hat.pcm",
+       {{1, 36, "lists/kick.pcm"}, {2, 37, "lists/snare.pcm"}, {4, 38, "lists/hat.pcm"}}, {}},
+      // A long name is shown by its ends: once, never the whole of it.
+      {"long_missing_name", "1=" + std::string(100000, 'x') + "\n",
+       {},
+       {{1, "sample file '" + std::string(56, 'x') + "[... 99888 bytes ...]" + std::string(56, 'x') +
+                "' not found (looked for lists/" + std::string(50, 'x') + "[... 99898 bytes ...]" +
+                std::string(52, 'x') + ".pcm, lists/"}}},
       {"direct_mode_range", "0=kick.pcm\n8255=snare.pcm\n8256=hat.pcm\n-1=hat.pcm\n",
        {{1, 0, "lists/kick.pcm"}, {2, 8255, "lists/snare.pcm"}},
        {{3, "note 8256 is out of range (0..8255 in direct mode)"}, {4, "note -1 is out of range"}}},
@@ -129,8 +137,86 @@ TEST_P(ListCaseTest, DefinesNotesAndReportsProblems) {
   }
 }
 
+TEST(ListParserTest, ALongNameMakesAMessageOfALine) {
+  const ParsedList list = Parse("1=" + std::string(1 << 20, 'x') + "\n");
+  ASSERT_EQ(list.problems.size(), 1u);
+  EXPECT_LT(list.problems[0].text.size(), 1000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, ListCaseTest, testing::ValuesIn(Cases()),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A disk as an X68000 user's folder holds it: names in any case, a folder
+// PCM, a name in Shift-JIS bytes ("\x83\x68\x83\x89\x83\x80" is ドラム).
+const std::set<std::string> kDisk = {"kit/sd.pcm",     "kit/SD.PCM",   "kit/PCM/bd.pcm", "kit/bass.Pcm",
+                                     "kit/HH.pcm",     "kit/hh.PCM",   "/abs/ride.pcm",  "kit/PCM/Tom.wav",
+                                     "kit/\x83\x68\x83\x89\x83\x80.pcm"};
+
+// The names in a folder of kDisk, files and folders, each as UTF-8 too.
+std::vector<voxkiln::pdx::FolderName> DiskNames(const std::string& folder) {
+  std::set<std::string> names;
+  const std::string prefix = folder.empty() ? "" : folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& path : kDisk) {
+    if (path.rfind(prefix, 0) != 0) continue;
+    const std::string rest = path.substr(prefix.size());
+    names.insert(rest.substr(0, rest.find('/')));
+  }
+  std::vector<voxkiln::pdx::FolderName> result;
+  for (const std::string& name : names) {
+    result.push_back({name, name == "\x83\x68\x83\x89\x83\x80.pcm" ? "ドラム.pcm" : name});
+  }
+  return result;
+}
+
+struct DiskCase {
+  const char* name;
+  std::string line;
+  std::string path;     // the file found; "" for none
+  std::string message;  // words of the line's problem, or of its note
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskCaseTest : public testing::TestWithParam<DiskCase> {};
+
+// Lines from X68000 disks: a name is found as written first, else whatever
+// the case of it and its folders when one file matches; a Shift-JIS name on
+// disk is found by its text; a drive is dropped with a note.
+TEST_P(DiskCaseTest, FindsNamesAsTheX68000Would) {
+  const DiskCase& c = GetParam();
+  const ParsedList list = parse_list(
+      "1=" + c.line + "\n", "kit", [](const std::string& path) { return kDisk.count(path) > 0; }, DiskNames);
+  if (c.path.empty()) {
+    EXPECT_THAT(list.definitions, testing::IsEmpty());
+    ASSERT_EQ(list.problems.size(), 1u);
+    EXPECT_THAT(list.problems[0].text, testing::HasSubstr(c.message));
+    return;
+  }
+  EXPECT_THAT(list.problems, testing::IsEmpty()) << list.problems[0].text;
+  ASSERT_EQ(list.definitions.size(), 1u);
+  EXPECT_EQ(list.definitions[0].path, c.path);
+  if (c.message.empty()) {
+    EXPECT_THAT(list.notes, testing::IsEmpty());
+  } else {
+    ASSERT_EQ(list.notes.size(), 1u);
+    EXPECT_THAT(list.notes[0].text, testing::HasSubstr(c.message));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DiskCaseTest,
+    testing::Values(DiskCase{"exact_name_first", "SD.PCM", "kit/SD.PCM", ""},
+                    DiskCase{"folder_and_name_in_other_case", "pcm\\BD.PCM", "kit/PCM/bd.pcm", ""},
+                    DiskCase{"without_extension_in_other_case", "BASS", "kit/bass.Pcm", ""},
+                    DiskCase{"absolute_in_other_case", "/ABS/Ride.PCM", "/abs/ride.pcm", ""},
+                    DiskCase{"two_candidates", "Hh.pcm", "", "matches 2 files whatever their case: kit/HH.pcm and kit/hh.PCM"},
+                    DiskCase{"none_in_any_case", "cym.pcm", "", "not found (looked for kit/cym.pcm, whatever their case)"},
+                    DiskCase{"shift_jis_name_on_disk", "ドラム.pcm", "kit/\x83\x68\x83\x89\x83\x80.pcm", ""},
+                    DiskCase{"drive_dropped", "A:\\PCM\\BD.PCM", "kit/PCM/bd.pcm",
+                             "'A:\\PCM\\BD.PCM': the drive A: is dropped; looked for as PCM/BD.PCM from the list's folder"},
+                    DiskCase{"drive_relative", "b:pcm\\tom.wav", "kit/PCM/Tom.wav", "the drive b: is dropped"},
+                    DiskCase{"drive_alone", "A:\\", "", "names only a drive"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListParserTest, WordsAfterTheFileAreItsOptionsUpToAComment) {
   const ParsedList list = Parse("36=kick.wav rate=10417  gain=-3 # comment\n37 \"my kick.pcm\" x*y\n");

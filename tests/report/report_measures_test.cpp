@@ -8,6 +8,7 @@
 #include <random>
 #include <span>
 #include <vector>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ struct SnrCase {
   double tone_hz;
 };
 
+// Printed readably in test lists and failures.
+inline void PrintTo(const SnrCase& c, std::ostream* os) { *os << c.snr_db << " dB at " << c.tone_hz << " Hz"; }
+
 class KnownSnr : public ::testing::TestWithParam<SnrCase> {};
 
 // A sine of power 0.5 * A^2 plus white noise of power N gives 10 log10(0.5 A^2
@@ -103,6 +107,9 @@ struct ShiftCase {
   double gain;
 };
 
+// Printed readably in test lists and failures.
+inline void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "delay " << c.delay << ", gain " << c.gain; }
+
 class ScaledCopy : public ::testing::TestWithParam<ShiftCase> {};
 
 TEST_P(ScaledCopy, FoundAtItsDelayAndGain) {
@@ -136,6 +143,38 @@ TEST(ScaledCopyPeriodic, ToneAlignsAtTheNearestLag) {
   const Alignment alignment = find_alignment(reference, decoded, 3906);
   EXPECT_EQ(alignment.delay, 3);
   EXPECT_NEAR(alignment.gain, 0.9, 0.01);
+}
+
+// A square of 1 kHz, its period 15.625 samples: a copy a fraction of a
+// sample late fits a little better a few periods away, where a whole lag
+// happens to fall nearer the fraction. The delay reported is the nearest
+// whole one all the same (the encoder adds none), and a true delay is still
+// found.
+std::vector<float> square_1khz(size_t count, double delay, double amplitude) {
+  std::vector<float> out(count);
+  for (size_t n = 0; n < count; ++n) {
+    double sum = 0.0;
+    for (int k = 1; k * 1000.0 < kRate / 2; k += 2) {
+      sum += std::sin(2.0 * std::numbers::pi * k * 1000.0 * (static_cast<double>(n) - delay) / kRate) / k;
+    }
+    out[n] = static_cast<float>(amplitude * sum);
+  }
+  return out;
+}
+
+TEST(ScaledCopyPeriodic, ASquareLateByAFractionAlignsAtTheNearestWholeLag) {
+  const struct {
+    double delay;
+    int64_t expected;
+  } kCases[] = {{0.0, 0}, {0.12, 0}, {-0.3, 0}, {0.4, 0}, {5.1, 5}, {-6.2, -6}};
+  const size_t count = 15625;
+  const std::vector<float> reference = square_1khz(count, 0.0, 0.5);
+  const std::vector<float> extra = noise(count, 0.03, 5);
+  for (const auto& c : kCases) {
+    std::vector<float> decoded = square_1khz(count, c.delay, 0.5);
+    for (size_t n = 0; n < count; ++n) decoded[n] += extra[n];
+    EXPECT_EQ(find_alignment(reference, decoded, 3906).delay, c.expected) << c.delay;
+  }
 }
 
 // One second at 0, then half a second at +300, three samples at -512, five
@@ -200,7 +239,7 @@ TEST(Levels, LongStreamMeasuredAsAWhole) {
   for (uint8_t& byte : adpcm) byte = static_cast<uint8_t>(random());
   const auto whole = [&](models::DecoderModel model) {
     std::vector<int32_t> accumulators;
-    models::ModelState state;
+    models::ModelState state = models::start_state(model);
     models::decode_to_accumulators(model, adpcm, state, accumulators);
     return accumulators;
   };
@@ -223,7 +262,8 @@ TEST(Levels, LongStreamMeasuredAsAWhole) {
   const std::vector<int32_t> chip = whole(models::DecoderModel::kChip);
   const std::vector<int32_t> unclamped = whole(models::DecoderModel::kUnclamped);
   int64_t differ = 0;
-  for (size_t n = 0; n < chip.size(); ++n) differ += chip[n] != unclamped[n];
+  // The clamp-free decoder starts 2 lower than the chip (pdx2wav's start).
+  for (size_t n = 0; n < chip.size(); ++n) differ += chip[n] - 2 != unclamped[n];
   EXPECT_GT(differ, 0);
   EXPECT_EQ(report.unclamped.count, differ);
 }

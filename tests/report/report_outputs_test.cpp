@@ -1,6 +1,7 @@
 // The report's outputs: the picture (a PNG of the size asked for, with real
 // content), the JSON (valid, and holding the table's numbers), and the
 // inputs that must give a report rather than a crash.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "codec/adpcm.h"
 #include "json_reader.h"
 #include "report/analysis.h"
+#include "report/derived_figures.h"
 #include "report/json.h"
 #include "report/picture.h"
 #include "report/table.h"
@@ -152,7 +155,9 @@ TableCells parse_table(const std::string& text) {
   std::string line;
   bool in_rows = false;
   while (std::getline(lines, line)) {
-    if (line.find("chip") != std::string::npos && line.find("clamp10") != std::string::npos) {
+    // The header: the models' names after an empty label and unit.
+    if (line.starts_with(std::string(25, ' ')) && line.find("chip") != std::string::npos &&
+        line.find("clamp10") != std::string::npos) {
       in_rows = true;
       continue;
     }
@@ -217,6 +222,51 @@ TEST(Json, ParsesAndHoldsTheTablesNumbers) {
   EXPECT_TRUE(some_clipping) << "the fixture should make the 10-bit model clip";
 }
 
+TEST(Figures, ATooWideFigureIsWrittenInAShorterForm) {
+  const struct {
+    double value;
+    int decimals;
+    size_t width;
+    const char* expected;
+  } kCases[] = {
+      {-33.193, 3, 11, "-33.193"},           {-1094142.757, 3, 11, "-1094142.76"}, {-1094142.757, 3, 8, "-1094143"},
+      {-1094142.757, 3, 7, "-1.09M"},        {123456789012.0, 0, 11, "123G"},    {999999.0, 0, 5, "1.00M"},
+      {-4.2e15, 2, 8, "-4200T"},             {-4.2e15, 2, 5, "-4e+15"},            {4.2e18, 0, 7, "4.2e+18"},
+      {std::nan(""), 2, 2, "n/a"},           {-INFINITY, 2, 3, "-inf"},            {0.5, 2, 1, "0"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(fitted_figure(c.value, c.decimals, c.width), c.expected) << c.value << " in " << c.width;
+  }
+}
+
+// A model whose accumulator runs away has figures far wider than a column:
+// each is written shorter, and every row still has one figure per model.
+TEST(Table, FiguresThatRunAwayKeepTheirColumnsApart) {
+  Fixture f = make_fixture(2.0, 2.0);
+  Report report = f.analysis.report;
+  for (ModelFigures& m : report.models) {
+    if (m.model != models::DecoderModel::kUnclamped) continue;
+    m.levels.dc_whole = -1.0e7 * m.full_scale();
+    m.levels.dc_worst_window = -2.6e9 * m.full_scale();
+    m.levels.at_min = 123456789012;
+    m.alignment.gain = 32768.5;
+  }
+  const std::string text = format_table(report);
+  const TableCells table = parse_table(text);
+  ASSERT_FALSE(table.empty()) << text;
+  for (const auto& [row, cells] : table) {
+    // The row naming each model's players holds words, not figures.
+    if (row.first.starts_with("*") || row.first.starts_with("note") || row.first == "plays as") continue;
+    EXPECT_EQ(cells.size(), models::kAllModels.size()) << row.first << " " << row.second << "\n" << text;
+    for (const std::string& cell : cells) EXPECT_LE(cell.size(), 11u) << cell;
+  }
+  const size_t unclamped = static_cast<size_t>(models::DecoderModel::kUnclamped);  // its column
+  EXPECT_EQ(table.at({"DC, whole", "% FS"}).at(unclamped), "-1000000000");
+  EXPECT_EQ(table.at({"DC, worst 1 s", "% FS"}).at(unclamped), "-260G");
+  EXPECT_EQ(table.at({"at lower limit", "samples"}).at(unclamped), "123G");
+  EXPECT_EQ(table.at({"gain", "x"}).at(unclamped), "32768.5000");
+}
+
 // Whether a file leans on the chip's clamp, and where the clamp-free decoder
 // plays it differently: the fixture stays inside the chip's range; the same
 // bytes with a run of the largest rising code in the middle hold the chip at
@@ -258,6 +308,58 @@ TEST(Clamp, IsReportedWhereItActsAndWhereTheUnclampedDecoderDiffers) {
   EXPECT_EQ(json["unclamped"]["differing_samples"].number(), static_cast<double>(report.unclamped.count));
 }
 
+// A file made for the 10-bit clamp is compared with the clamp10 decoder, not
+// the chip's: the fixture stays inside the chip's range but clips at 10
+// bits, so only against clamp10 does the clamp-free decoder differ.
+TEST(Clamp, ClampTenFileIsComparedWithTheClampTenDecoder) {
+  Fixture f = make_fixture(2.0, 2.0);
+  ReportInput input;
+  input.source = f.source;
+  input.source_rate = kSourceRate;
+  input.adpcm = f.adpcm;
+  input.adpcm_rate = kAdpcmRate;
+  input.encoded_for = models::DecoderModel::kClamp10;
+  const Report report = analyse(input).report;
+  const models::ClampUse clamp = report.figures(models::DecoderModel::kClamp10).clamp;
+  ASSERT_GT(clamp.count, 0);
+  EXPECT_EQ(report.unclamped.against, models::DecoderModel::kClamp10);
+  EXPECT_GT(report.unclamped.count, 0);
+  EXPECT_EQ(report.unclamped.first, clamp.first);
+  EXPECT_NE(format_table(report).find("the unclamped decoder differs from clamp10 at"), std::string::npos);
+}
+
+// ADPCM as far behind its source as the alignment looks (a sweep, which
+// lines up at one lag only) is noted; a file that lines up within the
+// search's reach is not.
+TEST(Delay, AtTheSearchsLimitIsNoted) {
+  const auto sweep = [](double rate, double seconds, double late) {
+    std::vector<float> out(static_cast<size_t>(seconds * rate));
+    for (size_t n = 0; n < out.size(); ++n) {
+      const double t = static_cast<double>(n) / rate - late;
+      out[n] = t < 0 ? 0.0f : static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (100 * t + 150 * t * t)));
+    }
+    return out;
+  };
+  const std::string note = "the best delay is at the search's limit";
+  const auto notes_delay = [&](double late) {
+    const std::vector<float> source = sweep(kSourceRate, 3.0, 0.0);
+    ReportInput input;
+    input.source = source;
+    input.source_rate = kSourceRate;
+    const std::vector<uint8_t> adpcm = make_adpcm(sweep(kSourceRate, 3.0, late));
+    input.adpcm = adpcm;
+    input.adpcm_rate = kAdpcmRate;
+    const Report report = analyse(input).report;
+    const bool noted = std::any_of(report.notes.begin(), report.notes.end(),
+                                   [&](const std::string& n) { return n.find(note) != std::string::npos; });
+    EXPECT_EQ(noted, format_table(report).find(note) != std::string::npos) << "late " << late;
+    return noted;
+  };
+  EXPECT_TRUE(notes_delay(kMaxDelaySeconds));
+  EXPECT_FALSE(notes_delay(0.8 * kMaxDelaySeconds));
+  EXPECT_FALSE(notes_delay(0.0));
+}
+
 // Inputs that are wrong for a comparison still give a report that says so.
 struct BadInputCase {
   const char* name;
@@ -265,6 +367,9 @@ struct BadInputCase {
   double adpcm_seconds;
   const char* note;  // part of the note the report must carry
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 

@@ -261,7 +261,7 @@ TEST_P(KeptOrStreamed, AsTheMeasuresOnTheWholeSignals) {
   EXPECT_EQ(signals.segments.size(), static_cast<size_t>(error.segments_total));
 
   std::vector<int32_t> decoded;
-  models::ModelState state;
+  models::ModelState state = models::start_state(c.model);
   models::decode_to_accumulators(c.model, adpcm, state, decoded);
   EXPECT_EQ(accumulators, decoded);
   const LevelFigures level = measure_levels(decoded, figures.limits, lengths.dc_window);

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -211,6 +213,34 @@ const LengthCase kLengthCases[] = {
 
 class SoundReaderLengths : public ::testing::TestWithParam<LengthCase> {};
 
+// Reads bytes as a file, or through a FIFO a thread writes them into.
+soundio::MonoSound read_bytes_as(const TempFolder& folder, const std::string& name, const test_files::Bytes& bytes,
+                                 bool through_fifo, const soundio::SoundReadOptions& options = {}) {
+  const std::string path = folder / name;
+  std::filesystem::remove(path);
+  if (!through_fifo) {
+    test_files::WriteBytes(path, bytes);
+    return soundio::read_sound(path, options);
+  }
+  // A reader that refuses the stream early leaves the writer a broken pipe.
+  signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] {
+    try {
+      test_files::WriteBytes(path, bytes);
+    } catch (const std::exception&) {
+      // The reader refused the stream before its end.
+    }
+  });
+  struct Join {
+    std::thread& writer;
+    ~Join() { writer.join(); }
+  } join{writer};
+  return soundio::read_sound(path, options);
+}
+
+// The same bytes are judged the same way as a file and as a stream: a size
+// the header states is held against either, a placeholder against neither.
 TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
   const LengthCase& c = GetParam();
   TempFolder folder;
@@ -223,27 +253,30 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
     bytes = wave_header(kFrames, c.data_size, 2 * kFrames);
   }
   bytes.resize(static_cast<size_t>(c.kept * static_cast<double>(bytes.size())));
-  const std::string path = folder / c.name;
-  test_files::WriteBytes(path, bytes);
-
-  soundio::SoundReadOptions keep;
-  keep.keep_truncated = true;
-  const size_t kept_frames = soundio::read_sound(path, keep).samples.size();
-  if (c.format == 0 && c.kept == 1.0) {
-    EXPECT_EQ(kept_frames, size_t{kFrames});
-  }
-  EXPECT_GT(kept_frames, 0u);
-  EXPECT_LT(kept_frames, c.format == 0 ? kFrames + 1u : size_t{kFrames});
-  if (c.refusal == nullptr) {
-    EXPECT_EQ(soundio::read_sound(path).samples.size(), kept_frames);
-    return;
-  }
-  try {
-    soundio::read_sound(path);
-    ADD_FAILURE() << "read without complaint";
-  } catch (const soundio::FileError& error) {
-    EXPECT_EQ(error.file(), path);
-    EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+  for (const bool through_fifo : {false, true}) {
+    SCOPED_TRACE(through_fifo ? "through a FIFO" : "as a file");
+    // An MPEG stream cut inside a frame ends in the decoder's error when it
+    // is not a file: there is nothing to keep but its refusal.
+    const bool keeps = !(through_fifo && (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG);
+    soundio::SoundReadOptions keep;
+    keep.keep_truncated = true;
+    const size_t kept_frames = keeps ? read_bytes_as(folder, c.name, bytes, through_fifo, keep).samples.size() : 1;
+    if (c.format == 0 && c.kept == 1.0) {
+      EXPECT_EQ(kept_frames, size_t{kFrames});
+    }
+    EXPECT_GT(kept_frames, 0u);
+    EXPECT_LT(kept_frames, c.format == 0 ? kFrames + 1u : size_t{kFrames});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(read_bytes_as(folder, c.name, bytes, through_fifo).samples.size(), kept_frames);
+      continue;
+    }
+    try {
+      read_bytes_as(folder, c.name, bytes, through_fifo);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const soundio::FileError& error) {
+      EXPECT_EQ(error.file(), folder / c.name);
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
   }
 }
 
@@ -257,6 +290,8 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
   TempFolder folder;
   sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
                               sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
+  sound_fixtures::write_sound(folder / "full.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(3 * kFrames, kFrames, 440, 0.5));
   const struct {
     const char* name;
     test_files::Bytes bytes;
@@ -268,6 +303,8 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
       // A stated size short of the data is what libsndfile reads.
       {"wave_1000", wave_header(kFrames, 1000, 2 * 3 * kFrames), 500},
       {"flac", test_files::ReadBytes(folder / "full.flac"), 3 * kFrames},
+      // CAF is read by seeking, as FLAC is: copied first too.
+      {"caf", test_files::ReadBytes(folder / "full.caf"), 3 * kFrames},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,6 +319,39 @@ TEST(SoundReaderPipes, ReadToTheirEndWhateverTheHeaderStates) {
     }
     writer.join();
     EXPECT_EQ(frames, c.frames);
+  }
+}
+
+// A FLAC or CAF stream is copied to a file before it is read; one that only
+// starts like one, or states more frames than are taken, is refused from its
+// head, before a byte of it is copied.
+TEST(SoundReaderPipes, RefuseABadFlacStreamBeforeCopyingIt) {
+  TempFolder folder;
+  sound_fixtures::write_sound(folder / "full.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFrames, 1,
+                              sound_fixtures::tone(kFrames, kFrames, 440, 0.5));
+  test_files::Bytes fake = {'f', 'L', 'a', 'C'};
+  fake.resize(size_t{1} << 20, 0x5A);
+  soundio::SoundReadOptions short_limit;
+  short_limit.max_frames = kFrames - 1;
+  const struct {
+    const char* name;
+    test_files::Bytes bytes;
+    soundio::SoundReadOptions options;
+    const char* refusal;
+  } cases[] = {
+      {"fake", fake, {}, "damaged header: starts as FLAC, but its stream info is missing or malformed"},
+      {"fake_caf", {'c', 'a', 'f', 'f', 0, 2, 0, 0, 'd', 'e', 's', 'c'}, {}, "damaged header: starts as CAF"},
+      {"too_long", test_files::ReadBytes(folder / "full.flac"), short_limit,
+       "too long: its stream info states 22050 frames, more than 22049"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      read_bytes_as(folder, c.name, c.bytes, true, c.options);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const soundio::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
   }
 }
 

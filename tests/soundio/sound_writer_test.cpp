@@ -33,6 +33,20 @@ TEST(SoundWriter, EveryContainerReadsBackExactly) {
   }
 }
 
+// A WAVE file written in pieces, its header first, is the file written whole.
+TEST(SoundWriter, AWaveHeaderThenItsSamplesIsTheWholeFile) {
+  for (const size_t count : {size_t{1}, size_t{1001}}) {
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(i * 2654435761u >> 16);
+    std::vector<uint8_t> pieces = soundio::wave_header(static_cast<int64_t>(count), 15625, "x.wav");
+    for (const int16_t sample : samples) {
+      pieces.push_back(static_cast<uint8_t>(sample));
+      pieces.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+    }
+    EXPECT_EQ(pieces, soundio::render_sound(samples, 15625, SoundContainer::kWav, "x.wav")) << count;
+  }
+}
+
 TEST(FileKind, ByExtensionInAnyCase) {
   using soundio::InputKind;
   EXPECT_EQ(soundio::input_kind("a/b/Kick.PCM"), InputKind::kAdpcm);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ inline const char* batch_path_name(BatchPath path) {
 
 // Every path that runs here, one-at-a-time first: the reference the others
 // are held to.
+// Printed as its name in test lists and failures.
+inline void PrintTo(BatchPath path, std::ostream* os) { *os << batch_path_name(path); }
+
 inline std::vector<BatchPath> runnable_batch_paths() {
   std::vector<BatchPath> paths;
   for (BatchPath p : {BatchPath::kOneAtATime, BatchPath::kScalar, BatchPath::kSse2, BatchPath::kAvx2}) {

@@ -105,6 +105,8 @@ export function makeFixtures(dir) {
     broken: file('broken.wav', Buffer.concat([waveBytes([voice.slice(0, 100)], 44100).subarray(0, 30)])),
     garbage: file('garbage.mp3', Buffer.from(Array.from({ length: 4000 }, (_, i) => (i * 73 + 11) & 0xff))),
     long: file('long.wav', waveBytes([voiceLike(44100, 40, 11)], 44100)),
+    // 1000 samples that claim 1 Hz: 15625 Hz is far beyond 64 times that.
+    oneHertz: file('one-hertz.wav', waveBytes([Array.from({ length: 1000 }, (_, i) => 0.5 * Math.sin(i))], 1)),
   };
   // Float samples that are not a number (at 0.25 s) and infinite (at 0.5 s)
   // in a second of voice.

@@ -13,7 +13,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -395,6 +395,11 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.screenshot({ path: path.join(SHOTS, 'pdx-bank.png'), fullPage: true });
   const list = path.join(page.downloads, 'kit.pdl');
   assert.equal(fs.readFileSync(list, 'utf8'), pdl.toString('utf8'));
+  // Every note's line records the rate it was converted at.
+  const rate = await page.$eval('#rate', (el) => el.value);
+  const lines = pdl.toString('utf8').split('\n').filter((l) => /^\d+=/.test(l));
+  assert.equal(lines.length, 3);
+  for (const line of lines) assert.match(line, /^\d+$/.test(rate) ? new RegExp(` rate=${rate}$`) : / rate=\d+$/, line);
   const reference = path.join(WORK, 'cli-kit.pdx');
   voxkiln('pdx', 'build', list, '-o', reference, '-f');
   assert.ok(pdx.equals(fs.readFileSync(reference)), 'page bank and voxkiln pdx build differ');
@@ -411,8 +416,16 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   // before the browser decodes it into memory.
   const silence = path.join(WORK, 'fixtures', 'silence.flac');
   execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
+  // Files of the chip's own kinds: what each is, and the command that takes it.
+  const chipKinds = { 'kick.pcm': /is MSM6258 ADPCM already.*voxkiln decode/, 'drums.pdx': /is a PDX bank.*pdx extract/,
+                      'drums.pdl': /is a bank list.*pdx build/ };
+  const chipFiles = Object.keys(chipKinds).map((name) => {
+    const made = path.join(WORK, 'fixtures', name);
+    fs.writeFileSync(made, name.endsWith('.pdl') ? '0=kick.pcm\n' : Buffer.alloc(64, 0x17));
+    return made;
+  });
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
-                        fixtures.float32, flac, silence, fixtures.spikes]);
+                        fixtures.float32, flac, silence, fixtures.spikes, fixtures.oneHertz, ...chipFiles]);
   const rows = await waitSettled(page);
   const state = Object.fromEntries(rows.map((r) => [r.name, r]));
   for (const good of ['voice.wav', 'stereo24.wav', 'float32.wav', 'stereo24.flac', 'spikes.wav']) {
@@ -439,6 +452,13 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
   assert.equal(state['silence.flac'].state, 'failed');
   assert.match(state['silence.flac'].message, /plays for 30 minutes, more than the page takes/);
+  for (const [name, message] of Object.entries(chipKinds)) {
+    assert.equal(state[name].state, 'failed', name);
+    assert.match(state[name].message, message, name);
+  }
+  // Best mode keeps the rate ratio seed mode and the command line keep.
+  assert.equal(state['one-hertz.wav'].state, 'failed');
+  assert.match(state['one-hertz.wav'].message, /cannot convert 1 Hz to 15625 Hz: at most 64 times the source's rate/);
   // The row names the file in its message.
   const shown = await page.$$eval('#file-list [data-state="failed"] .file-message', (els) => els.map((e) => e.textContent));
   assert.ok(shown.some((text) => text.startsWith('huge.wav: ')), shown.join(' | '));
@@ -511,6 +531,64 @@ test('the view shows the file that finishes first, also when the files convert a
   await waitSettled(page);
   if (page.errors.length) assert.fail(page.errors.join('\n'));
   await page.close();
+});
+
+test('a setting changed after converting marks the files as stale, and a zip of mixed settings says so', async () => {
+  const page = await openPage('stale');
+  await setSettings(page, { mode: 'seed', rate: 15625 });
+  await addFiles(page, [fixtures.voice, fixtures.drums]);
+  await waitSettled(page);
+  const staleState = () => page.evaluate(() => ({
+    rows: [...document.querySelectorAll('#file-list > li')].map((li) => li.classList.contains('stale')),
+    notice: document.getElementById('stale-notice').hidden ? '' : document.getElementById('stale-notice').textContent,
+    messages: [...document.querySelectorAll('#file-list .file-message')].map((m) => m.textContent),
+  }));
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  await setSettings(page, { rate: 7813 });
+  let state = await staleState();
+  assert.deepEqual(state.rows, [true, true]);
+  assert.match(state.notice, /2 files were converted with other settings/);
+  assert.match(state.messages[0], /converted with other settings \(--mode seed --rate 15625\)/);
+  // Back to the settings they were made with: nothing is stale.
+  await setSettings(page, { rate: 15625 });
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  // One file again at 7813 Hz: the other stays marked, and the zip of both
+  // carries the list of which has which.
+  await setSettings(page, { rate: 7813 });
+  await (await rowButton(page, 'voice.wav', 'retry')).click();
+  await waitSettled(page);
+  state = await staleState();
+  assert.deepEqual(state.rows, [false, true]);
+  assert.match(state.notice, /1 file was converted/);
+  const zip = await download(page, await page.$('#download-zip'), 'voxkiln.zip');
+  const zipPath = path.join(WORK, 'mixed.zip');
+  fs.writeFileSync(zipPath, zip);
+  const listed = execFileSync('unzip', ['-Z1', zipPath], { encoding: 'utf8' }).trim().split('\n').sort();
+  assert.deepEqual(listed, ['drums.pcm', 'settings.txt', 'voice.pcm']);
+  const list = execFileSync('unzip', ['-p', zipPath, 'settings.txt'], { encoding: 'utf8' });
+  assert.match(list, /voice\.pcm: --mode seed --rate 7813/);
+  assert.match(list, /drums\.pcm: --mode seed --rate 15625/);
+  assert.match(await page.$eval('#status', (el) => el.textContent), /2 different settings/);
+  // Convert them again: every file at the form's settings.
+  await page.click('#convert-stale');
+  await waitSettled(page);
+  assert.deepEqual((await staleState()).rows, [false, false]);
+  assert.equal(await page.$eval('#stale-notice', (el) => el.hidden), true);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('opened from disk, the page says it cannot start and how to serve it', async () => {
+  const page = await browser.newPage();
+  await page.goto('file://' + path.resolve(WEB, 'index.html'), { waitUntil: 'load' });
+  const shown = await page.$eval('#start-problem', (el) => (el.hidden ? '' : el.textContent));
+  assert.match(shown, /cannot run opened from a file/);
+  assert.match(shown, /python3 -m http\.server/);
+  await page.close();
+  // Served, it starts and says nothing of the kind.
+  const served = await openPage('served');
+  assert.equal(await served.$eval('#start-problem', (el) => el.hidden), true);
+  await served.close();
 });
 
 test('cancel ends one conversion and leaves the others', async () => {
@@ -617,6 +695,24 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
   await page.close();
 });
 
+test('a rate the chip cannot play is warned about beside the form, as voxkiln encode warns', async () => {
+  const page = await openPage('rate-warning');
+  const warning = () => page.$eval('#rate-warning', (el) => (el.hidden ? '' : el.textContent));
+  for (const [rate, expected] of [[8000, '8000 Hz is not a rate the chip plays (15625, 10417, 7813, 5208 or 3906 Hz); the nearest is 7813 Hz'],
+                                  [44100, 'the nearest is 15625 Hz'], [7812.5, ''], [5208, ''], [10417, '']]) {
+    await setSettings(page, { rate });
+    const shown = await warning();
+    if (expected === '') assert.equal(shown, '', `${rate} Hz`);
+    else assert.ok(shown.includes(expected), `${rate} Hz: ${shown}`);
+    if (expected !== '') {
+      const cli = spawnSync(path.join(BIN, 'voxkiln'), ['encode', 'absent.wav', '-r', String(rate), '--strict'],
+                            { encoding: 'utf8' });
+      assert.ok(cli.stderr.includes(shown.slice(0, shown.indexOf('. '))), `the command line's words: ${cli.stderr}`);
+    }
+  }
+  await page.close();
+});
+
 test('the form takes its ranges and defaults from the module the build writes, and they are voxkiln encode\'s', async () => {
   const page = await openPage('settings-source');
   const help = cliHelp();
@@ -639,7 +735,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
   assert.equal(generated.shape.max, cli('--shape').max, '--shape=S');
   assert.equal(generated.model.default, help.match(/--model [^\n]*=(\S+)/)[1]);
   assert.deepEqual(generated.model.names, help.match(/--model [^\n]*:\{([^}]+)\}/)[1].split(','));
-  assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+)/)[1].split(', '));
+  assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+\d)/)[1].split(', '));
   // The form as the page shows it carries those values.
   const form = await page.evaluate(() => {
     const out = {};

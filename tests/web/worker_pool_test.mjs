@@ -1,6 +1,7 @@
 // The page's worker pool on stand-in workers: which job a free worker takes
 // (the largest conversion, a measurement's job only when no conversion
-// waits), which messages end a job, and cancelling a file.
+// waits), which messages end a job, cancelling a file, and a worker's answer
+// to a job it does not know.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -68,4 +69,18 @@ test('cancelling a file drops its waiting jobs and ends only the workers running
   p.submit({ type: 'convert', id: 3 }, [], { size: 1 });
   p.submit({ type: 'convert', id: 4 }, [], { size: 1 });
   assert.deepEqual(running(), [['convert 2'], ['convert 3'], ['convert 4']]);
+});
+
+test('a worker answers a job it does not know with an error, so that the pool never waits for it', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const vm = await import('node:vm');
+  const posted = [];
+  const self = { postMessage: (msg) => posted.push(msg) };
+  const source = await readFile(new URL('../../web/js/convert-worker.js', import.meta.url), 'utf8');
+  vm.runInNewContext(source, { self, importScripts: () => {} });
+  await self.onmessage({ data: { type: 'sorce', id: 7 } });
+  assert.equal(posted.length, 1);
+  assert.equal(posted[0].type, 'error');
+  assert.equal(posted[0].id, 7);
+  assert.match(posted[0].message, /sorce/);
 });

@@ -3,7 +3,7 @@
 // selected file, and the PDX bank.
 
 import { WorkerPool } from './worker-pool.js';
-import { ownFormat, sizeProblem, decodeWithBrowser } from './input.js';
+import { ownFormat, notASound, sizeProblem, decodeWithBrowser } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
@@ -113,6 +113,7 @@ function measured(entry) {
   entry.message = describeResult(result);
   renderRow(entry);
   updateButtons();
+  markStale();
   if (!selected) select(entry.id);
   announce();
 }
@@ -209,14 +210,34 @@ function renderProgress(entry) {
   bar.setAttribute('aria-valuetext', `${Math.round(100 * entry.progress)} %`);
 }
 
+// Whether a converted file's settings are the form's; the form's settings
+// as one comparable text.
+const settingsKey = (s) => JSON.stringify(s);
+const isStale = (entry) => entry.state === 'done' && settingsKey(entry.result.settings) !== settingsKey(readSettings());
+
+// Marks every converted file whose settings are not the form's, and offers
+// to convert them again.
+function markStale() {
+  const stale = files.filter(isStale);
+  for (const entry of files) if (entry.state === 'done') renderRow(entry);
+  $('stale-notice').hidden = stale.length === 0;
+  $('stale-text').textContent = stale.length === 0 ? '' :
+    `${stale.length === 1 ? '1 file was' : `${stale.length} files were`} converted with other settings than the form's.`;
+}
+
 function renderRow(entry) {
   const row = entry.row;
   row.dataset.state = entry.state;
+  const stale = isStale(entry);
+  row.classList.toggle('stale', stale);
   renderProgress(entry);
   const states = { waiting: 'waiting', working: 'converting…', done: 'done', failed: 'failed', cancelled: 'cancelled' };
   row.querySelector('.file-state').textContent = states[entry.state];
   const message = row.querySelector('.file-message');
-  message.textContent = entry.state === 'failed' ? `${entry.name}: ${entry.message}` : entry.message;
+  message.textContent = entry.state === 'failed' ? `${entry.name}: ${entry.message}`
+    : stale ? `${entry.message}; converted with other settings (${settingsSummary(entry.result.settings)}) than the ` +
+              'form\'s: Convert again to use them'
+      : entry.message;
   message.setAttribute('role', entry.state === 'failed' ? 'alert' : 'none');
   const done = entry.state === 'done';
   const busy = entry.state === 'working' || entry.state === 'waiting';
@@ -290,7 +311,7 @@ async function start(entry) {
   updateButtons();
   try {
     const format = await ownFormat(entry.file);
-    const problem = sizeProblem(entry.file, format);
+    const problem = (!format && notASound(entry.name)) || sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
     // The conversion now; the reference of the measurement, which reads the
     // source again, is handed back to be submitted once every file of the
@@ -393,7 +414,7 @@ function renderBankTable(noted) {
 
 function bankNotes() {
   return files.filter((f) => f.state === 'done' && f.note !== '')
-      .map((f) => ({ index: Number(f.note), name: f.pcmName, bytes: f.result.adpcm }));
+      .map((f) => ({ index: Number(f.note), name: f.pcmName, bytes: f.result.adpcm, rate: f.result.settings.rate }));
 }
 
 async function makeBank() {
@@ -424,6 +445,15 @@ function wire() {
     addFiles([...e.dataTransfer.files]);
   });
   watchSettings();
+  for (const type of ['input', 'change']) $('settings-form').addEventListener(type, markStale);
+  $('convert-stale').addEventListener('click', () => {
+    for (const entry of files.filter(isStale)) {
+      entry.state = 'waiting';
+      renderRow(entry);
+    }
+    markStale();
+    convertWaiting();
+  });
 
   $('convert').addEventListener('click', () => {
     for (const entry of files) {
@@ -437,9 +467,19 @@ function wire() {
   $('clear').addEventListener('click', () => {
     [...files].forEach((f) => act(f, 'remove'));
   });
+  // Files converted with different settings go together only with a word
+  // on the page and a list in the zip of which file has which.
   $('download-zip').addEventListener('click', () => {
     const out = {};
-    for (const f of files) if (f.state === 'done') out[f.pcmName] = f.result.adpcm;
+    const done = files.filter((f) => f.state === 'done');
+    for (const f of done) out[f.pcmName] = f.result.adpcm;
+    const kinds = new Set(done.map((f) => settingsSummary(f.result.settings)));
+    if (kinds.size > 1) {
+      const lines = done.map((f) => `${f.pcmName}: ${settingsSummary(f.result.settings)}`);
+      out['settings.txt'] = new TextEncoder().encode(`The files of this zip and the settings each was converted with:\n${lines.join('\n')}\n`);
+      $('status').textContent = `voxkiln.zip holds files converted with ${kinds.size} different settings; ` +
+                                'its settings.txt says which file has which.';
+    }
     save('voxkiln.zip', zipFiles(out), 'application/zip');
   });
   $('number-notes').addEventListener('click', () => {

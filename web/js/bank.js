@@ -1,7 +1,7 @@
 // PDX banks made on the page with the module's bank and list writers: the
 // notes given in the file rows, each file's bytes stored once however many
 // notes play it, and the .pdl list that `voxkiln pdx build` reads to make
-// the same bank from the downloaded .pcm files.
+// the same bank from the downloaded .pcm files, each note's rate recorded.
 
 let loading = null;
 
@@ -15,7 +15,7 @@ export class Bank {
 
   constructor(m) { this.m = m; }
 
-  // notes: [{ index, name, bytes }]. Returns { bytes, list, notes } or throws
+  // notes: [{ index, name, bytes, rate }]. Returns { bytes, list, notes } or throws
   // with the writer's reason.
   build(notes, heading) {
     const m = this.m;
@@ -41,7 +41,7 @@ export class Bank {
           dataOf.set(note.bytes, data);
         }
         if (!Number.isInteger(note.index)) throw new Error(`${note.name}: the note is not a whole number`);
-        if (m._vkw_bank_add_note(bank, note.index, data, str(note.name)) < 0) {
+        if (m._vkw_bank_add_note(bank, note.index, data, str(note.name), note.rate) < 0) {
           throw new Error(m.UTF8ToString(m._vkw_error()));
         }
       }

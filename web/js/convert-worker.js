@@ -269,9 +269,6 @@ async function convert(msg) {
     const { info } = source;
     progress(id, 'read', 1);
 
-    if (settings.mode === 'best' && (info.rate < 1 || info.rate > 192000)) {
-      throw new Error(`best mode's resampler takes rates up to 192000 Hz, not ${info.rate} Hz`);
-    }
     job = startJob(m, heap, settings, source);
     // Best mode's job has taken the samples over.
     if (settings.mode === 'best') {
@@ -360,7 +357,11 @@ self.onmessage = async (event) => {
     return;
   }
   const job = JOBS[msg.type];
-  if (!job) return;
+  if (!job) {
+    // Every job is answered, so that the pool never waits for one.
+    self.postMessage({ type: 'error', id: msg.id, message: `no such job: ${msg.type}` });
+    return;
+  }
   try {
     await job(msg);
   } catch (error) {

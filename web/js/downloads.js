@@ -35,11 +35,41 @@ export function waveFile(samples, rate) {
   return bytes;
 }
 
+// CRC-32 (the zip format's) of bytes.
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+// Info-ZIP's Unicode Path field (0x7075) for a name beyond ASCII: version
+// 1, the CRC-32 of the name the header holds, the name in UTF-8. Tools that
+// ignore the header's UTF-8 flag read the name from here.
+function unicodePath(name) {
+  const utf8 = new TextEncoder().encode(name);
+  if (utf8.every((b) => b < 0x80)) return undefined;
+  const field = new Uint8Array(5 + utf8.length);
+  field[0] = 1;
+  new DataView(field.buffer).setUint32(1, crc32(utf8), true);
+  field.set(utf8, 5);
+  return { 0x7075: field };
+}
+
 // A zip of { name: Uint8Array }, stored without compression (ADPCM does not
-// compress), with a fixed time stamp so that the same files give the same zip.
+// compress), with a fixed time stamp so that the same files give the same
+// zip. Entries say they come from Unix, with ordinary file permissions: an
+// entry "made by" MS-DOS has its UTF-8 name read as an old DOS code page by
+// Info-ZIP's unzip, whatever the UTF-8 flag says.
 export function zipFiles(files) {
   const entries = {};
-  for (const [name, bytes] of Object.entries(files)) entries[name] = [bytes, { level: 0, mtime: new Date(1980, 0, 1) }];
+  for (const [name, bytes] of Object.entries(files)) {
+    const extra = unicodePath(name);
+    entries[name] = [bytes, { level: 0, mtime: new Date(1980, 0, 1), os: 3, attrs: 0o100644 << 16,
+                              ...(extra ? { extra } : {}) }];
+  }
   return self.fflate.zipSync(entries);
 }
 

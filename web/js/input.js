@@ -21,6 +21,20 @@ export async function ownFormat(file) {
   return null;
 }
 
+// What a file that is no sound file is, by its name, and the command that
+// takes it: ADPCM, a PDX bank, a bank list; null for any other name. Asked
+// only of files whose first bytes are no WAVE or AIFF.
+export function notASound(name) {
+  const extension = (/\.([^./\\]+)$/.exec(name) || [])[1]?.toLowerCase();
+  if (['pcm', 'adp', 'adpcm'].includes(extension)) {
+    return 'is MSM6258 ADPCM already, not a sound file: the page converts sound files; hear it with ' +
+           '`voxkiln decode`, measure it with `voxkiln info`';
+  }
+  if (extension === 'pdx') return 'is a PDX bank, not a sound file: take it apart with `voxkiln pdx extract`';
+  if (extension === 'pdl') return 'is a bank list, not a sound file: build it with `voxkiln pdx build`';
+  return null;
+}
+
 // Why a file is refused before reading, or null. `format`: what ownFormat
 // said of it.
 export function sizeProblem(file, format) {

@@ -27,6 +27,16 @@ function fillForm() {
   $('use-clamp').checked = S.useClamp.default;
 }
 
+// Empty for a rate the chip plays, else the warning voxkiln encode gives
+// for it: the chip's five rates and the nearest.
+export function offChipRateProblem(hz) {
+  const rates = S.rate.chipRates;
+  if (rates.includes(hz)) return '';
+  const nearest = rates.reduce((best, r) => (Math.abs(r - hz) < Math.abs(best - hz) ? r : best), rates[0]);
+  const listed = `${rates.slice(0, -1).join(', ')} or ${rates[rates.length - 1]}`;
+  return `${hz} Hz is not a rate the chip plays (${listed} Hz); the nearest is ${nearest} Hz`;
+}
+
 export function readSettings() {
   const rateChoice = $('rate').value;
   const rate = rateChoice === 'other' ? Math.round(Number($('rate-other').value)) : Number(rateChoice);
@@ -63,8 +73,12 @@ export function watchSettings() {
   const rate = $('rate');
   const other = $('rate-other');
   const mode = $('mode');
+  const warning = $('rate-warning');
   const sync = () => {
     other.hidden = rate.value !== 'other';
+    const problem = rate.value === 'other' ? offChipRateProblem(readSettings().rate) : '';
+    warning.textContent = problem ? `${problem}. The files are converted at ${readSettings().rate} Hz all the same.` : '';
+    warning.hidden = !problem;
     for (const el of document.querySelectorAll('.best-only')) {
       el.classList.toggle('disabled', mode.value !== 'best');
       for (const input of el.querySelectorAll('input, select')) input.disabled = mode.value !== 'best';
@@ -74,6 +88,7 @@ export function watchSettings() {
     sync();
     if (rate.value === 'other') other.focus();
   });
+  other.addEventListener('input', sync);
   mode.addEventListener('change', sync);
   sync();
 }

@@ -13,8 +13,8 @@ export class WorkerPool {
   constructor(size, handlers) {
     this.size = Math.max(1, size);
     // A handler per message type of the workers (convert-worker.js), each
-    // called with the file's id and the message: progress and source as a
-    // job goes on, the others when it ends; error with { message }.
+    // called with the file's id and the message: progress as a job goes
+    // on, the others when it ends; error with { message }.
     this.handlers = handlers;
     this.idle = [];
     this.busy = new Set();     // workers running a job, each with its file's id as currentId
@@ -51,7 +51,7 @@ export class WorkerPool {
   }
 
   receive(worker, msg) {
-    if (msg.type !== 'progress' && msg.type !== 'source') this.release(worker, false);
+    if (msg.type !== 'progress') this.release(worker, false);
     this.handlers[msg.type](msg.id, msg);
   }
 

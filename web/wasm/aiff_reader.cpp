@@ -7,13 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "settings/rates.h"
+#include "wasm/pcm_file.h"
 #include "wasm/wave_reader.h"
 
 namespace voxkiln::web {
 namespace {
-
-// Bytes read per call, whole frames of them (at least one).
-constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -39,11 +38,6 @@ struct Format {
   int32_t rate = 0;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 Format parse_comm(const std::vector<uint8_t>& comm, bool aifc) {
   if (comm.size() < (aifc ? 22u : 18u)) throw InputError("damaged AIFF header: the common chunk is too short");
   Format format;
@@ -51,7 +45,7 @@ Format parse_comm(const std::vector<uint8_t>& comm, bool aifc) {
   const int bits = be16(&comm[6]);
   const double rate = extended(&comm[8]);
   if (format.channels < 1) throw InputError("damaged AIFF header: 0 channels");
-  if (!(rate >= 1 && rate <= 1536000) || rate != std::floor(rate)) {
+  if (!(rate >= settings::kMinSoundRate && rate <= settings::kMaxSoundRate) || rate != std::floor(rate)) {
     throw InputError("damaged AIFF header: a rate of " + std::to_string(rate) + " Hz");
   }
   format.rate = static_cast<int32_t>(rate);
@@ -108,87 +102,57 @@ std::string encoding_name(const Format& format, bool aifc) {
 }  // namespace
 
 Sound read_aiff(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw InputError("cannot be opened");
+  PcmFile file(path);
   uint8_t head[12];
-  if (std::fread(head, 1, 12, file.get()) != 12 || std::memcmp(head, "FORM", 4) != 0 ||
+  if (!file.read_all(0, head, sizeof head) || std::memcmp(head, "FORM", 4) != 0 ||
       (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0)) {
     throw InputError("is not an AIFF file (no FORM AIFF or AIFC)");
   }
   const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
-  std::fseek(file.get(), 0, SEEK_END);
-  const int64_t file_size = std::ftell(file.get());
 
-  // The chunks in order: COMM and SSND may come either way round.
-  std::vector<uint8_t> comm;
-  int64_t data_offset = -1;
-  int64_t data_bytes = 0;
-  for (int64_t at = 12; at + 8 <= file_size;) {
-    uint8_t header[8];
-    std::fseek(file.get(), static_cast<long>(at), SEEK_SET);
-    if (std::fread(header, 1, 8, file.get()) != 8) break;
-    const int64_t size = be32(header + 4);
-    if (std::memcmp(header, "COMM", 4) == 0 && comm.empty()) {
-      comm.resize(static_cast<size_t>(std::min<int64_t>(size, 64)));
-      if (std::fread(comm.data(), 1, comm.size(), file.get()) != comm.size()) {
-        throw InputError("damaged AIFF file: the common chunk is cut short");
-      }
-    } else if (std::memcmp(header, "SSND", 4) == 0 && data_offset < 0) {
-      uint8_t offsets[8];
-      if (size < 8 || std::fread(offsets, 1, 8, file.get()) != 8) {
-        throw InputError("damaged AIFF file: the sound data chunk is cut short");
-      }
-      const int64_t skip = be32(offsets);
-      data_offset = at + 16 + skip;
-      data_bytes = std::max<int64_t>(0, size - 8 - skip);
-    }
-    at += 8 + size + (size & 1);
+  // COMM and SSND may come either way round; the first of each counts.
+  const std::vector<Chunk> chunks = form_chunks(file, false);
+  const auto find = [&chunks](const char* id) {
+    return std::find_if(chunks.begin(), chunks.end(), [id](const Chunk& c) { return c.id == id; });
+  };
+  const auto comm_chunk = find("COMM");
+  if (comm_chunk == chunks.end()) throw InputError("damaged AIFF file: no common chunk");
+  std::vector<uint8_t> comm(static_cast<size_t>(std::min<int64_t>(comm_chunk->size, 64)));
+  if (!file.read_all(comm_chunk->data_offset, comm.data(), comm.size())) {
+    throw InputError("damaged AIFF file: the common chunk is cut short");
   }
-  if (comm.empty()) throw InputError("damaged AIFF file: no common chunk");
   const Format format = parse_comm(comm, aifc);
-  if (data_offset < 0) throw InputError("damaged AIFF file: no sound data chunk");
-
-  const int64_t frame_bytes = int64_t{format.bytes} * format.channels;
-  // Declared sizes are not trusted: the data ends at the file's end.
-  const int64_t present = std::max<int64_t>(0, file_size - data_offset);
-  const int64_t frames_present = std::min(data_bytes, present) / frame_bytes;
-  if (frames_present > kMaxFrames) {
-    throw InputError("is too long: " + std::to_string(frames_present) + " frames, more than the page takes (" +
-                     std::to_string(kMaxFrames) + ", about 23 minutes at 48 kHz); cut it into parts");
+  const auto ssnd = find("SSND");
+  if (ssnd == chunks.end()) throw InputError("damaged AIFF file: no sound data chunk");
+  // Its data opens with the samples' offset and block size.
+  uint8_t offsets[8];
+  if ((!is_placeholder(ssnd->size) && ssnd->size < 8) || !file.read_all(ssnd->data_offset, offsets, sizeof offsets)) {
+    throw InputError("damaged AIFF file: the sound data chunk is cut short");
   }
+  const int64_t skip = be32(offsets);
+  if (!is_placeholder(ssnd->size) && skip > ssnd->size - 8) {
+    throw InputError("damaged AIFF file: the sound data chunk's offset lies beyond it");
+  }
+
+  SampleData data;
+  data.offset = ssnd->data_offset + 8 + skip;
+  data.bytes = is_placeholder(ssnd->size) ? 0 : ssnd->size - 8 - skip;
+  data.chunk = "sound data chunk";
+  data.frames = be32(&comm[2]);
+  data.frames_by = "common chunk";
+  data.sample_bytes = format.bytes;
+  data.channels = format.channels;
   Sound sound;
   sound.rate = format.rate;
   sound.channels = format.channels;
   sound.encoding = encoding_name(format, aifc);
-  sound.samples.reserve(static_cast<size_t>(frames_present));
-  std::fseek(file.get(), static_cast<long>(data_offset), SEEK_SET);
-  const int64_t piece_frames = std::max<int64_t>(1, kPieceBytes / frame_bytes);
-  std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
-  std::vector<float> values;
-  for (int64_t frames = 0; frames < frames_present;) {
-    const int64_t want = std::min(piece_frames, frames_present - frames);
-    const int64_t got =
-        static_cast<int64_t>(std::fread(piece.data(), 1, static_cast<size_t>(want * frame_bytes), file.get())) /
-        frame_bytes;
-    if (got <= 0) break;
-    values.resize(static_cast<size_t>(got * format.channels));
-    for (int64_t i = 0; i < got * format.channels; ++i) {
-      values[static_cast<size_t>(i)] = sample_at(piece.data() + i * format.bytes, format);
-    }
-    append_down_mix(values, format.channels, sound.samples);
-    frames += got;
-  }
-  if (sound.samples.empty()) throw InputError("holds no samples");
+  sound.samples = read_frames(file, data, [&format](const uint8_t* p) { return sample_at(p, format); });
   return sound;
 }
 
 Sound read_sound_file(const std::string& path) {
-  uint8_t head[12] = {};
-  {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw InputError("cannot be opened");
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) head[0] = 0;
-  }
+  uint8_t head[4] = {};
+  if (!PcmFile(path).read_all(0, head, sizeof head)) head[0] = 0;
   if (std::memcmp(head, "FORM", 4) == 0) return read_aiff(path);
   return read_wave(path);
 }

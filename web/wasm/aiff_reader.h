@@ -13,8 +13,10 @@ namespace voxkiln::web {
 // Integer samples map full scale to -1.0 .. 1.0 - 2^-(bits-1) (8-bit data
 // is signed in AIFF); float samples come as stored. A file that is not an
 // AIFF, a header the page cannot use, compressed data, no samples, or more
-// than kMaxFrames frames throws InputError saying what is wrong. A sound
-// data chunk declared longer than the file is read to the file's end.
+// than kMaxFrames frames throws InputError saying what is wrong; so does a
+// file that holds fewer bytes than its sound data chunk states, or fewer
+// frames than its common chunk states (truncated), unless the size or count
+// is a placeholder (pcm_file.h).
 Sound read_aiff(const std::string& path);
 
 // The page's own readers: WAVE (wave_reader.h) or AIFF by the file's first

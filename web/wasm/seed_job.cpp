@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "level/level.h"
 #include "pipeline/pipeline.h"
@@ -19,8 +18,6 @@ constexpr int64_t kRoomSlack = 4096;
 
 SeedJob::SeedJob(const Sound& sound, const settings::EncodeSettings& settings)
     : engine_(std::make_unique<EngineState>()) {
-  const std::string problem = settings::rate_ratio_problem(sound.rate, settings.rate);
-  if (!problem.empty()) throw InputError(problem);
   samples_ = level::float_to_16_bits(sound.samples,
                                      level::level_factor(settings.level, level::float_peak(sound.samples)));
   ratio_ = static_cast<double>(settings.rate) / sound.rate;

@@ -19,8 +19,8 @@ namespace voxkiln::web {
 class SeedJob {
  public:
   // The source is rounded to 16 bits after gain or normalisation, as voxkiln
-  // does for sound files. Throws InputError for a destination rate beyond
-  // the engine's reach of the source's rate.
+  // does for sound files. The rates are checked by the caller (web_api.cpp's
+  // check_job, the same for both modes).
   SeedJob(const Sound& sound, const settings::EncodeSettings& settings);
 
   // Converts up to `samples` more source samples; true once every sample

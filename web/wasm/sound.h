@@ -31,6 +31,9 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// InputError "is too long" for more than kMaxFrames frames.
+void check_length(int64_t frames);
+
 // Appends the mono down-mix of `interleaved` (frames x channels) to `out`,
 // as voxkiln's reader makes it (level/down_mix.h): one channel is taken as it
 // is; several give their mean.

@@ -1,20 +1,14 @@
 #include "wasm/wave_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "riff/riff.h"
+#include "settings/rates.h"
+#include "wasm/pcm_file.h"
 
 namespace voxkiln::web {
 namespace {
-
-constexpr uint32_t fourcc(const char (&code)[5]) {
-  return uint32_t{static_cast<uint8_t>(code[0])} | uint32_t{static_cast<uint8_t>(code[1])} << 8 |
-         uint32_t{static_cast<uint8_t>(code[2])} << 16 | uint32_t{static_cast<uint8_t>(code[3])} << 24;
-}
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -22,8 +16,6 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The channels a WAVE header may declare: more is taken for a damaged header
 // (libsndfile's limit too). Frames are then at most 8 KiB.
 constexpr int32_t kMaxChannels = 1024;
-// Bytes read per call, whole frames of them (at least one).
-constexpr int64_t kPieceBytes = int64_t{1} << 20;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -58,7 +50,7 @@ Format parse_format(const std::vector<uint8_t>& fmt) {
     throw InputError("damaged WAVE header: " + std::to_string(format.channels) + " channels, more than " +
                      std::to_string(kMaxChannels));
   }
-  if (rate < 1 || rate > 1536000) {
+  if (!settings::sound_rate_in_range(rate)) {
     throw InputError("damaged WAVE header: a rate of " + std::to_string(rate) + " Hz");
   }
   format.rate = static_cast<int32_t>(rate);
@@ -111,57 +103,37 @@ std::string encoding_name(const Format& format) {
 }  // namespace
 
 Sound read_wave(const std::string& path) {
-  voxkilnwin::riff::RiffFile file;
-  if (!file.Open(path)) throw InputError("cannot be opened");
-  voxkilnwin::riff::RiffChunkInfo riff;
-  voxkilnwin::riff::RiffChunkInfo chunk;
-  if (!file.DescendRiff(fourcc("WAVE"), riff)) throw InputError("is not a WAVE file (no RIFF WAVE form)");
-  if (!file.DescendChunk(fourcc("fmt "), riff, chunk)) throw InputError("damaged WAVE file: no format chunk");
-  std::vector<uint8_t> fmt(std::min<uint32_t>(chunk.cksize, 64));
-  if (file.Read(fmt.data(), static_cast<int64_t>(fmt.size())) != static_cast<int64_t>(fmt.size())) {
+  PcmFile file(path);
+  uint8_t head[12];
+  if (!file.read_all(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+    throw InputError("is not a WAVE file (no RIFF WAVE form)");
+  }
+  // The data chunk may come before or after the format chunk.
+  const std::vector<Chunk> chunks = form_chunks(file, true);
+  const auto find = [&chunks](const char* id) {
+    return std::find_if(chunks.begin(), chunks.end(), [id](const Chunk& c) { return c.id == id; });
+  };
+  const auto fmt_chunk = find("fmt ");
+  if (fmt_chunk == chunks.end()) throw InputError("damaged WAVE file: no format chunk");
+  std::vector<uint8_t> fmt(static_cast<size_t>(std::min<int64_t>(fmt_chunk->size, 64)));
+  if (!file.read_all(fmt_chunk->data_offset, fmt.data(), fmt.size())) {
     throw InputError("damaged WAVE file: the format chunk is cut short");
   }
   const Format format = parse_format(fmt);
+  const auto data_chunk = find("data");
+  if (data_chunk == chunks.end()) throw InputError("damaged WAVE file: no data chunk");
 
-  // The data chunk may come before or after the format chunk: search the
-  // form again from its start.
-  if (!file.DescendRiff(fourcc("WAVE"), riff) || !file.DescendChunk(fourcc("data"), riff, chunk)) {
-    throw InputError("damaged WAVE file: no data chunk");
-  }
-  const int64_t frame_bytes = int64_t{format.bytes} * format.channels;
-  // Declared sizes are not trusted: the data ends at the file's end.
-  struct stat info {};
-  const int64_t file_size = stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
-  const int64_t present = std::max<int64_t>(0, file_size - chunk.data_offset);
-  const int64_t declared_frames = std::min<int64_t>(chunk.cksize, present) / frame_bytes;
-  if (declared_frames > kMaxFrames) {
-    throw InputError("is too long: " + std::to_string(declared_frames) + " frames, more than the page takes (" +
-                     std::to_string(kMaxFrames) + ", about 23 minutes at 48 kHz); cut it into parts");
-  }
+  SampleData data;
+  data.offset = data_chunk->data_offset;
+  data.bytes = data_chunk->size;
+  data.chunk = "data chunk";
+  data.sample_bytes = format.bytes;
+  data.channels = format.channels;
   Sound sound;
   sound.rate = format.rate;
   sound.channels = format.channels;
   sound.encoding = encoding_name(format);
-
-  // No larger than the data the file holds either.
-  const int64_t piece_frames = std::min(std::max<int64_t>(1, kPieceBytes / frame_bytes), declared_frames);
-  std::vector<uint8_t> piece(static_cast<size_t>(piece_frames * frame_bytes));
-  std::vector<float> values;
-  sound.samples.reserve(static_cast<size_t>(declared_frames));
-  int64_t frames = 0;
-  while (frames < declared_frames) {
-    const int64_t want = std::min(piece_frames, declared_frames - frames);
-    const int64_t got = file.Read(piece.data(), want * frame_bytes) / frame_bytes;
-    if (got <= 0) break;  // the file ends before the declared data does
-    values.resize(static_cast<size_t>(got * format.channels));
-    for (int64_t i = 0; i < got * format.channels; ++i) {
-      values[static_cast<size_t>(i)] = sample_at(piece.data() + i * format.bytes, format);
-    }
-    append_down_mix(values, format.channels, sound.samples);
-    frames += got;
-    if (got < want) break;
-  }
-  if (sound.samples.empty()) throw InputError("holds no samples");
+  sound.samples = read_frames(file, data, [&format](const uint8_t* p) { return sample_at(p, format); });
   return sound;
 }
 

@@ -28,6 +28,7 @@
 #include "report/spectrogram.h"
 #include "report/sub_audio.h"
 #include "settings/encode_settings.h"
+#include "settings/rates.h"
 #include "wasm/best_job.h"
 #include "wasm/seed_job.h"
 #include "wasm/aiff_reader.h"
@@ -81,6 +82,14 @@ struct Bank {
   std::vector<uint8_t> bytes;
   std::string list;
 };
+
+// The checks every job makes before it starts, whatever its mode: the rate
+// ratio the command line keeps too (settings/rates.h), so that a tiny file
+// claiming 1 Hz cannot grow into gigabytes.
+void check_job(const Sound& sound, const settings::EncodeSettings& settings) {
+  const std::string problem = settings::rate_ratio_problem(sound.rate, settings.rate);
+  if (!problem.empty()) throw InputError(problem);
+}
 
 settings::EncodeSettings settings_of(int rate, int volume, double gain_db, int normalize) {
   settings::EncodeSettings settings;
@@ -137,10 +146,7 @@ EMSCRIPTEN_KEEPALIVE Sound* vkw_sound_from_channels(const float* interleaved, in
   return guarded(
       [&] {
         if (channels < 1 || frames < 1) throw InputError("holds no samples");
-        if (frames > kMaxFrames) {
-          throw InputError("is too long: more than " + std::to_string(kMaxFrames) +
-                           " frames (about 23 minutes at 48 kHz); cut it into parts");
-        }
+        check_length(frames);
         auto sound = std::make_unique<Sound>();
         sound->rate = rate;
         sound->channels = channels;
@@ -182,7 +188,9 @@ EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
 EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume, double gain_db, int normalize) {
   return guarded(
       [&] {
-        return new Job{std::make_unique<SeedJob>(*sound, settings_of(rate, volume, gain_db, normalize))};
+        const settings::EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
+        check_job(*sound, settings);
+        return new Job{std::make_unique<SeedJob>(*sound, settings)};
       },
       nullptr);
 }
@@ -198,6 +206,7 @@ EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, doubl
         settings.best.shape_strength = shape;
         settings.best.headroom_db = headroom_db;
         settings.best.use_clamp = use_clamp != 0;
+        check_job(*sound, settings);
         const double peak = level::float_peak(sound->samples);
         return new Job{std::make_unique<BestJob>(std::move(sound->samples), sound->rate, peak, settings)};
       },
@@ -408,12 +417,13 @@ EMSCRIPTEN_KEEPALIVE int vkw_bank_add_data(Bank* bank, const uint8_t* bytes, int
       -1);
 }
 
-// Note `index` (96 * bank + note) plays data `data`, named `file` in the list.
-EMSCRIPTEN_KEEPALIVE int vkw_bank_add_note(Bank* bank, int index, int data, const char* file) {
+// Note `index` (96 * bank + note) plays data `data`, named `file` in the
+// list with the rate it plays at (as pdx build's record: rate=HZ).
+EMSCRIPTEN_KEEPALIVE int vkw_bank_add_note(Bank* bank, int index, int data, const char* file, int rate) {
   return guarded(
       [&] {
         bank->notes.push_back({index, static_cast<size_t>(data)});
-        bank->entries.push_back({index, file});
+        bank->entries.push_back({index, file, {pdx::rate_option(rate)}});
         return 0;
       },
       -1);

@@ -1,6 +1,8 @@
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the
-# functions HEADER declares, each under the version node VOXKILN_CODEC_1,
-# and the library's SONAME is SONAME.
+# functions HEADER declares, the first interface's under the version node
+# VOXKILN_CODEC_1 and voxkiln_encoder_options_init_sized under
+# VOXKILN_CODEC_2 (programs built before it keep finding theirs), and the
+# library's SONAME is SONAME.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -9,13 +11,23 @@ string(REGEX MATCHALL "[^\n]+" lines "${table}")
 set(exported)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
-  if(name STREQUAL "VOXKILN_CODEC_1")
-    continue()  # the version node itself
+  if(name MATCHES "^VOXKILN_CODEC_[12]$")
+    continue()  # the version nodes themselves
   endif()
-  if(NOT name MATCHES "^(.+)@@VOXKILN_CODEC_1$")
-    message(FATAL_ERROR "'${name}' is exported outside the version node VOXKILN_CODEC_1")
+  if(NOT name MATCHES "^(.+)@@(VOXKILN_CODEC_[12])$")
+    message(FATAL_ERROR "'${name}' is exported outside the version nodes VOXKILN_CODEC_1 and VOXKILN_CODEC_2")
   endif()
-  list(APPEND exported ${CMAKE_MATCH_1})
+  set(function ${CMAKE_MATCH_1})
+  set(node ${CMAKE_MATCH_2})
+  if(function STREQUAL "voxkiln_encoder_options_init_sized")
+    set(expected_node VOXKILN_CODEC_2)
+  else()
+    set(expected_node VOXKILN_CODEC_1)
+  endif()
+  if(NOT node STREQUAL expected_node)
+    message(FATAL_ERROR "'${function}' is exported under ${node}, not ${expected_node}")
+  endif()
+  list(APPEND exported ${function})
 endforeach()
 list(SORT exported)
 

@@ -8,13 +8,16 @@
 #include <new>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+#include <ostream>
 
 #include "best/best_encoder.h"
 #include "best/hq_best.h"
@@ -52,9 +55,12 @@ struct EncoderDeleter {
 };
 using EncoderPtr = std::unique_ptr<voxkiln_encoder, EncoderDeleter>;
 
+// The helpers below stop the test (GoogleTest reports the exception as its
+// failure) when what they make cannot be made, rather than hand on
+// something that is not there.
 voxkiln_encoder_options options_for(int32_t mode, int32_t src_rate, int32_t dst_rate) {
   voxkiln_encoder_options options;
-  EXPECT_EQ(voxkiln_encoder_options_init(&options), VOXKILN_OK);
+  if (voxkiln_encoder_options_init(&options) != VOXKILN_OK) throw std::runtime_error("the options cannot be set up");
   options.mode = mode;
   options.src_rate = src_rate;
   options.dst_rate = dst_rate;
@@ -63,7 +69,10 @@ voxkiln_encoder_options options_for(int32_t mode, int32_t src_rate, int32_t dst_
 
 EncoderPtr make_encoder(const voxkiln_encoder_options& options) {
   voxkiln_encoder* encoder = nullptr;
-  EXPECT_EQ(voxkiln_encoder_create(&options, &encoder), VOXKILN_OK);
+  const voxkiln_status status = voxkiln_encoder_create(&options, &encoder);
+  if (status != VOXKILN_OK || !encoder) {
+    throw std::runtime_error("the encoder cannot be made: status " + std::to_string(status));
+  }
   return EncoderPtr(encoder);
 }
 
@@ -129,6 +138,10 @@ std::vector<uint8_t> api_bytes(voxkiln_encoder* encoder, const std::vector<Sampl
       }
       EXPECT_EQ(status, VOXKILN_OK);
       if (status != VOXKILN_OK) return bytes;
+      if (used == 0 && written == 0) {
+        ADD_FAILURE() << "a write took no sample and wrote no byte";
+        return bytes;
+      }
       EXPECT_TRUE(used > 0 || written == capacity);
       bytes.insert(bytes.end(), room.begin(), room.begin() + static_cast<ptrdiff_t>(written));
       done += used;
@@ -144,6 +157,10 @@ std::vector<uint8_t> api_bytes(voxkiln_encoder* encoder, const std::vector<Sampl
       EXPECT_EQ(status, VOXKILN_OK);
       break;
     }
+    if (written == 0) {
+      ADD_FAILURE() << "the finish asked for more room and wrote nothing";
+      break;
+    }
   }
   return bytes;
 }
@@ -154,6 +171,9 @@ struct SeedCase {
   int32_t dst;
   double gain;
 };
+
+// Printed as its name in test lists and failures.
+inline void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.name; }
 
 class SeedMode : public testing::TestWithParam<SeedCase> {};
 
@@ -210,11 +230,19 @@ TEST(Memory, SeedModeAndDecoderAllocateNothingAfterCreation) {
       voxkiln_encoder_write_s16(encoder.get(), samples.data() + at, samples.size() - at, &used, out.data(), out.size(),
                                 &written);
     }
+    if (used == 0 && written == 0) {
+      ADD_FAILURE() << "a write at sample " << at << " took no sample and wrote no byte";
+      break;
+    }
     voxkiln_decoder_decode(decoder, out.data(), written, decoded.data(), decoded.size(), &written);
     at += used;
   }
   size_t written = 0;
   while (voxkiln_encoder_finish(encoder.get(), out.data(), out.size(), &written) == VOXKILN_MORE_OUTPUT) {
+    if (written == 0) {
+      ADD_FAILURE() << "the finish asked for more room and wrote nothing";
+      break;
+    }
   }
   counting = false;
   EXPECT_EQ(allocations, 0);
@@ -242,8 +270,8 @@ TEST(SeedModeFloat, RoundsTiesToEvenAndSaturates) {
 TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   const std::vector<int16_t> samples = test_signal(22050, 1.0);
   const std::vector<float> floats = to_float(samples);
-  for (const int32_t model :
-       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
+  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
     for (const int32_t use_clamp : {0, 1}) {
       voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
       options.model = model;
@@ -267,20 +295,39 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   }
 }
 
-// A caller built before use_clamp existed stamps its options with the size
-// that ends before it: accepted, and whatever lies beyond is not read.
-TEST(BestMode, TakesOptionsOfTheSizeBeforeUseClamp) {
+// A program that sets only the source rate gets best mode at its defaults,
+// as `voxkiln encode` does; the compatible bytes are asked for by name.
+TEST(Options, DefaultToBestMode) {
+  const std::vector<int16_t> samples = test_signal(22050, 0.5);
+  voxkiln_encoder_options options;
+  ASSERT_EQ(voxkiln_encoder_options_init(&options), VOXKILN_OK);
+  EXPECT_EQ(options.mode, VOXKILN_MODE_BEST);
+  options.src_rate = 22050;
+  voxkiln::best::BestOptions best;
+  best.src_rate = 22050;
+  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), voxkiln::best::encode_best(to_float(samples), best));
+}
+
+// This header's layout is known by its size and version together, and
+// use_clamp is read from it; the sized init writes nothing for a size no
+// layout had. (Callers of the layout before use_clamp: old_caller_test.cpp.)
+TEST(Options, LayoutKnownBySizeAndVersion) {
   const std::vector<int16_t> samples = test_signal(22050, 0.5);
   voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
+  EXPECT_EQ(options.size, sizeof options);
+  EXPECT_EQ(options.version, VOXKILN_ENCODER_OPTIONS_VERSION);
   options.gain = 1.6;
   const std::vector<uint8_t> expected = api_bytes(make_encoder(options).get(), samples, 0, 0, 1);
-  options.size = offsetof(voxkiln_encoder_options, use_clamp);
-  options.use_clamp = 1;
-  EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
-  options.use_clamp = 0;
-  options.size = sizeof options;
   options.use_clamp = 1;
   EXPECT_NE(api_bytes(make_encoder(options).get(), samples, 0, 0, 1), expected);
+
+  voxkiln_encoder_options untouched;
+  std::memset(&untouched, 0xAB, sizeof untouched);
+  const voxkiln_encoder_options before = untouched;
+  for (const size_t size : {size_t{0}, sizeof options - 1, sizeof options + 8}) {
+    EXPECT_EQ(voxkiln_encoder_options_init_sized(&untouched, size), VOXKILN_ERROR_OPTIONS_SIZE) << size;
+    EXPECT_EQ(std::memcmp(&untouched, &before, sizeof untouched), 0) << size;
+  }
 }
 
 // The decoder gives the model's samples, its state carrying across calls.
@@ -288,9 +335,9 @@ TEST(Decoder, DecodesUnderEachModelAcrossCalls) {
   std::mt19937 random(7);
   std::vector<uint8_t> bytes(5000);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-  for (const int32_t model :
-       {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY, VOXKILN_MODEL_UNCLAMPED}) {
-    voxkiln::models::ModelState state;
+  for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
+    voxkiln::models::ModelState state = voxkiln::models::start_state(static_cast<voxkiln::models::DecoderModel>(model));
     std::vector<int16_t> expected;
     voxkiln::models::decode_to_samples(static_cast<voxkiln::models::DecoderModel>(model), bytes, state, expected);
     voxkiln_decoder* decoder = nullptr;
@@ -339,6 +386,9 @@ struct OptionCase {
   voxkiln_status expected;
 };
 
+// Printed as its name in test lists and failures.
+inline void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 class EncoderOptions : public testing::TestWithParam<OptionCase> {};
 
 // Each bad setting is refused with its own status and no encoder.
@@ -359,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"defaults", [](auto&) {}, VOXKILN_OK},
         OptionCase{"best_defaults", best, VOXKILN_OK},
         OptionCase{"size", [](auto& o) { o.size -= 1; }, VOXKILN_ERROR_OPTIONS_SIZE},
+        OptionCase{"version", [](auto& o) { o.version += 1; }, VOXKILN_ERROR_OPTIONS_SIZE},
         OptionCase{"no_source_rate", [](auto& o) { o.src_rate = 0; }, VOXKILN_ERROR_BAD_RATE},
         OptionCase{"negative_rate", [](auto& o) { o.dst_rate = -15625; }, VOXKILN_ERROR_BAD_RATE},
         OptionCase{"rate_too_high", [](auto& o) { o.src_rate = VOXKILN_MAX_RATE + 1; }, VOXKILN_ERROR_BAD_RATE},
@@ -376,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"gain_infinite", [](auto& o) { best(o); o.gain = INFINITY; }, VOXKILN_ERROR_BAD_GAIN},
         OptionCase{"gain_largest", [](auto& o) { best(o); o.gain = VOXKILN_MAX_GAIN; }, VOXKILN_OK},
         OptionCase{"gain_beyond_largest", [](auto& o) { o.gain = VOXKILN_MAX_GAIN * 2; }, VOXKILN_ERROR_BAD_GAIN},
-        OptionCase{"model", [](auto& o) { best(o); o.model = 4; }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model", [](auto& o) { best(o); o.model = VOXKILN_MODEL_X68SOUND + 1; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"seed_not_chip", [](auto& o) { o.model = VOXKILN_MODEL_LEAKY; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"effort_high", [](auto& o) { best(o); o.effort = 10; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"effort_low", [](auto& o) { o.effort = -1; }, VOXKILN_ERROR_BAD_EFFORT},
@@ -401,7 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
 // status, leaving the encoder usable.
 TEST(EncoderCalls, RefuseBadArgumentsAndCallsOutOfOrder) {
   voxkiln_encoder* none = nullptr;
-  EXPECT_EQ(voxkiln_encoder_options_init(nullptr), VOXKILN_ERROR_NULL_POINTER);
+  EXPECT_EQ(voxkiln_encoder_options_init_sized(nullptr, sizeof(voxkiln_encoder_options)), VOXKILN_ERROR_NULL_POINTER);
+  EXPECT_EQ((voxkiln_encoder_options_init)(nullptr), VOXKILN_ERROR_NULL_POINTER);
   EXPECT_EQ(voxkiln_encoder_create(nullptr, &none), VOXKILN_ERROR_NULL_POINTER);
   const voxkiln_encoder_options options = options_for(VOXKILN_MODE_SEED, 44100, 15625);
   EXPECT_EQ(voxkiln_encoder_create(&options, nullptr), VOXKILN_ERROR_NULL_POINTER);

@@ -52,6 +52,19 @@ const SequenceCase kSequences[] = {
     {"shrinking step", DecoderModel::kChip, {15, 8, 8, 8, 0}, {-30, -34, -37, -40, -37}},
     {"shrinking step", DecoderModel::kClamp10, {15, 8, 8, 8, 0}, {-30, -34, -37, -40, -37}},
     {"shrinking step", DecoderModel::kLeaky, {15, 8, 8, 8, 0}, {-30, -32, -33, -34, -29}},
+    // Deltas computed once, (15 * step) >> 3: 30, 63, 136, 294 (the chip's
+    // four terms give 293 at step 157), 631; an 11-bit clamp.
+    {"rising to the limit", DecoderModel::kMdx, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 523, 1023, 1023, 1023}},
+    {"falling to the limit", DecoderModel::kMdx, {15, 15, 15, 15, 15, 15, 15},
+     {-30, -93, -229, -523, -1024, -1024, -1024}},
+    // Code 4 takes the step to 19, where code 3 adds (7 * 19) >> 3 = 16
+    // once and 2 + 9 + 4 = 15 in four terms.
+    {"the deltas part", DecoderModel::kMdx, {4, 3}, {18, 34}},
+    {"the deltas part", DecoderModel::kChip, {4, 3}, {18, 33}},
+    // The chip's deltas, clamped symmetrically.
+    {"falling to the limit", DecoderModel::kX68Sound, {15, 15, 15, 15, 15, 15, 15},
+     {-30, -93, -229, -522, -1153, -2047, -2047}},
+    {"rising to the limit", DecoderModel::kX68Sound, {7, 7, 7, 7, 7, 7, 7}, {30, 93, 229, 522, 1153, 2047, 2047}},
     // Codes 0..3 at step index 0 leave it at 0: 2 + 8 + 4 each time.
     {"step index held at 0", DecoderModel::kChip, {3, 3, 3}, {14, 28, 42}},
     // Bits above the code are ignored.
@@ -144,10 +157,37 @@ TEST(DecoderModels, SamplesSpanSixteenBitsFromEachModelsFullScale) {
       {DecoderModel::kClamp10, 511, 32704},    {DecoderModel::kClamp10, -512, -32768},
       {DecoderModel::kUnclamped, 2047, 32752}, {DecoderModel::kUnclamped, 4063, 32767},
       {DecoderModel::kUnclamped, -6973, -32768},
+      {DecoderModel::kMdx, 1023, 32736},       {DecoderModel::kMdx, -1024, -32768},
+      // Two low bits dropped (without the DC blocker's memory).
+      {DecoderModel::kX68Sound, 2047, 32704},  {DecoderModel::kX68Sound, -2047, -32768},
+      {DecoderModel::kX68Sound, 3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(models::model_sample(c.model, c.accumulator), c.sample)
         << models::model_name(c.model) << " " << c.accumulator;
+  }
+}
+
+// The sound-emulation library's output stage: the accumulator's 2 low bits
+// dropped, then out = ((in - in_prev) * 512 + 459 * out) >> 9, times 16.
+// Codes 7, 7, 7, 0: 30, 93, 229, 248 -> 28, 92, 228, 248 -> 28,
+// (64 * 512 + 459 * 28) >> 9 = 89, (136 * 512 + 459 * 89) >> 9 = 215,
+// (20 * 512 + 459 * 215) >> 9 = 212; the state carries across calls.
+TEST(DecoderModels, DcBlockerFollowsTheDroppedBits) {
+  models::ModelState state = models::start_state(DecoderModel::kX68Sound);
+  std::vector<int16_t> samples;
+  models::decode_to_samples(DecoderModel::kX68Sound, std::vector<uint8_t>{0x77}, state, samples);
+  models::decode_to_samples(DecoderModel::kX68Sound, std::vector<uint8_t>{0x07}, state, samples);
+  EXPECT_EQ(samples, (std::vector<int16_t>{28 * 16, 89 * 16, 215 * 16, 212 * 16}));
+}
+
+// Every model's start: 0 but for the emulator's X68000 (clamp10) and the
+// clamp-free extractors, which start at -2.
+TEST(DecoderModels, StartWhereTheirPlayersStart) {
+  for (DecoderModel model : models::kAllModels) {
+    const int32_t expected = model == DecoderModel::kClamp10 || model == DecoderModel::kUnclamped ? -2 : 0;
+    EXPECT_EQ(models::start_state(model).accumulator, expected) << models::model_name(model);
+    EXPECT_EQ(models::start_state(model).step_index, 0);
   }
 }
 
@@ -156,6 +196,7 @@ TEST(ModelNames, ParseWhatTheyPrintAndNothingElse) {
     EXPECT_EQ(models::parse_model(models::model_name(model)), model);
   }
   EXPECT_EQ(models::model_name(DecoderModel::kClamp10), "clamp10");
+  EXPECT_EQ(models::model_names(", "), "chip, clamp10, leaky, unclamped, mdx, x68sound");
   for (const char* bad : {"", "Chip", "clamp", "leaky ", "12bit"}) {
     EXPECT_FALSE(models::parse_model(bad).has_value()) << bad;
   }

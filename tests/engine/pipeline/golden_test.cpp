@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <ostream>
 
 #include "support/batch_paths.h"
 
@@ -239,6 +240,11 @@ struct GoldenRow {
   Signal signal;
   uint64_t by_volume[std::size(kVolumes)];
 };
+
+// Printed readably in test lists and failures.
+inline void PrintTo(const GoldenRow& c, std::ostream* os) {
+  *os << signal_name(c.signal) << " " << c.src << " -> " << c.dst << " Hz";
+}
 
 // clang-format off
 const GoldenRow kGolden[] = {

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@
 #include "models/decoder_model.h"
 #include "trellis/search_encoder.h"
 #include "trellis/search_options.h"
+
+namespace voxkiln::models {
+// Printed as its name in test lists and failures.
+inline void PrintTo(DecoderModel model, std::ostream* os) { *os << model_name(model); }
+}  // namespace voxkiln::models
 
 namespace {
 
@@ -82,11 +88,14 @@ class Exhaustive {
     };
     Next next[16];
     size_t count = 0;
+    // Without the clamp, the search keeps a margin inside the limits for
+    // decoders that start elsewhere.
     const models::ModelLimits limits = models::model_limits(model_);
+    const int32_t margin = use_clamp_ ? 0 : trellis::kStartMargin;
     for (uint8_t code = 0; code < 16; ++code) {
-      const int32_t base = model_ == DecoderModel::kLeaky ? models::leak(state.accumulator) : state.accumulator;
-      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
-      if (!use_clamp_ && (sum < limits.min || sum > limits.max)) continue;
+      const int32_t base = models::delta_base(models::row(model_).accumulator, state.accumulator);
+      const int32_t sum = base + models::outcomes(model_).at[state.step_index][code].delta;
+      if (!use_clamp_ && (sum < limits.min + margin || sum > limits.max - margin)) continue;
       next[count].state = state;
       const double e = static_cast<double>(targets_[sample]) - models::step(model_, next[count].state, code);
       next[count].error = e * e;

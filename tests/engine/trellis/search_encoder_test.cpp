@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -64,19 +66,20 @@ SearchOptions options_for(int effort, DecoderModel model, double shape = 0, bool
 // The greedy choice, written out plainly: from the decoder's state each of
 // the sixteen codes in turn (smaller magnitude first, then positive), the
 // first whose decoded value lies nearest the target; without the clamp only
-// among the codes whose sum stays inside the model's limits.
+// among the codes whose sum stays kStartMargin inside the model's limits.
 std::vector<uint8_t> greedy_reference(DecoderModel model, const std::vector<float>& targets, bool use_clamp) {
   static constexpr uint8_t kOrder[] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
   const models::ModelLimits limits = models::model_limits(model);
+  const int32_t margin = use_clamp && models::has_clamp(model) ? 0 : trellis::kStartMargin;
   models::ModelState state;
   std::vector<uint8_t> codes;
   for (float target : targets) {
     double best = std::numeric_limits<double>::infinity();
     uint8_t chosen = 0;
     for (uint8_t code : kOrder) {
-      const int32_t base = model == DecoderModel::kLeaky ? models::leak(state.accumulator) : state.accumulator;
-      const int32_t sum = base + kCodeOutcomes.at[state.step_index][code].delta;
-      if (!(use_clamp && models::has_clamp(model)) && (sum < limits.min || sum > limits.max)) continue;
+      const int32_t base = models::delta_base(models::row(model).accumulator, state.accumulator);
+      const int32_t sum = base + models::outcomes(model).at[state.step_index][code].delta;
+      if (margin > 0 && (sum < limits.min + margin || sum > limits.max - margin)) continue;
       models::ModelState trial = state;
       const double e = target - static_cast<float>(models::step(model, trial, code));
       if (static_cast<float>(e * e) < best) {
@@ -189,6 +192,44 @@ TEST(SearchEncoder, AnySplitGivesTheSameBytes) {
       ASSERT_EQ(bytes, whole);
     }
   }
+}
+
+// A square at full scale, leaning on the clamp: where every path tries all
+// sixteen codes, the widest efforts keep at most a few paths per step index.
+// Their bytes still decode to the search's own values and come the same in
+// any pieces, and the cap keeps paths with large steps for the next edge:
+// effort 9 makes less than half the error of the same width without it, and
+// less than effort 5.
+TEST(SearchEncoder, CapPerStepIndexAtTheClamp) {
+  // 100 Hz at 15625 Hz, its harmonics to 7.4 kHz, held to full scale.
+  std::vector<float> square(8000);
+  for (size_t i = 0; i < square.size(); ++i) {
+    double v = 0;
+    for (int h = 1; h * 100 < 7400; h += 2) v += std::sin(2 * std::numbers::pi * h * 100 * static_cast<double>(i) / 15625) / h;
+    square[i] = static_cast<float>(std::clamp(4 / std::numbers::pi * v * 2048, -2048.0, 2047.0));
+  }
+  SearchOptions uncapped = options_for(9, DecoderModel::kChip, 0, true);
+  uncapped.plan = trellis::plan_of(uncapped);
+  ASSERT_EQ(uncapped.plan->per_index, 4);
+  uncapped.plan->per_index = 0;
+  double error[3] = {};  // effort 5, effort 9, effort 9 uncapped
+  const SearchOptions cases[3] = {options_for(5, DecoderModel::kChip, 0, true),
+                                  options_for(9, DecoderModel::kChip, 0, true), uncapped};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    const Encoded whole = encode(cases[c], square);
+    ASSERT_EQ(whole.reconstruction, decode(DecoderModel::kChip, whole.bytes));
+    SearchEncoder encoder(cases[c]);
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at < square.size(); at += 97) {
+      encoder.push(std::span<const float>(square.data() + at, std::min<size_t>(97, square.size() - at)), bytes);
+    }
+    encoder.finish(bytes);
+    ASSERT_EQ(bytes, whole.bytes);
+    error[c] = squared_error(square, whole.reconstruction);
+  }
+  EXPECT_LT(error[1], error[0]);
+  EXPECT_LT(2 * error[1], error[2]);
 }
 
 // A range narrower than the model's (headroom) is never left, even by a

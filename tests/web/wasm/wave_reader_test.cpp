@@ -1,6 +1,7 @@
-// The page's WAVE reader: each width and encoding to the values the page
-// encodes from, and every header it cannot use refused with what is wrong,
-// before anything is allocated from the header's word alone.
+// The page's WAVE and AIFF readers: each width and encoding to the values
+// the page encodes from, truncation judged by the header, and every header
+// they cannot use refused with what is wrong, before anything is allocated
+// from the header's word alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "support/riff_builder.h"
 #include "support/test_files.h"
+#include "wasm/aiff_reader.h"
 #include "wasm/wave_reader.h"
 
 namespace {
@@ -61,13 +63,77 @@ TEST(WaveReader, ReadsEachWidthAsThePageEncodesIt) {
   }
 }
 
-// Data declared beyond the file: what is there, and no more.
-TEST(WaveReader, ReadsADataChunkDeclaredLongerThanTheFileToItsEnd) {
-  const auto sound = Read(RiffBuilder()
-                              .Chunk("fmt ", FormatData(riff_builder::kTagPcm, 1, 8000, 16))
-                              .Declaring("data", 1u << 30, riff_builder::Pcm16({16384, -16384, 8192}))
-                              .Wave());
-  EXPECT_EQ(sound.samples, (std::vector<float>{0.5f, -0.5f, 0.25f}));
+// An AIFF file of 16-bit mono samples at 8000 Hz: COMM stating `frames`
+// frames, SSND stating `ssnd_size` bytes (offset and block size 0), then the
+// samples, big-endian, whatever the sizes say.
+Bytes Aiff(uint32_t frames, uint32_t ssnd_size, const std::vector<int16_t>& samples) {
+  Bytes body;
+  const auto be = [&body](uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) body.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const auto code = [&body](const char* id) { body.insert(body.end(), id, id + 4); };
+  code("COMM");
+  be(18, 4);
+  be(1, 2);       // channels
+  be(frames, 4);
+  be(16, 2);      // bits
+  be(16383 + 12, 2);  // 8000 = 1.953125 x 2^12, as an 80-bit extended float
+  be(uint64_t{8000} << (63 - 12), 8);
+  code("SSND");
+  be(ssnd_size, 4);
+  be(0, 8);  // offset, block size
+  for (const int16_t sample : samples) be(static_cast<uint16_t>(sample), 2);
+  Bytes file;
+  file.insert(file.end(), {'F', 'O', 'R', 'M'});
+  for (int i = 3; i >= 0; --i) file.push_back(static_cast<uint8_t>((body.size() + 4) >> (8 * i)));
+  file.insert(file.end(), {'A', 'I', 'F', 'F'});
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+// Both readers judge truncation by what the header states, as voxkiln does:
+// a real size or frame count the file falls short of is refused; a
+// placeholder a writer that could not seek back left (0, 0xFFFFFFFF) is not
+// held against the file, whose data then runs to its end.
+TEST(SoundFileReaders, JudgeTruncationByWhatTheHeaderStates) {
+  const std::vector<int16_t> three = {16384, -16384, 8192};
+  const std::vector<float> read = {0.5f, -0.5f, 0.25f};
+  const auto wave_declaring = [&three](uint32_t declared) {
+    return RiffBuilder()
+        .Chunk("fmt ", FormatData(riff_builder::kTagPcm, 1, 8000, 16))
+        .Declaring("data", declared, riff_builder::Pcm16(three))
+        .Wave();
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* refused;  // nullptr: read as `read`
+  };
+  const Case cases[] = {
+      {"wave_whole", wave_declaring(6), nullptr},
+      {"wave_real_size_beyond_the_end", wave_declaring(1u << 20),
+       "is truncated: its data chunk states 1048576 bytes of samples, but the file ends after 6 (0.0 %)"},
+      {"wave_placeholder_0", wave_declaring(0), nullptr},
+      {"wave_placeholder_ffffffff", wave_declaring(0xFFFFFFFFu), nullptr},
+      {"aiff_whole", Aiff(3, 14, three), nullptr},
+      {"aiff_sound_data_beyond_the_end", Aiff(3, 8 + 4000, three),
+       "is truncated: its sound data chunk states 4000 bytes of samples, but the file ends after 6 (0.1 %)"},
+      {"aiff_common_chunk_states_more_frames", Aiff(10, 14, three),
+       "is truncated: its common chunk states 10 frames, but the file holds 3 (30.0 %)"},
+      {"aiff_placeholders", Aiff(0, 0, three), nullptr},
+  };
+  for (const Case& c : cases) {
+    test_files::TempFolder folder;
+    const std::string path = folder / "in";
+    test_files::WriteBytes(path, c.file);
+    try {
+      const voxkiln::web::Sound sound = voxkiln::web::read_sound_file(path);
+      EXPECT_EQ(c.refused, nullptr) << c.name << " was read";
+      EXPECT_EQ(sound.samples, read) << c.name;
+    } catch (const voxkiln::web::InputError& error) {
+      EXPECT_EQ(error.what(), std::string(c.refused ? c.refused : "(read)")) << c.name;
+    }
+  }
 }
 
 struct Refused {

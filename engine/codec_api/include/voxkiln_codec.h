@@ -5,7 +5,7 @@
  * decoder turns bytes back into 16-bit samples under a chosen decoder model.
  *
  *   voxkiln_encoder_options options;
- *   voxkiln_encoder_options_init(&options);
+ *   voxkiln_encoder_options_init(&options);   (best mode, 15625 Hz)
  *   options.src_rate = 44100;
  *   voxkiln_encoder *encoder;
  *   if (voxkiln_encoder_create(&options, &encoder) != VOXKILN_OK) ...
@@ -58,9 +58,9 @@ extern "C" {
 
 /* The library's version; voxkiln_codec_version() gives the same as text. */
 #define VOXKILN_CODEC_VERSION_MAJOR 0
-#define VOXKILN_CODEC_VERSION_MINOR 1
+#define VOXKILN_CODEC_VERSION_MINOR 2
 #define VOXKILN_CODEC_VERSION_PATCH 0
-#define VOXKILN_CODEC_VERSION "0.1.0"
+#define VOXKILN_CODEC_VERSION "0.2.0"
 
 /* What a call did. 0 and above: success; below 0: an error. */
 typedef enum voxkiln_status {
@@ -68,7 +68,7 @@ typedef enum voxkiln_status {
   /* finish: more bytes are waiting; call it again with room for them. */
   VOXKILN_MORE_OUTPUT = 1,
   VOXKILN_ERROR_NULL_POINTER = -1,     /* a required pointer is NULL */
-  VOXKILN_ERROR_OPTIONS_SIZE = -2,     /* options.size is neither this header's sizeof(voxkiln_encoder_options) nor an earlier version's */
+  VOXKILN_ERROR_OPTIONS_SIZE = -2,     /* options' size (and version) are neither this header's layout nor an earlier one's */
   VOXKILN_ERROR_BAD_RATE = -3,         /* a rate outside VOXKILN_MIN_RATE..VOXKILN_MAX_RATE, or beyond VOXKILN_MAX_RATIO */
   VOXKILN_ERROR_BAD_MODE = -4,         /* not a voxkiln_mode */
   VOXKILN_ERROR_BAD_GAIN = -5,         /* gain not finite or outside 0..VOXKILN_MAX_GAIN */
@@ -93,21 +93,29 @@ VOXKILN_CODEC_API const char *voxkiln_codec_version(void);
 typedef enum voxkiln_mode {
   /* The engine's own pipeline: a 4th-order low-pass, cubic-spline rate
    * conversion and the greedy encoder; for 16-bit input byte for byte what
-   * voxkilnwin and `voxkiln encode --mode seed` write. */
+   * voxkilnwin and `voxkiln encode --mode seed` write. Asked for by name:
+   * best mode is the default. */
   VOXKILN_MODE_SEED = 0,
   /* DC high-pass, high-quality rate conversion and a search against the
-   * decoder model: the best output this project knows how to make. */
+   * decoder model: the best output this project knows how to make, and the
+   * default, as for `voxkiln encode`. */
   VOXKILN_MODE_BEST = 1
 } voxkiln_mode;
 
 /* What a player does with the codes. Each model has a full scale: the
- * chip's 12 bits (clamp10: 10 bits), onto which best mode maps full-scale
- * input and from which the decoder's samples span 16 bits. */
+ * chip's 12 bits (clamp10: 10 bits, mdx: 11 bits), onto which best mode maps
+ * full-scale input and from which the decoder's samples span 16 bits; and a
+ * start value, where its players' accumulator starts (0, or -2 for clamp10
+ * and unclamped, as the emulator and pdx2wav start). Best mode's files keep
+ * the accumulator 2 inside each limit, so that either start plays them alike. */
 typedef enum voxkiln_model {
-  VOXKILN_MODEL_CHIP = 0,     /* the chip: 12-bit accumulator, saturated */
-  VOXKILN_MODEL_CLAMP10 = 1,  /* accumulator saturated at 10 bits */
-  VOXKILN_MODEL_LEAKY = 2,    /* accumulator times 245/256 before each code */
-  VOXKILN_MODEL_UNCLAMPED = 3 /* the chip's deltas with no limit (simple players); full scale 12 bits */
+  VOXKILN_MODEL_CHIP = 0,      /* the chip: 12-bit accumulator, saturated */
+  VOXKILN_MODEL_CLAMP10 = 1,   /* accumulator saturated at 10 bits (the emulator's X68000) */
+  VOXKILN_MODEL_LEAKY = 2,     /* accumulator times 245/256 before each code */
+  VOXKILN_MODEL_UNCLAMPED = 3, /* the chip's deltas with no limit (simple extractors); full scale 12 bits */
+  VOXKILN_MODEL_MDX = 4,       /* the MDX players: deltas ((2n+1)*step)>>3, saturated at 11 bits */
+  VOXKILN_MODEL_X68SOUND = 5   /* the sound-emulation library: saturated at +-2047, the 2 low bits
+                                * dropped, then a DC-blocking high-pass */
 } voxkiln_model;
 
 /* Rates in Hz, of the samples and of the ADPCM: every rate a sound file the
@@ -123,10 +131,15 @@ typedef enum voxkiln_model {
 #define VOXKILN_MAX_EFFORT 9
 
 typedef struct voxkiln_encoder_options {
-  size_t size;           /* sizeof(voxkiln_encoder_options) */
+  /* The caller's sizeof(voxkiln_encoder_options), set by
+   * voxkiln_encoder_options_init. */
+  size_t size;
   int32_t src_rate;      /* Hz, of the samples written; no default */
   int32_t dst_rate;      /* Hz, of the ADPCM; default 15625 */
-  int32_t mode;          /* voxkiln_mode; default VOXKILN_MODE_SEED */
+  /* voxkiln_mode; default VOXKILN_MODE_BEST (since 0.2.0; before, and for
+   * programs built before, VOXKILN_MODE_SEED): ask for VOXKILN_MODE_SEED
+   * for voxkilnwin's bytes. */
+  int32_t mode;
   /* Best mode: the model the search encodes for. Seed mode encodes for the
    * chip only (VOXKILN_MODEL_CHIP). Default VOXKILN_MODEL_CHIP. */
   int32_t model;
@@ -152,13 +165,30 @@ typedef struct voxkiln_encoder_options {
    * accumulator at its limit), which only decoders that clamp as the model
    * does play right. 0 (the default): no clamp ever acts, so the bytes
    * decode alike on the model, on the chip and on a decoder with no clamp.
-   * The last field: a caller built before it existed, whose size ends
-   * before it, gets 0. */
+   * A program built before it existed gets 0. */
   int32_t use_clamp;
+  /* VOXKILN_ENCODER_OPTIONS_VERSION, set by voxkiln_encoder_options_init.
+   * With it the struct is larger than the layout before use_clamp on every
+   * platform (on x86-64 that one and the layout with use_clamp but no
+   * version are both 72 bytes), so the size alone tells them apart. */
+  int32_t version;
 } voxkiln_encoder_options;
 
-/* Fills `options` with the defaults above and sets its size. */
+/* The layout of voxkiln_encoder_options this header declares. */
+#define VOXKILN_ENCODER_OPTIONS_VERSION 2
+
+/* Fills `options`, `size` bytes of it (the caller's
+ * sizeof(voxkiln_encoder_options)), with the defaults above and sets its
+ * size and version. A size that is neither this header's layout nor an
+ * earlier one's gives VOXKILN_ERROR_OPTIONS_SIZE and writes nothing. */
+VOXKILN_CODEC_API voxkiln_status voxkiln_encoder_options_init_sized(voxkiln_encoder_options *options, size_t size);
+/* The first interface's entry, which programs built before
+ * voxkiln_encoder_options_init_sized call: it fills the layout before
+ * use_clamp (its size and fields; use_clamp is 0 for them). Programs built
+ * with this header reach voxkiln_encoder_options_init_sized through the
+ * macro below, which passes their struct's size. */
 VOXKILN_CODEC_API voxkiln_status voxkiln_encoder_options_init(voxkiln_encoder_options *options);
+#define voxkiln_encoder_options_init(options) voxkiln_encoder_options_init_sized((options), sizeof *(options))
 
 typedef struct voxkiln_encoder voxkiln_encoder;
 
@@ -209,7 +239,8 @@ VOXKILN_CODEC_API void voxkiln_decoder_destroy(voxkiln_decoder *decoder);
 VOXKILN_CODEC_API voxkiln_status voxkiln_decoder_reset(voxkiln_decoder *decoder);
 /* Decodes `count` bytes into 2 * count 16-bit samples at the model's full
  * level and sets *written to their number: the accumulator times 16 (the
- * chip's 12 bits as the top 12 of 16; clamp10 times 64), so a full-scale
+ * chip's 12 bits as the top 12 of 16; clamp10 times 64, mdx times 32;
+ * x68sound through its low bits dropped and its DC blocker), so a full-scale
  * source decodes to full scale; the unclamped model's values beyond 12 bits
  * clip at 16 bits. (Earlier versions decoded every model at the compatible
  * decoder's scale, the accumulator times 64/9, which voxkilnwin keeps.) The

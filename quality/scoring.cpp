@@ -1,14 +1,15 @@
 // The quality study's scorer (scoring.h).
-#include "scoring.h"
+#include "quality/scoring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "models/decoder_model.h"
+#include "quality/noise_to_mask.h"
 #include "report/sub_audio.h"
 
-namespace voxkiln::bench {
+namespace voxkiln::quality {
 
 namespace {
 
@@ -93,6 +94,12 @@ Score score(const std::vector<float>& full_reference, const std::vector<int32_t>
   Score s;
   s.whole_db = snr_db(ref, aligned, first, last);
   s.in_band_db = snr_db(filtered(ref, taps), filtered(aligned, taps), first + 256, last > first + 512 ? last - 256 : last);
+  std::vector<double> error(n);
+  for (size_t i = 0; i < n; ++i) error[i] = aligned[i] - ref[i];
+  const NoiseToMask nmr =
+      noise_to_mask(ref, error, rate, models::full_scale(models::DecoderModel::kChip), first, last);
+  s.nmr_db = nmr.nmr_db;
+  s.disturbed_share = nmr.disturbed_share;
   return s;
 }
 
@@ -103,4 +110,4 @@ std::vector<int32_t> decode_chip(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-}  // namespace voxkiln::bench
+}  // namespace voxkiln::quality

@@ -1,8 +1,8 @@
 // libvoxkiln-codec's public options (voxkiln_codec.h, a published C layout)
 // and best mode's own record of the same settings, converted in one place:
 // the library reads its callers' options with best_options(), its defaults
-// and voxkiln (which encodes through the library) write them with
-// put_best_options().
+// and voxkiln (which encodes through the library, reaching it through its
+// header alone) write them with put_best_options().
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "best/best_options.h"
 #include "voxkiln_codec.h"
 
-namespace voxkiln::codec_api {
+namespace voxkiln::settings {
 
 // Best mode's options for `options` (model and rates already checked).
 inline best::BestOptions best_options(const voxkiln_encoder_options& options) {
@@ -42,4 +42,4 @@ inline void put_best_options(const best::BestOptions& best, voxkiln_encoder_opti
   options.use_clamp = best.use_clamp ? 1 : 0;
 }
 
-}  // namespace voxkiln::codec_api
+}  // namespace voxkiln::settings
