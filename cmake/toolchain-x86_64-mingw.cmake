@@ -30,11 +30,21 @@ set(ENV{PKG_CONFIG_LIBDIR} "${VOXKILN_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_ARGN --static)
 
+# 64-bit file offsets and sizes (stat, lseek) for inputs over 2 GiB.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+
 # The compiler's runtime (libgcc, libstdc++, winpthread) is linked in, so that
 # the programs need nothing beyond the system's own DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# opus and cairo turn fortification on in their own builds: their checked
+# copies (__memcpy_chk) come from the compiler's libssp.
+# (CMake's defaults for Windows follow it.)
+set(voxkiln_windows_libraries "-lssp -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32")
+set(CMAKE_C_STANDARD_LIBRARIES "${voxkiln_windows_libraries}" CACHE STRING "Libraries linked into every C program")
+set(CMAKE_CXX_STANDARD_LIBRARIES "${voxkiln_windows_libraries}" CACHE STRING "Libraries linked into every C++ program")
 
 find_program(VOXKILN_WINE wine)
 if(VOXKILN_WINE)
