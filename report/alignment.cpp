@@ -265,7 +265,12 @@ double sub_lag_peak(const CoarseSums& sums, size_t i) {
 // by a margin that says nothing about the delay: so a lag also counts as
 // equally good when its peak between samples is within the tolerance of
 // the best lag's peak between samples.
-int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
+struct CoarseLags {
+  int64_t nearest = 0;  // the plausible delay
+  int64_t best = 0;     // the lag that fits best
+};
+
+CoarseLags coarse_lags(const CoarseSums& sums, int64_t max_lag) {
   const size_t count = sums.correlation.size();
   std::vector<double> removed(count);
   size_t best_at = 0;
@@ -274,7 +279,8 @@ int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
     if (removed[i] > removed[best_at]) best_at = i;
   }
   const double best = removed[best_at];
-  if (best <= 0.0) return 0;
+  if (best <= 0.0) return {};
+  const int64_t best_lag = static_cast<int64_t>(best_at) - max_lag;
   const auto within = [&](double value, double of) {
     return value >= of - kTieTolerance * std::max(0.0, sums.decoded_energy - of);
   };
@@ -283,10 +289,12 @@ int64_t coarse_lag(const CoarseSums& sums, int64_t max_lag) {
   for (int64_t distance = 0; distance <= max_lag; ++distance) {
     for (const int64_t lag : {-distance, distance}) {
       const size_t i = static_cast<size_t>(lag + max_lag);
-      if (within(removed[i], best) || (removed[i] > 0.0 && within(peak_between(i), best_between))) return lag;
+      if (within(removed[i], best) || (removed[i] > 0.0 && within(peak_between(i), best_between))) {
+        return {lag, best_lag};
+      }
     }
   }
-  return 0;
+  return {0, best_lag};
 }
 
 }  // namespace
@@ -307,25 +315,38 @@ Alignment find_alignment(const AlignmentReference& aligned_with, const SignalPas
   if (reference.empty() || decoded_size <= 0) return {};
   max_lag = std::clamp<int64_t>(max_lag, 0, signed_size(reference) + decoded_size);
 
-  const int64_t coarse = max_lag > 0 ? coarse_lag(coarse_sums(reference, decoded, prefix, max_lag), max_lag) : 0;
-
-  Alignment result;
-  double best = 0.0;
-  const int64_t low = std::max(-max_lag, coarse - kRefineRadius);
-  const int64_t high = std::min(max_lag, coarse + kRefineRadius);
-  double correlations[kRefineLags];
-  exact_correlations(reference, decoded, decoded_size, low, high, correlations);
-  for (int64_t lag = low; lag <= high; ++lag) {
-    const double correlation = correlations[lag - low];
-    const double energy = overlap_energy(prefix, decoded_size, lag);
-    const double removed = removed_energy(correlation, energy);
-    if (removed > best) {
-      best = removed;
-      result.delay = lag;
-      result.gain = correlation / energy;
+  const CoarseLags coarse = max_lag > 0 ? coarse_lags(coarse_sums(reference, decoded, prefix, max_lag), max_lag)
+                                         : CoarseLags{};
+  // The best whole lag near a coarse one, with the energy it removes.
+  struct Refined {
+    int64_t lag = 0;
+    double gain = 0.0;
+    double removed = 0.0;
+  };
+  const auto refine = [&](int64_t around) {
+    Refined refined;
+    const int64_t low = std::max(-max_lag, around - kRefineRadius);
+    const int64_t high = std::min(max_lag, around + kRefineRadius);
+    double correlations[kRefineLags];
+    exact_correlations(reference, decoded, decoded_size, low, high, correlations);
+    for (int64_t lag = low; lag <= high; ++lag) {
+      const double correlation = correlations[lag - low];
+      const double energy = overlap_energy(prefix, decoded_size, lag);
+      const double removed = removed_energy(correlation, energy);
+      if (removed > refined.removed) refined = {lag, correlation / energy, removed};
     }
+    return refined;
+  };
+  const Refined nearest = refine(coarse.nearest);
+  // A periodic sound may fit better a whole number of periods away, where a
+  // whole lag falls nearer the sound's fraction of a sample: its figures are
+  // measured there, its delay is the nearest.
+  Refined fit = nearest;
+  if (std::llabs(coarse.best - coarse.nearest) > 2 * kRefineRadius) {
+    const Refined best = refine(coarse.best);
+    if (best.removed > nearest.removed) fit = best;
   }
-  return result;
+  return {nearest.lag, fit.gain, fit.lag};
 }
 
 }  // namespace voxkiln::report

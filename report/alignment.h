@@ -9,7 +9,9 @@
 // the least-squares gain at that delay. Of lags that fit equally well to
 // within 0.05 dB of SNR (a periodic signal, a period apart; compared also at
 // their peaks between samples, as a period of no whole number of samples
-// needs) the one nearest 0 is taken.
+// needs) the one nearest 0 is the delay; the error is measured, and the gain
+// taken, at the lag that fits best (fit_delay), which for such a signal may
+// lie a few periods away.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ namespace voxkiln::report {
 struct Alignment {
   int64_t delay = 0;  // samples; positive when the decoded signal is late
   double gain = 0.0;  // 0 when the overlapping reference is silent
+  // The lag the error is measured at, with the gain: the delay, or for a
+  // periodic sound the lag a whole number of periods away that fits best.
+  int64_t fit_delay = 0;
 };
 
 // A reference signal with the running sums of its squares (8 bytes a
@@ -56,10 +61,10 @@ inline Alignment find_alignment(std::span<const float> reference, std::span<cons
 }
 
 // The reference sample that lines up with decoded sample `n`: reference[n -
-// delay], or 0 outside the reference.
+// fit_delay], or 0 outside the reference.
 inline float aligned_reference(std::span<const float> reference, const Alignment& alignment,
                                int64_t n) {
-  const int64_t index = n - alignment.delay;
+  const int64_t index = n - alignment.fit_delay;
   if (index < 0 || index >= static_cast<int64_t>(reference.size())) return 0.0f;
   return reference[static_cast<size_t>(index)];
 }

@@ -186,17 +186,20 @@ void write_legend(LegendWriter& out, const PictureData& data, LegendParts parts)
   out.key(Swatch::kErrorArea, "error level per 20 ms (decoded minus source)");
 
   out.heading("Figures");
-  // The models in the report's order, as many as fit: the shown one always,
-  // then the encoded-for one, then the others.
-  std::vector<const ModelFigures*> columns;
+  // As many models as fit, in the report's order: the shown one and the
+  // one the file was encoded for first, then the others as they come.
   const size_t fit = out.columns_that_fit(report.models.size());
-  for (const bool wanted : {true, false}) {
-    for (const ModelFigures& f : report.models) {
-      const bool first_choice = f.model == shown.model || report.encoded_for == f.model;
-      if (first_choice == wanted && columns.size() < fit) columns.push_back(&f);
+  const auto first_choice = [&](const ModelFigures& f) { return f.model == shown.model || report.encoded_for == f.model; };
+  size_t others = fit - std::min<size_t>(fit, std::count_if(report.models.begin(), report.models.end(), first_choice));
+  std::vector<const ModelFigures*> columns;
+  for (const ModelFigures& f : report.models) {
+    if (first_choice(f)) {
+      columns.push_back(&f);
+    } else if (others > 0) {
+      columns.push_back(&f);
+      --others;
     }
   }
-  std::stable_sort(columns.begin(), columns.end(), [](const ModelFigures* a, const ModelFigures* b) { return a < b; });
   std::vector<std::vector<std::string>> names;
   int bold = -1;
   for (size_t i = 0; i < columns.size(); ++i) {

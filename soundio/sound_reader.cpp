@@ -424,6 +424,13 @@ std::optional<StatedData> real_stated_data(const Source& source) {
   return data;
 }
 
+// A regular file's first bytes, which a stream's head is: the header checks
+// and the placeholder patch look at them.
+void read_file_head(Source& source) {
+  source.head.resize(static_cast<size_t>(std::min<uint64_t>(source.bytes, kHeadBytes)));
+  source.head.resize(read_at(source.fd.get(), 0, source.head.data(), source.head.size()) ? source.head.size() : 0);
+}
+
 // Hands the file to libsndfile: a stream with its head given back and its
 // placeholder sizes made readable, through a thread of its own; a regular
 // file the same way only when its head has such sizes, otherwise as it is.
@@ -463,10 +470,7 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
       throw truncated_data(path, *data, present);
     }
   }
-  if (source.regular) {
-    source.head.resize(static_cast<size_t>(std::min<uint64_t>(source.bytes, kHeadBytes)));
-    source.head.resize(read_at(source.fd.get(), 0, source.head.data(), source.head.size()) ? source.head.size() : 0);
-  }
+  if (source.regular) read_file_head(source);
   const bool mpeg_frame_count = has_mpeg_frame_count(source.head);
   const bool regular = source.regular;
   file_->feed = feed_if_needed(path, source);

@@ -24,7 +24,7 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
   command.add_option("-d,--folder", options.folder, "Write every output into this folder (made if it does not exist)")
       ->type_name("DIR")
       ->excludes(output);
-  CLI::Option* force = command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
+  CLI::Option* force = command.add_flag("-f,--force", options.force, "Replace outputs that exist already; with -o -, write to a terminal too");
   command
       .add_flag("-n,--skip-existing", options.skip_existing,
                 "Skip an input whose outputs exist already, counting it as done (a run stopped by Ctrl-C "

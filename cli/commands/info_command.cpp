@@ -16,6 +16,7 @@
 #include "cli/encoders/adpcm_stats.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
+#include "models/decoder_model.h"
 #include "report/json_writer.h"
 #include "soundio/adpcm_file.h"
 #include "soundio/file_kind.h"
@@ -114,6 +115,18 @@ std::string facts_text(const FileFacts& facts) {
                                 printf_text("%.2f %%", percent_at_limits(stats)) + ")");
   text += line("DC offset", printf_text("%+.1f", stats.dc_offset) + " (" +
                                 printf_text("%+.2f %% of full scale", 100.0 * stats.dc_offset / kAccumulatorFullScale) + ")");
+  // Which decoders a clamp acts in, from where their players start.
+  std::string clean;
+  std::string clamped;
+  for (size_t m = 0; m < stats.clamps.size(); ++m) {
+    const std::string name(models::model_name(models::kAllModels[m]));
+    const models::ClampUse& use = stats.clamps[m];
+    std::string& list = use.count == 0 ? clean : clamped;
+    list += (list.empty() ? "" : ", ") + name;
+    if (use.count > 0) list += " (" + std::to_string(use.count) + " samples)";
+  }
+  text += line("no clamp", clean.empty() ? "in none of the decoder models" : "in " + clean);
+  if (!clamped.empty()) text += line("clamp acts", "in " + clamped);
   return text;
 }
 
@@ -159,6 +172,13 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
     json.number(stats.dc_offset);
     json.key("dc_offset_percent_fs");
     json.number(100.0 * stats.dc_offset / kAccumulatorFullScale);
+    json.key("clamp_acts");  // per decoder model, from where its players start
+    json.begin_object();
+    for (size_t m = 0; m < stats.clamps.size(); ++m) {
+      json.key(models::model_name(models::kAllModels[m]));
+      json.integer(stats.clamps[m].count);
+    }
+    json.end_object();
   }
   json.end_object();
 }

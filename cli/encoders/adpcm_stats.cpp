@@ -12,7 +12,14 @@ constexpr size_t kPieceBytes = size_t{1} << 16;
 
 }  // namespace
 
+std::vector<models::ClampCounter> AdpcmStatsCounter::make_clamp_counters() {
+  std::vector<models::ClampCounter> counters;
+  for (const models::ModelRow& row : models::kModelRows) counters.emplace_back(row.model, row.start);
+  return counters;
+}
+
 void AdpcmStatsCounter::add(std::span<const uint8_t> bytes) {
+  for (models::ClampCounter& counter : clamps_) counter.add(bytes);
   using models::DecoderModel;
   constexpr models::ModelLimits limits = models::model_limits(DecoderModel::kChip);
   for (size_t done = 0; done < bytes.size(); done += kPieceBytes) {
@@ -30,6 +37,7 @@ void AdpcmStatsCounter::add(std::span<const uint8_t> bytes) {
 
 AdpcmStats AdpcmStatsCounter::stats() const {
   AdpcmStats stats = stats_;
+  for (const models::ClampCounter& counter : clamps_) stats.clamps.push_back(counter.use());
   if (stats.samples > 0) stats.dc_offset = static_cast<double>(sum_) / static_cast<double>(stats.samples);
   return stats;
 }

@@ -16,17 +16,22 @@ struct AdpcmStats {
   int32_t peak = 0;         // the largest accumulator magnitude, 0..2048
   int64_t limit_hits = 0;   // samples with the accumulator at -2048 or 2047
   double dc_offset = 0.0;   // the accumulator's mean
+  // Per model (models::kAllModels), where its clamp acts from its players' start.
+  std::vector<models::ClampUse> clamps;
 };
 
 // The figures of a stream fed in pieces of any size, in order: the
 // decoder's state carries from one piece to the next.
 class AdpcmStatsCounter {
+  static std::vector<models::ClampCounter> make_clamp_counters();
+
  public:
   void add(std::span<const uint8_t> bytes);
   AdpcmStats stats() const;
 
  private:
   models::ModelState state_;
+  std::vector<models::ClampCounter> clamps_ = make_clamp_counters();
   std::vector<int32_t> accumulators_;
   AdpcmStats stats_;
   int64_t sum_ = 0;  // at most 2^29 samples of magnitude 2^11: fits easily

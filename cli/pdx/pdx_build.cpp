@@ -31,7 +31,9 @@
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
 #include "pdx/list_writer.h"
+#include "pdx/mdx_song.h"
 #include "soundio/adpcm_file.h"
+#include "soundio/byte_reader.h"
 #include "soundio/file_identity.h"
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
@@ -52,7 +54,13 @@ struct BuildOptions {
   bool quiet = false;
   std::vector<std::string> drivers;  // --driver: the drivers every note must suit
   bool fit = false;                  // --fit: a sound file too long for them encoded at a lower chip rate
+  std::string rates_from;            // --rates-from: the song whose notes' rates the notes are encoded at
+  uint64_t budget = 0;               // --budget: the most bytes the bank may take; 0 for no limit
 };
+
+// The chip rate a song plays each note at (--rates-from): the highest of
+// the song's rates for that note, by note index.
+using SongRates = std::map<int, int32_t>;
 
 // One piece of the bank's data: a sample file, with the settings a sound
 // file is encoded at. Notes whose lines name the same file (by identity, not
@@ -118,7 +126,8 @@ std::string adpcm_line_options(const pdx::ListDefinition& definition, int32_t& r
 
 // The notes and pieces of the parsed list, with the problems of each line's
 // options and of a bank that would overwrite one of its own samples.
-Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output) {
+Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const std::string& output,
+                 const SongRates& song_rates) {
   Plan plan;
   plan.problems = list.problems;
   // The pieces made of each file (by file_key): a note shares the one whose
@@ -131,8 +140,13 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     piece.encoder = options.encoder;
     piece.line = definition.line;
     NoteRecord record{definition.path, definition.options, 0};
+    // The song's rate for the note, unless its line gives one.
+    const auto song_rate = song_rates.find(definition.index);
+    // (An ADPCM file's data is the same whatever its rate: its notes still share it.)
+    if (song_rate != song_rates.end() && !piece.adpcm) piece.encoder.settings.rate = song_rate->second;
     std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
                                       : apply_line_options(definition.options, piece.encoder);
+    if (piece.adpcm && record.rate == 0 && song_rate != song_rates.end()) record.rate = song_rate->second;
     if (!piece.adpcm) record.rate = piece.encoder.settings.rate;
     if (problem.empty() && record.rate != 0) {
       EncoderOptions played = piece.encoder;
@@ -369,6 +383,139 @@ std::string drivers_summary(const Plan& plan, const std::vector<std::vector<uint
          plural(static_cast<int64_t>(length_of_note.size()), "note", "notes") + "\n" + named;
 }
 
+// The bank's bytes from its pieces as they are now.
+uint64_t bank_bytes(const Plan& plan) {
+  uint64_t total = pdx::kBankTableBytes * static_cast<uint64_t>(pdx::banks_for(plan.line_of_note.rbegin()->first));
+  for (const Piece& piece : plan.pieces) total += piece.bytes.size();
+  return total;
+}
+
+// --budget: sound files encoded again at lower chip rates until the bank
+// keeps within the budget. Each round takes the largest piece that can go
+// lower down one chip rate at a time, its length scaled with the rate,
+// until the scaled bank fits; the plan is printed, the pieces it changes
+// encoded again, and the round repeated on the lengths they came to. A bank
+// that cannot fit even with every sound file at the lowest rate is refused.
+int keep_to_budget(const BuildOptions& options, Plan& plan) {
+  Console& console = Console::get();
+  const std::string& list = options.list;
+  for (int round = 0; bank_bytes(plan) > options.budget; ++round) {
+    std::vector<double> scaled(plan.pieces.size());
+    std::vector<int32_t> rates(plan.pieces.size());
+    double total = static_cast<double>(bank_bytes(plan));
+    for (size_t i = 0; i < plan.pieces.size(); ++i) {
+      scaled[i] = static_cast<double>(plan.pieces[i].bytes.size());
+      rates[i] = plan.pieces[i].encoder.settings.rate;
+    }
+    while (total > static_cast<double>(options.budget)) {
+      size_t largest = plan.pieces.size();
+      for (size_t i = 0; i < plan.pieces.size(); ++i) {
+        if (plan.pieces[i].adpcm || rates[i] <= kChipRates.back()) continue;
+        if (largest == plan.pieces.size() || scaled[i] > scaled[largest]) largest = i;
+      }
+      if (largest == plan.pieces.size()) break;
+      int32_t lower = kChipRates.back();
+      for (const int32_t rate : kChipRates) {
+        if (rate < rates[largest]) {
+          lower = rate;
+          break;
+        }
+      }
+      const double smaller = scaled[largest] * lower / rates[largest];
+      total -= scaled[largest] - smaller;
+      scaled[largest] = smaller;
+      rates[largest] = lower;
+    }
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < plan.pieces.size(); ++i) {
+      if (rates[i] != plan.pieces[i].encoder.settings.rate) changed.push_back(i);
+    }
+    if (changed.empty() || round >= 8) {
+      console.error(file_message(list, "the bank takes " + pdx::with_commas(bank_bytes(plan)) +
+                                           " bytes with every sound file at the lowest rate it may have; the budget is " +
+                                           pdx::with_commas(options.budget) + "; no bank written"));
+      return kExitInputFailed;
+    }
+    for (const size_t i : changed) {
+      Piece& piece = plan.pieces[i];
+      console.error(file_message(where(list, piece.line), "budget: " + piece.path + " at " + std::to_string(rates[i]) +
+                                                              " Hz instead of " +
+                                                              std::to_string(piece.encoder.settings.rate) + " Hz"));
+      piece.encoder.settings.rate = rates[i];
+    }
+    std::vector<BatchJob> jobs;
+    const auto encoders = make_encoders(plan.pieces);
+    for (const size_t i : changed) jobs.push_back(piece_job(plan.pieces[i], list, encoders[i]));
+    const BatchResult result = run_batch(std::move(jobs), {options.jobs, options.quiet, "ready"});
+    if (result.exit_status() != kExitOk) {
+      console.error(file_message(list, "no bank written"));
+      return result.exit_status();
+    }
+  }
+  for (const pdx::NoteSource& note : plan.notes) {
+    const Piece& piece = plan.pieces[note.data];
+    if (!piece.adpcm) plan.record_of_note[note.index].rate = piece.encoder.settings.rate;
+  }
+  if (!options.quiet) {
+    console.error(file_message(list, "budget: the bank takes " + pdx::with_commas(bank_bytes(plan)) + " of " +
+                                         pdx::with_commas(options.budget) + " bytes"));
+  }
+  return kExitOk;
+}
+
+// --rates-from: the chip rate the song plays each note at. A note played at
+// several rates takes the highest, and one played only as linear PCM (F5,
+// F6) none; both are named, as are notes the song plays that the list does
+// not define. Returns false, after a message, for a song that cannot be read.
+bool read_song_rates(const std::string& path, const pdx::ParsedList& list, SongRates& rates) {
+  Console& console = Console::get();
+  pdx::MdxSong song;
+  try {
+    song = pdx::read_mdx(soundio::read_bytes(path, kMaxMdxSongBytes, "an MDX song"));
+  } catch (const soundio::FileError& error) {
+    console.error(file_message(error));
+    return false;
+  }
+  if (!song.error.empty()) {
+    console.error(file_message(path, song.error));
+    return false;
+  }
+  std::vector<bool> defined(pdx::kMaxNotes, false);
+  for (const pdx::ListDefinition& definition : list.definitions) defined[static_cast<size_t>(definition.index)] = true;
+  std::string undefined;
+  for (const pdx::PlayedNote& played : song.played) {
+    const std::string note = "bank " + std::to_string(pdx::bank_of(played.index)) + " note " +
+                             std::to_string(pdx::note_of(played.index));
+    if (!defined[static_cast<size_t>(played.index)]) undefined += (undefined.empty() ? "" : ", ") + note;
+    int highest = -1;
+    int count = 0;
+    for (int f = 0; f < pdx::kMdxRateCount; ++f) {
+      if ((played.rates & 1 << f) == 0) continue;
+      if (pdx::kMdxRates[f] > 0) {
+        highest = f;
+        ++count;
+      } else {
+        console.error(file_message(path, "warning: " + note + " is played as " + pdx::mdx_rate_name(f) +
+                                             ", which the bank's ADPCM does not give"));
+      }
+    }
+    if (highest < 0) continue;
+    rates[played.index] = pdx::kMdxRates[highest];
+    if (count > 1) {
+      std::string all;
+      for (int f = 0; f < 5; ++f) {
+        if (played.rates & 1 << f) all += (all.empty() ? "" : ", ") + pdx::mdx_rate_name(f);
+      }
+      console.error(file_message(path, "warning: " + note + " is played at " + all + "; it is encoded at the highest, " +
+                                           std::to_string(pdx::kMdxRates[highest]) + " Hz"));
+    }
+  }
+  if (!undefined.empty()) {
+    console.error(file_message(path, "warning: the song plays notes the list does not define: " + undefined));
+  }
+  return true;
+}
+
 int run_build(BuildOptions& options) {
   Console& console = Console::get();
   if (const std::string problem = finish_encoder_options(options.encoder); !problem.empty()) {
@@ -402,7 +549,11 @@ int run_build(BuildOptions& options) {
   for (const pdx::ListProblem& note : list.notes) {
     console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, note));
   }
-  Plan plan = plan_pieces(list, options, output);
+  SongRates song_rates;
+  if (!options.rates_from.empty()) {
+    if (!read_song_rates(options.rates_from, list, song_rates)) return kExitInputFailed;
+  }
+  Plan plan = plan_pieces(list, options, output, song_rates);
   for (const pdx::ListProblem& problem : plan.problems) {
     console.error(std::string(kProgramName) + ": " + pdx::describe(list_name, problem));
   }
@@ -447,6 +598,9 @@ int run_build(BuildOptions& options) {
     return result.exit_status();
   }
 
+  if (options.budget > 0) {
+    if (const int status = keep_to_budget(options, plan); status != kExitOk) return status;
+  }
   if (!check_drivers(options, plan, drivers)) return kExitInputFailed;
   std::vector<std::vector<uint8_t>> data;
   for (Piece& piece : plan.pieces) data.push_back(std::move(piece.bytes));
@@ -490,6 +644,7 @@ int run_build(BuildOptions& options) {
                 drivers_summary(plan, data));
   }
   if (!unrated.empty()) {
+    std::sort(unrated.begin(), unrated.end());
     console.error(file_message(list_name, plural(static_cast<int64_t>(unrated.size()), "ADPCM note gives",
                                                  "ADPCM notes give") +
                                               " no rate= (line" + (unrated.size() > 1 ? "s " : " ") +
@@ -513,7 +668,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->type_name("BANK.pdx");
   add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
-  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
+  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already; with -o -, write it to a terminal too");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));
@@ -525,6 +680,15 @@ Command add_pdx_build_command(CLI::App& pdx) {
   command->add_flag("--fit", options->fit,
                     "With --driver: a sound file too long for the drivers is encoded at the highest chip rate "
                     "at which it fits (each such note named)");
+  command->add_option("--rates-from", options->rates_from,
+                      "Encode each note at the rate this MDX song plays it (the highest when several; a line's "
+                      "rate= still wins)")
+      ->type_name("SONG.mdx");
+  command->add_option("--budget", options->budget,
+                      "The most bytes the bank may take: sound files are encoded at the highest chip rates that "
+                      "keep it within them (the plan printed before the bank is written)")
+      ->type_name("BYTES")
+      ->check(CLI::Range(uint64_t{1}, pdx::kMaxBankBytes));
   command->add_flag("-q,--quiet", options->quiet, "No progress line and no summary; problems are still shown");
   command->footer(std::string(
       "The list has one definition per line, N=FILE or N FILE: note N plays FILE. A '*' or\n"

@@ -25,9 +25,6 @@
 namespace voxkiln::cli {
 namespace {
 
-// No song comes near this: its commands are a few bytes a note.
-constexpr int64_t kMaxSongBytes = int64_t{16} << 20;
-
 struct CheckOptions {
   std::string song;
   std::string bank;
@@ -97,7 +94,7 @@ int run_check(const CheckOptions& options) {
   Console& console = Console::get();
   pdx::MdxSong song;
   try {
-    song = pdx::read_mdx(soundio::read_bytes(options.song, kMaxSongBytes, "an MDX song"));
+    song = pdx::read_mdx(soundio::read_bytes(options.song, kMaxMdxSongBytes, "an MDX song"));
   } catch (const soundio::FileError& error) {
     console.error(file_message(error));
     return kExitInputFailed;

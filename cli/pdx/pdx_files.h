@@ -15,6 +15,8 @@ namespace voxkiln::cli {
 
 // A list is text a person writes: far below this.
 inline constexpr int64_t kMaxPdxListBytes = int64_t{16} << 20;
+// An MDX song's commands are a few bytes a note: no song comes near this.
+inline constexpr int64_t kMaxMdxSongBytes = int64_t{16} << 20;
 
 // What is read of a PDX bank: its first bytes, up to the end of its table
 // and, when asked for, of the data its table names; and the file's length.

@@ -44,6 +44,8 @@ std::optional<int32_t> parse_rate(std::string_view text) {
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = text.substr(point + 1);
   if (!all_digits(whole) || !all_digits(fraction) || whole.size() > 9) return std::nullopt;
+  // A whole number written with a fraction of zeros ("7813.0").
+  if (fraction.find_first_not_of('0') == std::string_view::npos) return parse_rate(whole);
   const double value = std::strtod(std::string(text).c_str(), nullptr);
   for (const ChipRate& rate : kChipRateTable) {
     const bool exact_in_text = rate.exact == value;

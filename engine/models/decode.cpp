@@ -21,26 +21,29 @@ void decode_to_samples(DecoderModel model, std::span<const uint8_t> bytes, Model
   }
 }
 
-ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes, int32_t start) {
-  ClampUse use;
-  if (!has_clamp(model)) return use;
-  const ModelLimits limits = model_limits(model);
-  const AccumulatorRule rule = row(model).accumulator;
-  const CodeOutcomeTable& table = outcomes(model);
-  ModelState state;
-  state.accumulator = start;
-  int64_t index = 0;
+ClampCounter::ClampCounter(DecoderModel model, int32_t start) : model_(model) { state_.accumulator = start; }
+
+void ClampCounter::add(std::span<const uint8_t> bytes) {
+  if (!has_clamp(model_)) return;
+  const ModelLimits limits = model_limits(model_);
+  const AccumulatorRule rule = row(model_).accumulator;
+  const CodeOutcomeTable& table = outcomes(model_);
   for (uint8_t byte : bytes) {
     for (const uint8_t code : {static_cast<uint8_t>(byte & 0x0F), static_cast<uint8_t>(byte >> 4)}) {
-      const int32_t sum = delta_base(rule, state.accumulator) + table.at[state.step_index][code].delta;
+      const int32_t sum = delta_base(rule, state_.accumulator) + table.at[state_.step_index][code].delta;
       if (sum < limits.min || sum > limits.max) {
-        if (use.count++ == 0) use.first = index;
+        if (use_.count++ == 0) use_.first = index_;
       }
-      step(model, state, code);
-      ++index;
+      step(model_, state_, code);
+      ++index_;
     }
   }
-  return use;
+}
+
+ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes, int32_t start) {
+  ClampCounter counter(model, start);
+  counter.add(bytes);
+  return counter.use();
 }
 
 ClampUse find_clamp_use(DecoderModel model, std::span<const uint8_t> bytes) {

@@ -138,9 +138,6 @@ std::string_view model_summary(DecoderModel model);
 // The model of a name as model_name prints it (exact, lower case); nullopt
 // for anything else.
 std::optional<DecoderModel> parse_model(std::string_view name);
-// Every model's name, joined by `separator` ("chip, clamp10, ..."): for help
-// texts and messages.
-std::string model_names(std::string_view separator);
 
 constexpr ModelLimits model_limits(DecoderModel model) { return row(model).limits; }
 
@@ -311,6 +308,20 @@ void decode_to_samples(DecoderModel model, std::span<const uint8_t> bytes, Model
 struct ClampUse {
   int64_t count = 0;   // codes at which the clamp acted
   int64_t first = -1;  // the first of them (sample index), -1 for none
+};
+
+// Where the clamp acts on a stream fed in pieces of any size, in order.
+class ClampCounter {
+ public:
+  ClampCounter(DecoderModel model, int32_t start);
+  void add(std::span<const uint8_t> bytes);
+  const ClampUse& use() const { return use_; }
+
+ private:
+  DecoderModel model_;
+  ModelState state_;
+  int64_t index_ = 0;
+  ClampUse use_;
 };
 
 // Where the clamp acts on `bytes` decoded from `start` (the model's own

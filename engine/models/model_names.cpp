@@ -1,7 +1,5 @@
 // The decoder models' names, as the command line takes them and the reports
 // print them: the table's.
-#include <string>
-
 #include "models/decoder_model.h"
 
 namespace voxkiln::models {
@@ -21,15 +19,6 @@ std::optional<DecoderModel> parse_model(std::string_view name) {
     if (name == r.name) return r.model;
   }
   return std::nullopt;
-}
-
-std::string model_names(std::string_view separator) {
-  std::string names;
-  for (const ModelRow& r : kModelRows) {
-    if (!names.empty()) names += separator;
-    names += r.name;
-  }
-  return names;
 }
 
 }  // namespace voxkiln::models

@@ -36,9 +36,9 @@
 // path's ancestor at the previous one is taken as decided: the codes up to
 // there are committed and the paths descending from another ancestor, by then
 // rarely any, are dropped. So a code is committed between kCommitBlock and
-// 2 * kCommitBlock samples after its own, memory is bounded by width times
-// 2 * kCommitBlock nodes (the pool's, with a cap) on any length, and the end of the stream commits the
-// cheapest path whole.
+// 2 * kCommitBlock samples after its own, memory is bounded by width (with
+// a cap, the pool merged before it) times 2 * kCommitBlock nodes on any
+// length, and the end of the stream commits the cheapest path whole.
 //
 // The work per sample is laid out for the compiler's vector units: the
 // paths' fields side by side, the extensions written code position by code

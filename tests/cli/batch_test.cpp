@@ -123,11 +123,7 @@ TEST(Batch, SkipExistingFinishesARunStoppedPartWay) {
 // list; a command whose two inputs would both be it is refused.
 TEST(Batch, StandardInputNamedTwiceIsReadOnce) {
   TempFolder folder;
-  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
-                              sound_fixtures::tone(22050, 22050, 440, 0.5));
-  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
-  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
-  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  ASSERT_TRUE(run_voxkiln::make_one_of_each(folder.path(), 22050));
   const struct {
     std::vector<std::string> arguments;
     const char* input;

@@ -144,6 +144,33 @@ TEST(Decode, WritesTheChipsOutputExactlyAtFullLevel) {
   }
 }
 
+// --start sets the accumulator before the first code: small codes from -2
+// play the chip's samples 2 lower (32 at full level), and clamp10 starts at
+// -2 unless told 0, as the emulator's X68000 does.
+TEST(Decode, StartsWhereAskedOrWhereTheModelsPlayersStart) {
+  TempFolder folder;
+  test_files::WriteBytes(folder / "small.pcm", test_files::Bytes(200, 0x19));  // +6 -6 at the smallest step
+  const auto decoded = [&](std::vector<std::string> arguments, const std::string& name) {
+    arguments.insert(arguments.begin(), {"decode", "small.pcm", "-f", "-o", name});
+    const run_voxkiln::Run run = run_voxkiln::voxkiln(arguments, folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return sound_fixtures::read_sound(folder / name).shorts;
+  };
+  const std::vector<int16_t> chip = decoded({}, "chip.wav");
+  const std::vector<int16_t> chip_low = decoded({"--start", "-2"}, "chip_low.wav");
+  const std::vector<int16_t> clamp10 = decoded({"--model", "clamp10"}, "clamp10.wav");
+  const std::vector<int16_t> clamp10_zero = decoded({"--model", "clamp10", "--start", "0"}, "clamp10_zero.wav");
+  ASSERT_EQ(chip.size(), 400u);
+  ASSERT_EQ(chip_low.size(), chip.size());
+  ASSERT_EQ(clamp10.size(), chip.size());
+  ASSERT_EQ(clamp10_zero.size(), chip.size());
+  for (size_t i = 0; i < chip.size(); ++i) {
+    ASSERT_EQ(chip_low[i], chip[i] - 32) << i;
+    ASSERT_EQ(clamp10_zero[i], chip[i] * 4) << i;
+    ASSERT_EQ(clamp10[i], clamp10_zero[i] - 128) << i;
+  }
+}
+
 // A full-scale source decodes to full scale under its own model: a 0 dBFS
 // square encoded for the chip or for clamp10 and decoded under that model
 // peaks within 1 dB of 0 dBFS.

@@ -41,6 +41,10 @@ TEST(Info, KnownFiguresInFileOrder) {
             "  peak       2048 of 2048 (0.0 dBFS)\n"
             "  at limits  1025 samples at -2048 or 2047 (50.05 %)\n"
             "  DC offset  -1536.5 (-75.02 % of full scale)\n"
+            // Falling by 2 a sample: the leak holds it near -46; the other
+            // clamps act from -2048, -512 (from -2), -1024 and below -2047 on.
+            "  no clamp   in leaky, unclamped\n"
+            "  clamp acts in chip (1024 samples), clamp10 (1793 samples), mdx (1536 samples), x68sound (1025 samples)\n"
             "half.wav\n"
             "  format     WAV (Microsoft), Signed 16 bit PCM\n"
             "  rate       48000 Hz\n"

@@ -702,4 +702,61 @@ TEST_F(PdxCommandTest, CheckListsWhatASongPlaysAndWhatItsBankLacks) {
   }
 }
 
+// --rates-from: each note encoded at the rate the song plays it (the
+// highest of several, named), a line's rate= first; an ADPCM note's rate
+// recorded from the song; notes the song plays that the list lacks named.
+TEST_F(PdxCommandTest, RatesFromASongEncodeEachNoteAtItsRate) {
+  using namespace mdx_test;
+  WriteTone(Path("tone.wav"), 330.0, 22050, 0.2);
+  Write("raw.pcm", Adpcm(50, 4));
+  WriteText("kit.pdl", "1=tone.wav\n2=tone.wav\n3=tone.wav\n4=raw.pcm\n6=tone.wav rate=5208\n7=raw.pcm\n");
+  Write("song.mdx", Song("", "kit", {Note(1) + Rate(2) + Note(1) + Rate(3) + Note(2) + Note(6) + Rate(5) + Note(3) +
+                                     Rate(1) + Note(4) + Note(5) + Rate(4) + Note(7) + End()}));
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--rates-from", Path("song.mdx")});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("bank 0 note 1 is played at F2 7813 Hz, F4 15625 Hz; it is encoded at the highest, "
+                                 "15625 Hz"));
+  EXPECT_THAT(run.err, HasSubstr("bank 0 note 3 is played as F5 16-bit linear PCM"));
+  EXPECT_THAT(run.err, HasSubstr("the song plays notes the list does not define: bank 0 note 5"));
+  const Bytes record = Read("kit_rates.pdl");
+  const std::string text(record.begin(), record.end());
+  EXPECT_THAT(text, HasSubstr("1=tone.wav rate=15625\n2=tone.wav rate=10417\n3=tone.wav rate=15625\n"
+                              "4=raw.pcm rate=5208\n6=tone.wav rate=5208\n7=raw.pcm rate=15625\n"));
+  // The ADPCM file's two notes at two rates still share its data.
+  EXPECT_THAT(run.out, HasSubstr("6 notes (4 pieces of data)"));
+  ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("at10417.pcm"), "-r", "10417"}).status, 0);
+  EXPECT_EQ(NoteData(Read("kit.pdx"), 2), Read("at10417.pcm"));
+  // A song that cannot be read leaves no bank.
+  Write("bad.mdx", Bytes{'x'});
+  const CommandRun bad = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("b.pdx"), "--rates-from", Path("bad.mdx")});
+  EXPECT_EQ(bad.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(bad.err, HasSubstr("bad.mdx: no end to the title"));
+  EXPECT_FALSE(Exists("b.pdx"));
+}
+
+// --budget: sound files at lower chip rates until the bank keeps within
+// it, the plan printed and the rates recorded; a budget nothing meets is
+// refused and writes no bank.
+TEST_F(PdxCommandTest, ABudgetLowersTheRatesOfSoundFilesUntilTheBankFits) {
+  WriteTone(Path("long.wav"), 220.0, 22050, 1.0);
+  WriteTone(Path("short.wav"), 440.0, 22050, 0.5);
+  WriteText("kit.pdl", "0=long.wav\n1=short.wav\n");
+  // 768 + 7,813 + 3,907 bytes at 15625 Hz.
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--budget", "9000"});
+  ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("kit.pdl:1: budget: "));
+  // The largest piece goes down first, one chip rate at a time.
+  EXPECT_THAT(run.err, HasSubstr("long.wav at 7813 Hz instead of 15625 Hz"));
+  EXPECT_THAT(run.err, HasSubstr("budget: the bank takes 8,582 of 9,000 bytes"));
+  const Bytes bank = Read("kit.pdx");
+  EXPECT_LE(bank.size(), 9000u);
+  const Bytes record = Read("kit_rates.pdl");
+  EXPECT_THAT(std::string(record.begin(), record.end()), HasSubstr("0=long.wav rate=7813\n1=short.wav rate=15625\n"));
+
+  const CommandRun tight = Voxkiln({"pdx", "build", Path("kit.pdl"), "-o", Path("t.pdx"), "--budget", "1000"});
+  EXPECT_EQ(tight.status, voxkiln::cli::kExitInputFailed);
+  EXPECT_THAT(tight.err, HasSubstr("with every sound file at the lowest rate it may have; the budget is 1,000"));
+  EXPECT_FALSE(Exists("t.pdx"));
+}
+
 }  // namespace

@@ -135,6 +135,8 @@ const Refusal kRefusals[] = {
     {"pdx_format", {"pdx", "extract", "x.pdx", "--format", "mp3"}, 2,
      "voxkiln: pdx extract: --format: mp3 is not a format (pcm, wav, both)\n"},
     {"decode_rate", {"decode", "tone.pcm", "-r", "1e4"}, 2, "voxkiln: decode: --rate: 1e4 is not a number of Hz\n"},
+    {"decode_start_beyond_the_model", {"decode", "existing.pcm", "--model", "clamp10", "--start", "-600"}, 2,
+     "voxkiln: decode: --start: -600 lies outside the clamp10 model's accumulator range"},
     {"help_extra", {"help", "encode", "decode"}, 2, "voxkiln: help: no command encode decode\n"},
     {"unknown_help_topic", {"help", "transmogrify"}, 2, "voxkiln: help: no command transmogrify"},
 };
@@ -351,11 +353,7 @@ run_voxkiln::Run run_writing_to(const std::vector<std::string>& arguments, const
 // full disk, a reader that has gone) is a failure with its reason, exit 1.
 TEST(StandardOutput, AFailedWriteIsAFailure) {
   TempFolder folder;
-  sound_fixtures::write_sound(folder / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
-                              sound_fixtures::tone(4410, 22050, 440, 0.5));
-  ASSERT_EQ(run_voxkiln::voxkiln({"encode", "tone.wav"}, folder.path()).exit_code, 0);
-  test_files::WriteBytes(folder / "bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
-  ASSERT_EQ(run_voxkiln::voxkiln({"pdx", "build", "bank.pdl"}, folder.path()).exit_code, 0);
+  ASSERT_TRUE(run_voxkiln::make_one_of_each(folder.path(), 4410));
   const std::vector<std::string> commands[] = {
       {"info", "tone.wav", "tone.pcm"},
       {"info", "--json", "tone.wav"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sound_fixtures.h"
 #include "support/run_program.h"
 
 namespace run_voxkiln {
@@ -56,6 +57,18 @@ inline Run voxkiln(const std::vector<std::string>& arguments, const std::string&
 inline Run voxkiln_reading(const std::vector<std::string>& arguments, const std::string& folder,
                            const std::string& in_path) {
   return Child(VOXKILN_PROGRAM, arguments, folder, folder, false, in_path).wait();
+}
+
+// A file of each kind the commands read, in folder: tone.wav (`frames` of a
+// 440 Hz tone at 22050 Hz), tone.pcm encoded from it and bank.pdx holding
+// that as note 1 (built from bank.pdl). False when voxkiln could not make
+// them.
+inline bool make_one_of_each(const std::string& folder, int64_t frames) {
+  sound_fixtures::write_sound(folder + "/tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1,
+                              sound_fixtures::tone(frames, 22050, 440, 0.5));
+  test_files::WriteBytes(folder + "/bank.pdl", {'1', '=', 't', 'o', 'n', 'e', '.', 'p', 'c', 'm', '\n'});
+  return voxkiln({"encode", "tone.wav"}, folder).exit_code == 0 &&
+         voxkiln({"pdx", "build", "bank.pdl"}, folder).exit_code == 0;
 }
 
 }  // namespace run_voxkiln

@@ -72,9 +72,9 @@ std::vector<SongCase> Cases() {
        {}, false, "track 9 starts at byte"},
       {"track_cut_short",
        [] {
-         Bytes song = Song("", "", {Note(1) + End()});
-         song.resize(song.size() - 27 - 3);
-         return song;
+         // Without its voices, the end and the note's duration.
+         const Bytes song = Song("", "", {Note(1) + End()});
+         return Bytes(song.begin(), song.end() - 27 - 3);
        }(),
        {}, false, "runs past the end of the file"},
       {"unknown_command", Song("", "", {Bytes{0xE3} + End()}), {}, false, "unknown command 0xE3"},

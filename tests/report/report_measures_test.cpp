@@ -170,10 +170,27 @@ TEST(ScaledCopyPeriodic, ASquareLateByAFractionAlignsAtTheNearestWholeLag) {
   const size_t count = 15625;
   const std::vector<float> reference = square_1khz(count, 0.0, 0.5);
   const std::vector<float> extra = noise(count, 0.03, 5);
+  // The energy a whole lag leaves, at its least-squares gain (a positive
+  // one: half a period off, the square is its own negative).
+  const auto left_at = [&](const std::vector<float>& decoded, int64_t lag) {
+    double dr = 0.0, rr = 0.0, dd = 0.0;
+    for (size_t n = 0; n < count; ++n) {
+      const int64_t from = static_cast<int64_t>(n) - lag;
+      const double r = from >= 0 && from < static_cast<int64_t>(count) ? reference[static_cast<size_t>(from)] : 0.0;
+      dr += decoded[n] * r, rr += r * r, dd += double{decoded[n]} * decoded[n];
+    }
+    return dr > 0.0 ? dd - dr * dr / rr : dd;
+  };
   for (const auto& c : kCases) {
     std::vector<float> decoded = square_1khz(count, c.delay, 0.5);
     for (size_t n = 0; n < count; ++n) decoded[n] += extra[n];
-    EXPECT_EQ(find_alignment(reference, decoded, 3906).delay, c.expected) << c.delay;
+    const Alignment alignment = find_alignment(reference, decoded, 3906);
+    EXPECT_EQ(alignment.delay, c.expected) << c.delay;
+    // The figures are measured where the square fits best, a few periods
+    // away if need be: no whole lag nearby leaves less error.
+    double least = left_at(decoded, 0);
+    for (int64_t lag = -64; lag <= 64; ++lag) least = std::min(least, left_at(decoded, lag));
+    EXPECT_NEAR(left_at(decoded, alignment.fit_delay), least, 1e-9 * least) << c.delay;
   }
 }
 

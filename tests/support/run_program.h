@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -86,6 +87,9 @@ class Child {
       execve(program.c_str(), argv.data(), environment != nullptr ? envp.data() : environ);
       _exit(127);
     }
+    // The test stops here (GoogleTest reports the exception) rather than
+    // wait for a child that never was.
+    if (pid_ < 0) throw std::runtime_error("cannot start " + program);
   }
 
   void Signal(int signal_number) const {

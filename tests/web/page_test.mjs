@@ -100,6 +100,8 @@ async function setSettings(page, settings) {
       if (s[key] !== undefined) set(key, s[key]);
     }
     if (s.useClamp !== undefined) set('use-clamp', s.useClamp);
+    if (s.bandwidth !== undefined) set('bandwidth', s.bandwidth);
+    if (s.dcFilter !== undefined) set('dc-filter', s.dcFilter);
   }, settings);
 }
 
@@ -206,7 +208,7 @@ async function assertReportFigures(page, fileName, report, key) {
                       rows: [...figures.querySelectorAll('tbody th')].map((th) => th.textContent) } };
   }, fileName);
   const models = report.models.map((m) => m.model);
-  assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped']);
+  assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped', 'mdx', 'x68sound']);
   assert.deepEqual(table.columns.slice(1).sort(), [...models].sort(), `${key}: the page's columns`);
   assert.ok(table.rows.includes('Clamp acts'), `${key}: the page's rows ${table.rows}`);
   assert.equal(table.line, `Clamp: ${report.clampLine}.`, `${key}: the page's clamp line`);
@@ -283,6 +285,8 @@ function nativeBest(source, out, s) {
   if (s.shape) options.push('--shape');
   if (s.headroom !== undefined) options.push('--headroom', String(s.headroom));
   if (s.useClamp) options.push('--use-clamp');
+  if (s.bandwidth !== undefined) options.push('--bandwidth', String(s.bandwidth));
+  if (s.dcFilter === false) options.push('--no-dc-filter');
   voxkiln('encode', '--mode', 'best', '-r', '15625', ...options, '-q', '-f', '-o', out, source);
 }
 
@@ -297,6 +301,7 @@ const BEST_CASES = [
   { name: 'use-clamp', settings: { useClamp: true }, sources: ['drums'] },
   { name: 'clamp10-use-clamp', settings: { model: 'clamp10', useClamp: true, effort: 3 }, sources: ['drums'] },
   { name: 'clamp10-shaped', settings: { model: 'clamp10', shape: true, effort: 3 }, sources: ['voice'] },
+  { name: 'narrow-band-dc-kept', settings: { bandwidth: 0.8, dcFilter: false, effort: 3 }, sources: ['voice'] },
   { name: 'defaults', settings: {}, sources: ['voice', 'drums'] },
 ];
 
@@ -313,7 +318,7 @@ test('best mode writes the bytes of voxkiln encode and shows the figures of voxk
   for (const { name, settings, sources } of BEST_CASES) {
     await page.evaluate(() => document.getElementById('clear').click());
     await setSettings(page, { mode: 'best', rate: 15625, effort: bestDefaults().effort, model: 'chip', shape: false,
-                              headroom: 0, useClamp: false, ...settings });
+                              headroom: 0, useClamp: false, bandwidth: 0.95, dcFilter: true, ...settings });
     await addFiles(page, sources.map((s) => fixtures[s]));
     const rows = await waitSettled(page);
     assert.deepEqual(rows.map((r) => r.state), sources.map(() => 'done'), `${name}: ${JSON.stringify(rows)}`);
@@ -676,14 +681,16 @@ test('the settings carry voxkiln encode\'s names and defaults', async () => {
     assert.ok(form.labels.includes(option), `the page names ${option}`);
   }
   // Best mode's options: both have them, with the same default.
-  for (const option of ['--effort', '--model', '--shape', '--headroom', '--use-clamp']) {
+  for (const option of ['--effort', '--model', '--shape', '--headroom', '--use-clamp', '--bandwidth', '--no-dc-filter']) {
     assert.ok(help.includes(option), `voxkiln encode has ${option}`);
     assert.ok(form.labels.includes(option), `the page names ${option}`);
     const value = cliDefault(option);
     if (value !== null && option !== '--shape') assert.equal(form[option.slice(2)], value, option);
   }
-  // A flag, off unless given, as on the command line.
+  // Flags, off unless given, as on the command line: --no-dc-filter's box
+  // says the opposite (the filter is on).
   assert.equal(form['use-clamp'], false);
+  assert.equal(form['dc-filter'], true);
   const modeDefault = cliDefault('--mode');
   assert.equal(form.mode, modeDefault);
   // Best mode's defaults as the command line has them.
@@ -728,7 +735,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
   };
   const generated = await page.evaluate(async () => (await import('./js/encode-settings.js')).ENCODE_SETTINGS);
   for (const [name, option] of [['rate', '--rate'], ['gain', '--gain'], ['volume', '--volume'],
-                                ['effort', '--effort'], ['headroom', '--headroom']]) {
+                                ['effort', '--effort'], ['headroom', '--headroom'], ['bandwidth', '--bandwidth']]) {
     const { min, max, default: fallback } = generated[name];
     assert.deepEqual({ min, max, default: fallback }, cli(option), option);
   }
@@ -739,7 +746,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
   // The form as the page shows it carries those values.
   const form = await page.evaluate(() => {
     const out = {};
-    for (const id of ['rate-other', 'effort', 'headroom', 'gain', 'volume']) {
+    for (const id of ['rate-other', 'effort', 'headroom', 'gain', 'volume', 'bandwidth']) {
       const el = document.getElementById(id);
       out[id] = { min: Number(el.min), max: Number(el.max), default: Number(el.value) };
     }
@@ -749,7 +756,7 @@ test('the form takes its ranges and defaults from the module the build writes, a
     return out;
   });
   for (const [id, name] of [['rate-other', 'rate'], ['effort', 'effort'], ['headroom', 'headroom'],
-                            ['gain', 'gain'], ['volume', 'volume']]) {
+                            ['gain', 'gain'], ['volume', 'volume'], ['bandwidth', 'bandwidth']]) {
     const { min, max, default: fallback } = generated[name];
     assert.deepEqual(form[id], { min, max, default: fallback }, id);
   }

@@ -84,3 +84,16 @@ test('a worker answers a job it does not know with an error, so that the pool ne
   assert.equal(posted[0].id, 7);
   assert.match(posted[0].message, /sorce/);
 });
+
+test('ending the idle workers frees them and leaves the busy ones; fresh ones start for new jobs', () => {
+  const { pool: p } = pool(2);
+  p.submit({ type: 'convert', id: 1 }, [], { size: 1 });
+  p.submit({ type: 'convert', id: 2 }, [], { size: 1 });
+  const [first] = StandInWorker.all;
+  first.answer({ type: 'bytes' });
+  p.endIdle();
+  assert.deepEqual(running(), [['convert 2']]);
+  p.submit({ type: 'convert', id: 3 }, [], { size: 1 });
+  p.submit({ type: 'convert', id: 4 }, [], { size: 1 });
+  assert.deepEqual(running(), [['convert 2'], ['convert 3']]);
+});

@@ -466,6 +466,8 @@ function wire() {
   $('cancel-all').addEventListener('click', () => files.forEach(cancel));
   $('clear').addEventListener('click', () => {
     [...files].forEach((f) => act(f, 'remove'));
+    // The memory the workers grew to goes with them.
+    pool.endIdle();
   });
   // Files converted with different settings go together only with a word
   // on the page and a list in the zip of which file has which.

@@ -172,13 +172,18 @@ function originalAndReference(m, heap, source, rate) {
 }
 
 // The encoding job for the settings, from the sound itself: best mode's
-// takes the sound's samples over.
+// takes the sound's samples over. The settings go to the module as one
+// record of voxkiln encode's option names (web_api.cpp's job_settings).
 function startJob(m, heap, settings, source) {
-  const normalize = settings.normalize ? 1 : 0;
-  const job = settings.mode === 'seed'
-    ? m._vkw_seed_new(source.sound, settings.rate, settings.volume, settings.gain, normalize)
-    : m._vkw_best_new(source.sound, settings.rate, settings.volume, settings.gain, normalize, settings.effort,
-                      heap.str(settings.model), settings.shape, settings.headroom, settings.useClamp ? 1 : 0);
+  const flag = (on) => (on ? 1 : 0);
+  const fields = {
+    mode: settings.mode, rate: settings.rate, volume: settings.volume, gain: settings.gain,
+    normalize: flag(settings.normalize), effort: settings.effort, model: settings.model, shape: settings.shape,
+    headroom: settings.headroom, 'use-clamp': flag(settings.useClamp), bandwidth: settings.bandwidth,
+    'dc-filter': flag(settings.dcFilter),
+  };
+  const record = Object.entries(fields).map(([name, value]) => `${name}=${value}`).join('\n');
+  const job = m._vkw_job_new(source.sound, heap.str(record));
   if (!job) throw failure(m);
   return job;
 }

@@ -2,9 +2,9 @@
 // model, the model the file was encoded for first and marked; above it the
 // report's clamp line.
 
-const MODELS = ['chip', 'clamp10', 'leaky', 'unclamped'];
+const MODELS = ['chip', 'clamp10', 'leaky', 'unclamped', 'mdx', 'x68sound'];
 // Each model's full scale in accumulator units: the magnitude of its lower
-// limit (2048 for the 12-bit models, 512 for clamp10).
+// limit (2048 for the 12-bit models, 512 for clamp10, 1024 for mdx).
 const fullScale = (f) => -f.lowerLimit;
 
 const fmt = (v, digits = 1) => (Number.isNaN(v) ? 'n/a' : !Number.isFinite(v) ? (v > 0 ? '∞' : '−∞') : v.toFixed(digits));

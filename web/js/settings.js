@@ -1,7 +1,8 @@
 // The settings form, with voxkiln encode's names, defaults and ranges: they
 // come from encode-settings.js, which the build writes from the settings the
 // command line has (rate, gain, volume, normalise, effort, model, headroom,
-// --use-clamp, and the strength --shape alone stands for).
+// --use-clamp, --bandwidth, --no-dc-filter, and the strength --shape alone
+// stands for).
 import { ENCODE_SETTINGS as S } from './encode-settings.js';
 
 const $ = (id) => document.getElementById(id);
@@ -14,7 +15,8 @@ function fillForm() {
     const option = new Option(`${hz} Hz`, String(hz), hz === S.rate.default, hz === S.rate.default);
     rate.insertBefore(option, $('rate-other-choice'));
   }
-  const numbers = { 'rate-other': S.rate, effort: S.effort, headroom: S.headroom, gain: S.gain, volume: S.volume };
+  const numbers = { 'rate-other': S.rate, effort: S.effort, headroom: S.headroom, gain: S.gain, volume: S.volume,
+                    bandwidth: S.bandwidth };
   for (const [id, range] of Object.entries(numbers)) {
     const input = $(id);
     input.min = String(range.min);
@@ -25,6 +27,7 @@ function fillForm() {
   $('normalize').checked = S.normalize.default;
   $('shape').checked = S.shape.default;
   $('use-clamp').checked = S.useClamp.default;
+  $('dc-filter').checked = S.dcFilter.default;
 }
 
 // Empty for a rate the chip plays, else the warning voxkiln encode gives
@@ -52,6 +55,8 @@ export function readSettings() {
     shape: $('shape').checked ? DEFAULT_SHAPE_STRENGTH : 0,
     headroom: within(Number($('headroom').value), S.headroom),
     useClamp: $('use-clamp').checked,
+    bandwidth: within(Number($('bandwidth').value), S.bandwidth),
+    dcFilter: $('dc-filter').checked,
   };
 }
 
@@ -65,6 +70,8 @@ export function settingsSummary(s) {
   if (s.mode === 'best' && s.headroom > 0) parts.push(`--headroom ${s.headroom}`);
   if (s.mode === 'best' && s.shape > 0) parts.push('--shape');
   if (s.mode === 'best' && s.useClamp) parts.push('--use-clamp');
+  if (s.mode === 'best' && s.bandwidth !== S.bandwidth.default) parts.push(`--bandwidth ${s.bandwidth}`);
+  if (s.mode === 'best' && !s.dcFilter) parts.push('--no-dc-filter');
   return parts.join(' ');
 }
 

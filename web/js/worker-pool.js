@@ -94,6 +94,15 @@ export class WorkerPool {
     }
   }
 
+  // Ends the workers without a job: a WebAssembly memory never shrinks, so
+  // a worker that grew to gigabytes for a long file holds them until it
+  // ends. Fresh ones start as jobs come.
+  endIdle() {
+    for (const worker of this.idle) worker.terminate();
+    this.count -= this.idle.length;
+    this.idle = [];
+  }
+
   // Drops the file's waiting jobs and ends the workers running its others.
   cancel(id) {
     this.queue = this.queue.filter((entry) => entry.msg.id !== id);

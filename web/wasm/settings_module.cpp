@@ -52,6 +52,8 @@ int main() {
       "  headroom: %s,\n"
       "  shape: { default: %s, strength: %s, max: %s },\n"
       "  useClamp: { default: %s },\n"
+      "  bandwidth: %s,\n"
+      "  dcFilter: { default: %s },\n"
       "});\n",
       number(settings::kMinRate).c_str(), number(settings::kMaxRate).c_str(), number(defaults.rate).c_str(),
       rates.c_str(), range(settings::kMinGainDb, settings::kMaxGainDb, defaults.level.gain_db).c_str(),
@@ -61,6 +63,8 @@ int main() {
       quoted(models::model_name(defaults.best.model)).c_str(), models.c_str(),
       range(0, best::kMaxHeadroomDb, defaults.best.headroom_db).c_str(),
       defaults.best.shape_strength > 0 ? "true" : "false", number(trellis::kDefaultShapeStrength).c_str(),
-      number(trellis::kMaxShapeStrength).c_str(), defaults.best.use_clamp ? "true" : "false");
+      number(trellis::kMaxShapeStrength).c_str(), defaults.best.use_clamp ? "true" : "false",
+      range(best::kMinPassbandEnd, best::kMaxPassbandEnd, defaults.best.bandwidth).c_str(),
+      defaults.best.dc_filter ? "true" : "false");
   return 0;
 }

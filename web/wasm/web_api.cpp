@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -91,13 +92,68 @@ void check_job(const Sound& sound, const settings::EncodeSettings& settings) {
   if (!problem.empty()) throw InputError(problem);
 }
 
-settings::EncodeSettings settings_of(int rate, int volume, double gain_db, int normalize) {
+// A job's settings as the page hands them over: one record of
+// "name=value" fields separated by newlines, named as voxkiln encode's
+// options are (mode, rate, volume, gain, normalize, effort, model, shape,
+// headroom, use-clamp, bandwidth, dc-filter; flags as 0 or 1). Fields left
+// out keep their defaults.
+struct JobSettings {
+  bool best = true;
   settings::EncodeSettings settings;
-  settings.rate = rate;
-  settings.volume = volume;
-  settings.level.gain_db = gain_db;
-  settings.level.normalize = normalize != 0;
-  return settings;
+};
+
+double number_of(std::string_view name, const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
+    throw InputError("the setting " + std::string(name) + " is no number: \"" + text + "\"");
+  }
+  return value;
+}
+
+JobSettings job_settings(std::string_view record) {
+  JobSettings job;
+  settings::EncodeSettings& s = job.settings;
+  while (!record.empty()) {
+    const size_t line_end = std::min(record.find('\n'), record.size());
+    const std::string_view line = record.substr(0, line_end);
+    record.remove_prefix(std::min(record.size(), line_end + 1));
+    if (line.empty()) continue;
+    const size_t equals = line.find('=');
+    const std::string_view name = line.substr(0, equals);
+    const std::string value(equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1));
+    const auto number = [&] { return number_of(name, value); };
+    const auto whole = [&] { return static_cast<int32_t>(std::lround(number())); };
+    if (name == "mode") {
+      if (value != "best" && value != "seed") throw InputError("no encoder mode \"" + value + "\"");
+      job.best = value == "best";
+    } else if (name == "rate") {
+      s.rate = whole();
+    } else if (name == "volume") {
+      s.volume = whole();
+    } else if (name == "gain") {
+      s.level.gain_db = number();
+    } else if (name == "normalize") {
+      s.level.normalize = number() != 0;
+    } else if (name == "effort") {
+      s.best.effort = whole();
+    } else if (name == "model") {
+      s.best.model = model_of(value.c_str());
+    } else if (name == "shape") {
+      s.best.shape_strength = number();
+    } else if (name == "headroom") {
+      s.best.headroom_db = number();
+    } else if (name == "use-clamp") {
+      s.best.use_clamp = number() != 0;
+    } else if (name == "bandwidth") {
+      s.best.bandwidth = number();
+    } else if (name == "dc-filter") {
+      s.best.dc_filter = number() != 0;
+    } else {
+      throw InputError("no setting called \"" + std::string(name) + "\"");
+    }
+  }
+  return job;
 }
 
 // The figures vkw_measure_model gives per model, by the names the page's
@@ -185,30 +241,17 @@ EMSCRIPTEN_KEEPALIVE void vkw_sound_free(Sound* s) { delete s; }
 
 // ---- Encoding jobs
 
-EMSCRIPTEN_KEEPALIVE Job* vkw_seed_new(const Sound* sound, int rate, int volume, double gain_db, int normalize) {
+// A job for `sound` under the settings of `record` (job_settings above).
+// Best mode's takes the sound's samples over (the sound keeps its facts, to
+// be freed); seed mode's copies them.
+EMSCRIPTEN_KEEPALIVE Job* vkw_job_new(Sound* sound, const char* record) {
   return guarded(
       [&] {
-        const settings::EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
-        check_job(*sound, settings);
-        return new Job{std::make_unique<SeedJob>(*sound, settings)};
-      },
-      nullptr);
-}
-
-// Takes the sound's samples over (the sound keeps its facts, to be freed).
-EMSCRIPTEN_KEEPALIVE Job* vkw_best_new(Sound* sound, int rate, int volume, double gain_db, int normalize, int effort,
-                                       const char* model, double shape, double headroom_db, int use_clamp) {
-  return guarded(
-      [&] {
-        settings::EncodeSettings settings = settings_of(rate, volume, gain_db, normalize);
-        settings.best.effort = effort;
-        settings.best.model = model_of(model);
-        settings.best.shape_strength = shape;
-        settings.best.headroom_db = headroom_db;
-        settings.best.use_clamp = use_clamp != 0;
-        check_job(*sound, settings);
+        const JobSettings job = job_settings(record ? record : "");
+        check_job(*sound, job.settings);
+        if (!job.best) return new Job{std::make_unique<SeedJob>(*sound, job.settings)};
         const double peak = level::float_peak(sound->samples);
-        return new Job{std::make_unique<BestJob>(std::move(sound->samples), sound->rate, peak, settings)};
+        return new Job{std::make_unique<BestJob>(std::move(sound->samples), sound->rate, peak, job.settings)};
       },
       nullptr);
 }
@@ -250,7 +293,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode(const uint8_t* bytes, int count, const char*
       [&] {
         std::vector<int16_t> samples;
         samples.reserve(2 * static_cast<size_t>(count));
-        models::ModelState state;
+        models::ModelState state = models::start_state(model_of(model));
         models::decode_to_samples(model_of(model), {bytes, static_cast<size_t>(count)}, state, samples);
         std::memcpy(out, samples.data(), samples.size() * sizeof(int16_t));
         return static_cast<int>(samples.size());
@@ -266,7 +309,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_decode_levels(const uint8_t* bytes, int count, cons
       [&] {
         std::vector<int32_t> accumulators;
         accumulators.reserve(2 * static_cast<size_t>(count));
-        models::ModelState state;
+        models::ModelState state = models::start_state(model_of(model));
         models::decode_to_accumulators(model_of(model), {bytes, static_cast<size_t>(count)}, state, accumulators);
         report::accumulator_levels(model_of(model), accumulators, out);
         return static_cast<int>(accumulators.size());
@@ -391,7 +434,7 @@ EMSCRIPTEN_KEEPALIVE int vkw_limit_hits(const uint8_t* bytes, int count, const c
       [&] {
         const models::DecoderModel m = model_of(model);
         std::vector<int32_t> accumulators;
-        models::ModelState state;
+        models::ModelState state = models::start_state(m);
         models::decode_to_accumulators(m, {bytes, static_cast<size_t>(count)}, state, accumulators);
         const models::ModelLimits limits = models::model_limits(m);
         const std::vector<report::ColumnHits> hits =

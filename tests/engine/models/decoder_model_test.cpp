@@ -196,7 +196,9 @@ TEST(ModelNames, ParseWhatTheyPrintAndNothingElse) {
     EXPECT_EQ(models::parse_model(models::model_name(model)), model);
   }
   EXPECT_EQ(models::model_name(DecoderModel::kClamp10), "clamp10");
-  EXPECT_EQ(models::model_names(", "), "chip, clamp10, leaky, unclamped, mdx, x68sound");
+  std::string names;
+  for (DecoderModel model : models::kAllModels) names += std::string(models::model_name(model)) + " ";
+  EXPECT_EQ(names, "chip clamp10 leaky unclamped mdx x68sound ");
   for (const char* bad : {"", "Chip", "clamp", "leaky ", "12bit"}) {
     EXPECT_FALSE(models::parse_model(bad).has_value()) << bad;
   }

@@ -255,7 +255,12 @@ TEST_P(StretchPushes, MatchPushesOneAtATime) {
         SplinePlan plan(batched->state, *stretch);
         plan.finish();
         spline_stretch_solve(*stretch, path);
-        while (spline_stretch_push(batched->state, *stretch, n, path) < n) batched->drain();
+        // A drained area holds the next run: each call after a drain gets further.
+        for (int32_t before = -1, next; (next = spline_stretch_push(batched->state, *stretch, n, path)) < n;
+             before = next) {
+          ASSERT_GT(next, before) << where << ": no push after a drain";
+          batched->drain();
+        }
         expect_same_state(batched->state, one->state, where + " after sample " + std::to_string(at + size_t(n)));
         at += size_t(n);
       }
