@@ -12,6 +12,7 @@
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
 #include "cli/option_checks.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 
@@ -65,7 +66,7 @@ int make_output_folder(const OutputOptions& options) {
   struct stat status {};
   if (options.folder.empty() || stat(options.folder.c_str(), &status) == 0) return 0;
   std::error_code error;
-  std::filesystem::create_directories(options.folder, error);
+  std::filesystem::create_directories(soundio::utf8_path(options.folder), error);
   if (error) {
     Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
     return kExitInputFailed;

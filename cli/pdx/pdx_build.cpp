@@ -39,6 +39,7 @@
 #include "soundio/output_file.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -78,7 +79,7 @@ struct Piece {
 
 bool is_regular_file(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(soundio::utf8_path(path), error);
 }
 
 std::string where(const std::string& list, int line) { return list + ":" + std::to_string(line); }
@@ -268,10 +269,10 @@ std::string record_path(const std::string& bank) { return with_extension(bank, "
 std::string from_folder(const std::string& path, const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path file = fs::absolute(path, error).lexically_normal();
-  const fs::path base = fs::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+  const fs::path file = fs::absolute(soundio::utf8_path(path), error).lexically_normal();
+  const fs::path base = fs::absolute(soundio::utf8_path(folder.empty() ? "." : folder), error).lexically_normal();
   const fs::path relative = file.lexically_relative(base);
-  return (relative.empty() ? file : relative).generic_string();
+  return soundio::utf8_name((relative.empty() ? file : relative).generic_u8string());
 }
 
 // The record's text. Notes whose rate is not known (ADPCM files whose line
@@ -310,7 +311,7 @@ std::vector<uint64_t> least_sizes(const std::vector<Piece>& pieces) {
   std::vector<uint64_t> sizes;
   for (const Piece& piece : pieces) {
     std::error_code error;
-    const uint64_t bytes = piece.adpcm && is_regular_file(piece.path) ? std::filesystem::file_size(piece.path, error) : 0;
+    const uint64_t bytes = piece.adpcm && is_regular_file(piece.path) ? std::filesystem::file_size(soundio::utf8_path(piece.path), error) : 0;
     sizes.push_back(std::max<uint64_t>(1, error ? 0 : bytes));
   }
   return sizes;
