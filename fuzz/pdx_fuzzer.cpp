@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as a PDX bank and as a PDX list.
+// Fuzz target: any bytes as a PDX bank, as a PDX list and as an MDX song.
 //
 // As a bank, read_bank must list only what lies within the bytes, and what
 // it lists as readable must make a bank again: written by write_bank (shared
@@ -28,6 +28,7 @@
 #include "pdx/bank_writer.h"
 #include "pdx/list_parser.h"
 #include "pdx/list_writer.h"
+#include "pdx/mdx_song.h"
 
 namespace {
 
@@ -153,8 +154,23 @@ void check_list(std::string_view text) {
 
 }  // namespace
 
+// As an MDX song, read_mdx must end (its walk is bounded) and list only
+// notes a bank can hold, each once, in order, with a rate and a pan.
+void check_song(std::span<const uint8_t> bytes) {
+  const pdx::MdxSong song = pdx::read_mdx(bytes);
+  if (!song.error.empty()) return;
+  if (song.tracks != 9 && song.tracks != 16) finding("song track count");
+  int previous = -1;
+  for (const pdx::PlayedNote& note : song.played) {
+    if (note.index <= previous || note.index >= pdx::kMaxNotes) finding("played note index");
+    if (note.rates == 0 || note.pans == 0) finding("played note without rate or pan");
+    previous = note.index;
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_bank({data, size});
+  check_song({data, size});
   check_list({reinterpret_cast<const char*>(data), size});
   return 0;
 }

@@ -56,6 +56,16 @@ std::vector<DriverFit> fit_note(int index, uint64_t length) {
   return fits;
 }
 
+std::string whole_in(int index, uint64_t length) {
+  std::string names;
+  for (const DriverFit& fit : fit_note(index, length)) {
+    if (!fit.whole) continue;
+    if (!names.empty()) names.push_back(',');
+    names.append(fit.driver->name);
+  }
+  return names.empty() ? std::string("-") : names;
+}
+
 uint64_t longest_whole(const Driver& driver) {
   uint64_t longest = driver.length_bits >= 32 ? UINT32_MAX : (uint64_t{1} << driver.length_bits) - 1;
   if (driver.length_cap != 0) longest = std::min<uint64_t>(longest, driver.length_cap);

@@ -63,6 +63,10 @@ std::vector<DriverFit> fit_note(int index, uint64_t length);
 // The longest note `driver` plays whole (at any index it reads).
 uint64_t longest_whole(const Driver& driver);
 
+// "mxdrv,pcm8,mdxplay,basic": the drivers that play a note whole, "-" for
+// none.
+std::string whole_in(int index, uint64_t length);
+
 // One line for a note a driver that reads it does not play whole: "bank 0
 // note 12: 70,000 bytes; the standard driver without its 8-channel
 // extension plays 4,464 of them: it keeps a length's low 16 bits, at most

@@ -235,8 +235,11 @@ MdxSong read_mdx(std::span<const uint8_t> bytes) {
     song.error = "the file ends inside its header (at byte " + std::to_string(bytes.size()) + ")";
     return song;
   }
-  // The header ends where the first of the data it points at starts.
-  const size_t first_data = std::min(load_be16(bytes, offset_at(0)), load_be16(bytes, offset_at(1)));
+  // The header ends where the first of the data it points at starts (a
+  // voice offset of 0 points at no voices).
+  const uint16_t voices = load_be16(bytes, offset_at(0));
+  const uint16_t first_track = load_be16(bytes, offset_at(1));
+  const size_t first_data = voices == 0 ? first_track : std::min(voices, first_track);
   song.tracks = first_data >= 2 * 17 && offset_at(17) <= bytes.size() ? 16 : 9;
   if (first_data < 2 * 10) {
     song.error = "the header's offsets (the first is " + std::to_string(first_data) +

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "fonts.h"
 #include "utf8.h"
 
 namespace voxkiln::report {
@@ -12,8 +13,7 @@ namespace voxkiln::report {
 Canvas::Canvas(cairo_t* cr, double unit) : cr_(cr), unit_(unit), text_unit_(text_unit_of(unit)) {}
 
 void Canvas::font(double size, bool bold) {
-  cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  select_dejavu_sans(cr_, bold);
   cairo_set_font_size(cr_, t(size));
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include "derived_figures.h"
+#include "fonts.h"
 #include "picture_parts.h"
 
 namespace voxkiln::report {
@@ -69,20 +69,6 @@ std::string rate_and_model(const Report& report, bool with_encoding) {
 
 std::string title_text(const Report& report) {
   return report.source_name + "  \xE2\x86\x92  " + report.adpcm_name;
-}
-
-// Cairo and fontconfig keep the fonts they have looked up in caches of their
-// own for the life of the process, out of reach of a leak checker. Once the
-// picture has used them they are released at exit, cairo's first (it holds
-// fontconfig's patterns), so that a program's leak check stays clean.
-void release_font_caches_at_exit() {
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-  });
 }
 
 Rect snapped(double x, double y, double w, double h) {

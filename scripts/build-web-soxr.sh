@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds libsoxr for the page's WebAssembly module: the source of the
 # Debian package the native build links (libsoxr, the version below), fetched
-# with apt-get source from the system's own Debian archives (their deb lines
-# read as deb-src, with package lists kept apart from the system's), compiled
+# with apt-get source from the system's own Debian archives
+# (scripts/lib/debian-source.sh), compiled
 # with Emscripten into a static library and installed under PREFIX.
 # Usage: scripts/build-web-soxr.sh PREFIX   (run by scripts/build-web.sh)
 set -euo pipefail
@@ -14,18 +14,9 @@ patch_level=1
 
 work=build-web/soxr
 rm -rf "$work"
-mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-for list in /etc/apt/sources.list.d/*.sources; do
-  [ -e "$list" ] || continue
-  sed 's/^Types:.*/Types: deb-src/' "$list" >"$work/parts/$(basename "$list")"
-done
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/parts/system.list"
-fi
-apt=(apt-get -qq -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$PWD/$work/parts"
-     -o "Dir::State::Lists=$PWD/$work/lists" -o "Dir::Cache=$PWD/$work/cache" -o "APT::Sandbox::User=root")
-"${apt[@]}" update
-(cd "$work/src" && "${apt[@]}" source --download-only "libsoxr=$version")
+. scripts/lib/debian-source.sh
+debian_source_setup "$work"
+debian_source_fetch "$work" "libsoxr=$version"
 tar -xf "$work"/src/libsoxr_*.orig.tar.xz -C "$work/src"
 source_dir=$(find "$work/src" -maxdepth 1 -type d -name 'soxr-*' | head -n 1)
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
 
 namespace voxkiln::soundio {
 namespace {
@@ -73,7 +74,7 @@ bool AdpcmStream::read(std::vector<uint8_t>& piece) {
   size_t filled = 0;
   // Whole pieces, so that the first one holds every signature byte there is.
   while (filled < piece.size()) {
-    const ssize_t got = ::read(fd_.get(), piece.data() + filled, piece.size() - filled);
+    const int64_t got = read_some(fd_.get(), piece.data() + filled, piece.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw FileError(path_, "cannot read: " + system_reason(errno));

@@ -7,6 +7,7 @@
 
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
 
 namespace voxkiln::soundio {
 namespace {
@@ -31,7 +32,7 @@ std::vector<uint8_t> read_bytes(const std::string& path, int64_t max_bytes, cons
   if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<size_t>(status.st_size));
   std::vector<uint8_t> piece(kReadPiece);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+    const int64_t got = read_some(fd.get(), piece.data(), piece.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       throw FileError(path, "cannot read: " + system_reason(errno));

@@ -13,6 +13,7 @@
 
 #include "soundio/file_identity.h"
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
 
 namespace voxkiln::soundio {
 namespace {
@@ -23,14 +24,14 @@ constexpr size_t kWritePiece = size_t{1} << 20;
 constexpr int kTemporaryAttempts = 100;
 
 std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
 std::string name_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -38,8 +39,8 @@ std::string name_of(const std::string& path) {
 // system (so that the final rename is atomic), and unique per process.
 std::string temporary_name(const std::string& destination) {
   static std::atomic<unsigned> counter{0};
-  const std::string folder = folder_of(destination);
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  const size_t slash = destination.find_last_of(kPathSeparators);
+  const std::string prefix = slash == std::string::npos ? "./" : destination.substr(0, slash + 1);
   return prefix + "." + name_of(destination) + ".voxkiln-" + std::to_string(getpid()) + "-" +
          std::to_string(counter.fetch_add(1));
 }
@@ -58,34 +59,6 @@ TemporaryRegistry& registry() {
 
 bool is_special(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
 
-[[noreturn]] void fail_exists(const std::string& destination) {
-  throw DestinationExists(destination);
-}
-
-// Moves temporary to destination only if destination does not exist, in one
-// step: renameat2 where the file system has it, else a hard link (which
-// never replaces) and the removal of the temporary's name.
-void place_without_replacing(const std::string& temporary, const std::string& destination) {
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
-    return;
-  }
-  if (errno == EEXIST) fail_exists(destination);
-  if (errno != EINVAL && errno != ENOSYS) {
-    throw FileError(destination, "cannot move the finished file into place: " + system_reason(errno));
-  }
-  if (link(temporary.c_str(), destination.c_str()) == 0) {
-    unlink(temporary.c_str());
-    return;
-  }
-  if (errno == EEXIST) fail_exists(destination);
-  // A file system with neither: the check and the move are two steps.
-  struct stat status {};
-  if (lstat(destination.c_str(), &status) == 0) fail_exists(destination);
-  if (rename(temporary.c_str(), destination.c_str()) != 0) {
-    throw FileError(destination, "cannot move the finished file into place: " + system_reason(errno));
-  }
-}
-
 }  // namespace
 
 void check_destination(const std::string& destination, const OutputRules& rules) {
@@ -93,7 +66,7 @@ void check_destination(const std::string& destination, const OutputRules& rules)
   if (destination == kStandardStream) {
     // Binary data on a terminal is noise at best and control sequences at
     // worst: written there only when asked for twice, as compressors do.
-    if (!rules.replace && isatty(STDOUT_FILENO) == 1) {
+    if (!rules.replace && is_terminal(STDOUT_FILENO)) {
       throw FileError(destination, "standard output is a terminal, and this is binary data: send it to a file "
                                    "or a program, or use -f to write it to the terminal anyway");
     }
@@ -105,7 +78,7 @@ void check_destination(const std::string& destination, const OutputRules& rules)
   struct stat status {};
   if (stat(destination.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) throw FileError(destination, "is a folder, not a file");
-    if (S_ISREG(status.st_mode) && !rules.replace) fail_exists(destination);
+    if (S_ISREG(status.st_mode) && !rules.replace) throw DestinationExists(destination);
     return;
   }
   const std::string folder = folder_of(destination);
@@ -121,14 +94,14 @@ OutputFile::OutputFile(std::string destination, OutputRules rules)
     : destination_(std::move(destination)), rules_(std::move(rules)) {
   check_destination(destination_, rules_);
   if (destination_ == kStandardStream) {
-    fd_ = FileDescriptor(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    fd_ = duplicate(STDOUT_FILENO);
     if (!fd_.valid()) throw FileError(destination_, "cannot write to standard output: " + system_reason(errno));
     return;
   }
   struct stat existing {};
   const bool exists = stat(destination_.c_str(), &existing) == 0;
   if (exists && is_special(existing)) {
-    fd_ = FileDescriptor(::open(destination_.c_str(), O_WRONLY | O_CLOEXEC));
+    fd_ = open_file(destination_, O_WRONLY);
     if (!fd_.valid()) throw FileError(destination_, "cannot open for writing: " + system_reason(errno));
     return;
   }
@@ -140,11 +113,11 @@ OutputFile::OutputFile(std::string destination, OutputRules rules)
     std::string name = temporary_name(destination_);
     // 0666 less the umask, as for any new file; a replaced file keeps its own
     // permissions.
-    fd_ = FileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd_ = open_file(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd_.valid()) {
       temporary_ = std::move(name);
       registry().temporaries.insert(temporary_);
-      if (exists) fchmod(fd_.get(), existing.st_mode & 07777);
+      if (exists) set_permissions(fd_.get(), static_cast<unsigned>(existing.st_mode));
       return;
     }
     if (errno != EEXIST) {
@@ -173,7 +146,7 @@ void OutputFile::write(std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t piece = std::min(kWritePiece, bytes.size() - done);
-    const ssize_t n = ::write(fd_.get(), bytes.data() + done, piece);
+    const int64_t n = write_some(fd_.get(), bytes.data() + done, piece);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileError(destination_, "cannot write: " + system_reason(errno));
@@ -204,13 +177,7 @@ void OutputFile::commit() {
   // one under way completes before they are.
   std::lock_guard<std::mutex> guard(registry().lock);
   if (registry().closed) throw FileError(destination_, "not written: the program is ending");
-  if (rules_.replace) {
-    if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
-      throw FileError(destination_, "cannot move the finished file into place: " + system_reason(errno));
-    }
-  } else {
-    place_without_replacing(temporary_, destination_);
-  }
+  move_into_place(temporary_, destination_, rules_.replace);
   registry().temporaries.erase(temporary_);
   temporary_.clear();
   committed_ = true;

@@ -5,17 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
 
 namespace voxkiln::soundio {
-
-std::string system_reason(int error) {
-  char buffer[256];
-  // The GNU form: returns a pointer to the text, which need not be buffer.
-  return strerror_r(error, buffer, sizeof buffer);
-}
 
 void FileDescriptor::reset() {
   if (fd_ >= 0) ::close(fd_);
@@ -30,8 +24,7 @@ int FileDescriptor::close() {
 }
 
 FileDescriptor open_for_reading(const std::string& path) {
-  FileDescriptor fd(path == kStandardStream ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                            : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd = path == kStandardStream ? duplicate(STDIN_FILENO) : open_file(path, O_RDONLY);
   if (!fd.valid()) {
     const int error = errno;
     if (error == ENOENT) throw FileError(path, "no such file");

@@ -1,4 +1,4 @@
-// Small POSIX helpers shared by the readers and the output file: a
+// Small file helpers shared by the readers and the output file: a
 // descriptor that closes itself, and the system's reason for an error.
 #pragma once
 

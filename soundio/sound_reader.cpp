@@ -1,9 +1,7 @@
 #include "soundio/sound_reader.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sndfile.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +19,10 @@
 #include <thread>
 
 #include "level/down_mix.h"
+#include "soundio/mpeg_notes.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
 
 
 namespace voxkiln::soundio {
@@ -120,10 +120,6 @@ uint32_t load_be32(const uint8_t* at) {
 
 // Reads `size` bytes at `offset` into `into`; false when they are not all there.
 using ReadAt = std::function<bool(uint64_t offset, uint8_t* into, size_t size)>;
-
-bool read_at(int fd, uint64_t offset, uint8_t* into, size_t size) {
-  return pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
-}
 
 // The data chunk of a RIFF WAVE file ("data") or an AIFF/AIFF-C file
 // ("SSND", whose first 8 bytes are its offset and block size), found by
@@ -232,17 +228,14 @@ struct FeedState {
 // waiting, as it would keep any reader.
 FileDescriptor feed_through(const std::string& path, FileDescriptor source, std::vector<uint8_t> head,
                             std::shared_ptr<FeedState> state) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    throw FileError(path, "cannot read: " + system_reason(errno));
-  }
-  FileDescriptor reader(ends[0]);
-  std::thread([source = std::move(source), writer = FileDescriptor(ends[1]), head = std::move(head),
+  std::pair<FileDescriptor, FileDescriptor> ends = stream_pair();
+  if (!ends.first.valid()) throw FileError(path, "cannot read: " + system_reason(errno));
+  std::thread([source = std::move(source), writer = std::move(ends.second), head = std::move(head),
                state = std::move(state)] {
-    // No SIGPIPE when the reader has gone: the send fails and the copy ends.
+    // When the reader has gone the send fails and the copy ends.
     auto send_all = [&writer](const uint8_t* bytes, size_t count) {
       while (count > 0) {
-        const ssize_t sent = send(writer.get(), bytes, count, MSG_NOSIGNAL);
+        const int64_t sent = send_some(writer.get(), bytes, count);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         bytes += sent;
@@ -254,7 +247,7 @@ FileDescriptor feed_through(const std::string& path, FileDescriptor source, std:
     state->fed.store(head.size());
     std::vector<uint8_t> piece(size_t{1} << 16);
     for (;;) {
-      const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+      const int64_t got = read_some(source.get(), piece.data(), piece.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) state->error.store(errno);
       if (got <= 0) state->ended.store(true);
@@ -262,7 +255,7 @@ FileDescriptor feed_through(const std::string& path, FileDescriptor source, std:
       state->fed.fetch_add(static_cast<uint64_t>(got));
     }
   }).detach();
-  return reader;
+  return std::move(ends.first);
 }
 
 // The most a stream is copied to a file for: far beyond the longest sound
@@ -272,12 +265,11 @@ constexpr uint64_t kMaxSpoolBytes = uint64_t{1} << 32;
 // A file holding head, then the rest of source: an unnamed temporary file,
 // gone when it is closed.
 FileDescriptor spool(const std::string& path, FileDescriptor source, const std::vector<uint8_t>& head) {
-  const char* folder = std::getenv("TMPDIR");
-  FileDescriptor copy(::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  FileDescriptor copy = unnamed_temporary_file();
   if (!copy.valid()) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
   auto write_all = [&](const uint8_t* bytes, size_t count) {
     while (count > 0) {
-      const ssize_t written = ::write(copy.get(), bytes, count);
+      const int64_t written = write_some(copy.get(), bytes, count);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) throw FileError(path, "cannot make a temporary copy of the stream: " + system_reason(errno));
       bytes += written;
@@ -288,7 +280,7 @@ FileDescriptor spool(const std::string& path, FileDescriptor source, const std::
   uint64_t copied = head.size();
   std::vector<uint8_t> piece(size_t{1} << 20);
   for (;;) {
-    const ssize_t got = ::read(source.get(), piece.data(), piece.size());
+    const int64_t got = read_some(source.get(), piece.data(), piece.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
     if (got == 0) break;
@@ -296,7 +288,7 @@ FileDescriptor spool(const std::string& path, FileDescriptor source, const std::
     if (copied > kMaxSpoolBytes) throw FileError(path, "too long: more than " + std::to_string(kMaxSpoolBytes) + " bytes");
     write_all(piece.data(), static_cast<size_t>(got));
   }
-  if (lseek(copy.get(), 0, SEEK_SET) != 0) throw FileError(path, "cannot read: " + system_reason(errno));
+  if (!seek_to(copy.get(), 0)) throw FileError(path, "cannot read: " + system_reason(errno));
   return copy;
 }
 
@@ -305,7 +297,7 @@ std::vector<uint8_t> read_head(const std::string& path, int fd, size_t size) {
   std::vector<uint8_t> head(size);
   size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, head.data() + done, size - done);
+    const int64_t got = read_some(fd, head.data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(path, "cannot read: " + system_reason(errno));
     if (got == 0) break;
@@ -432,6 +424,13 @@ std::optional<StatedData> real_stated_data(const Source& source) {
   return data;
 }
 
+// A regular file's first bytes, which a stream's head is: the header checks
+// and the placeholder patch look at them.
+void read_file_head(Source& source) {
+  source.head.resize(static_cast<size_t>(std::min<uint64_t>(source.bytes, kHeadBytes)));
+  source.head.resize(read_at(source.fd.get(), 0, source.head.data(), source.head.size()) ? source.head.size() : 0);
+}
+
 // Hands the file to libsndfile: a stream with its head given back and its
 // placeholder sizes made readable, through a thread of its own; a regular
 // file the same way only when its head has such sizes, otherwise as it is.
@@ -439,7 +438,7 @@ std::optional<StatedData> real_stated_data(const Source& source) {
 std::shared_ptr<FeedState> feed_if_needed(const std::string& path, Source& source) {
   const std::optional<uint64_t> patched = patch_zero_wave_sizes(source.head);
   if (source.regular && !(patched && *patched < source.bytes)) return nullptr;
-  if (source.regular && lseek(source.fd.get(), static_cast<off_t>(source.head.size()), SEEK_SET) < 0) {
+  if (source.regular && !seek_to(source.fd.get(), source.head.size())) {
     throw FileError(path, "cannot read: " + system_reason(errno));
   }
   auto feed = std::make_shared<FeedState>();
@@ -471,10 +470,7 @@ SoundStream::SoundStream(const std::string& path, const SoundReadOptions& option
       throw truncated_data(path, *data, present);
     }
   }
-  if (source.regular) {
-    source.head.resize(static_cast<size_t>(std::min<uint64_t>(source.bytes, kHeadBytes)));
-    source.head.resize(read_at(source.fd.get(), 0, source.head.data(), source.head.size()) ? source.head.size() : 0);
-  }
+  if (source.regular) read_file_head(source);
   const bool mpeg_frame_count = has_mpeg_frame_count(source.head);
   const bool regular = source.regular;
   file_->feed = feed_if_needed(path, source);
@@ -575,6 +571,8 @@ bool SoundStream::read(std::vector<float>& mono) {
 
 void show_decoder_diagnostics(bool show) { show_diagnostics.store(show); }
 
+bool decoder_diagnostics_shown() { return show_diagnostics.load(); }
+
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
   SoundStream stream(path, options);
   MonoSound sound;
@@ -588,35 +586,3 @@ MonoSound read_sound(const std::string& path, const SoundReadOptions& options) {
 }
 
 }  // namespace voxkiln::soundio
-
-// libsndfile makes each MPEG decoder with libmpg123's mpg123_new and sets
-// none of its printing flags, so the decoder writes notes about damaged
-// frames straight to standard error. This file, part of every program that
-// reads sound files, defines mpg123_new itself, and the dynamic linker binds
-// libsndfile's call to it: it makes the decoder with libmpg123's own function
-// (the next definition) and, unless diagnostics are shown, adds MPG123_QUIET
-// to its flags. The few names and values of libmpg123's stable interface
-// (mpg123.h, API version 47) are declared here, so that neither its header
-// nor the library is needed to build.
-extern "C" {
-
-struct mpg123_handle_struct;
-
-mpg123_handle_struct* mpg123_new(const char* decoder, int* error) {
-  constexpr int kError = -1;     // MPG123_ERR
-  constexpr int kAddFlags = 2;   // MPG123_ADD_FLAGS
-  constexpr long kQuiet = 0x20;  // MPG123_QUIET
-  using MakeDecoder = mpg123_handle_struct* (*)(const char*, int*);
-  using SetParameter = int (*)(mpg123_handle_struct*, int, long, double);
-  static const auto make = reinterpret_cast<MakeDecoder>(dlsym(RTLD_NEXT, "mpg123_new"));
-  static const auto set = reinterpret_cast<SetParameter>(dlsym(RTLD_NEXT, "mpg123_param2"));
-  if (make == nullptr) {
-    if (error != nullptr) *error = kError;
-    return nullptr;
-  }
-  mpg123_handle_struct* handle = make(decoder, error);
-  if (handle != nullptr && set != nullptr && !voxkiln::soundio::show_diagnostics.load()) set(handle, kAddFlags, kQuiet, 0.0);
-  return handle;
-}
-
-}  // extern "C"

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "soundio/system.h"
+
 namespace voxkiln::cli {
 namespace {
 
@@ -70,7 +72,7 @@ Console& Console::get() {
   return console;
 }
 
-Console::Console() : error_is_terminal_(isatty(STDERR_FILENO) == 1) {}
+Console::Console() : error_is_terminal_(soundio::is_terminal(STDERR_FILENO)) {}
 
 void Console::error(std::string_view line) {
   std::lock_guard<std::mutex> guard(console_lock());

@@ -12,6 +12,7 @@
 #include "cli/batch/console.h"
 #include "cli/batch/exit_status.h"
 #include "cli/option_checks.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 
@@ -23,7 +24,7 @@ void add_output_options(CLI::App& command, OutputOptions& options, const std::st
   command.add_option("-d,--folder", options.folder, "Write every output into this folder (made if it does not exist)")
       ->type_name("DIR")
       ->excludes(output);
-  CLI::Option* force = command.add_flag("-f,--force", options.force, "Replace outputs that exist already");
+  CLI::Option* force = command.add_flag("-f,--force", options.force, "Replace outputs that exist already; with -o -, write to a terminal too");
   command
       .add_flag("-n,--skip-existing", options.skip_existing,
                 "Skip an input whose outputs exist already, counting it as done (a run stopped by Ctrl-C "
@@ -65,7 +66,7 @@ int make_output_folder(const OutputOptions& options) {
   struct stat status {};
   if (options.folder.empty() || stat(options.folder.c_str(), &status) == 0) return 0;
   std::error_code error;
-  std::filesystem::create_directories(options.folder, error);
+  std::filesystem::create_directories(soundio::utf8_path(options.folder), error);
   if (error) {
     Console::get().error(file_message(options.folder, "cannot create the folder: " + error.message()));
     return kExitInputFailed;

@@ -6,15 +6,16 @@
 #include <set>
 
 #include "soundio/file_identity.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
 
 std::string default_output(const std::string& input, const std::string& folder, std::string_view extension) {
-  std::filesystem::path name = std::filesystem::path(input).filename();
-  name.replace_extension(std::string(extension));
-  if (folder.empty()) return (std::filesystem::path(input).parent_path() / name).string();
-  return (std::filesystem::path(folder) / name).string();
+  std::filesystem::path name = soundio::utf8_path(input).filename();
+  name.replace_extension(soundio::utf8_path(extension));
+  if (folder.empty()) return soundio::utf8_name(soundio::utf8_path(input).parent_path() / name);
+  return soundio::utf8_name(soundio::utf8_path(folder) / name);
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ std::vector<std::string> distinct_inputs(const std::vector<std::string>& inputs)
   for (const std::string& input : inputs) {
     const std::optional<soundio::FileId> id = soundio::file_id(input);
     const bool fresh = id ? ids.insert(*id).second
-                          : spellings.insert(std::filesystem::path(input).lexically_normal().string()).second;
+                          : spellings.insert(soundio::utf8_name(soundio::utf8_path(input).lexically_normal())).second;
     if (fresh) distinct.push_back(input);
   }
   return distinct;
@@ -53,7 +54,7 @@ std::vector<OutputTarget> plan_outputs(const std::vector<std::string>& inputs, c
       if (!target.conflict.empty()) break;
       // Standard output is no file: any number may write there.
       if (path == "-") continue;
-      const std::string key = std::filesystem::path(path).lexically_normal().string();
+      const std::string key = soundio::utf8_name(soundio::utf8_path(path).lexically_normal());
       const auto [earlier, fresh] = claimed.emplace(key, i);
       if (!fresh) {
         target.conflict = "its output " + path + " is also the output of " + inputs[earlier->second] +

@@ -272,7 +272,7 @@ Command add_report_command(CLI::App& report) {
   command->add_flag("--keep-truncated", options->keep_truncated,
                     "Measure against what a truncated SOURCE holds instead of refusing it, as encode "
                     "--keep-truncated converts it");
-  command->add_flag("-f,--force", options->force, "Replace the picture if it exists already");
+  command->add_flag("-f,--force", options->force, "Replace the picture if it exists already; with -o -, write it to a terminal too");
   // The models as the model table names and describes them, one a line.
   std::string models;
   for (const models::DecoderModel model : models::kAllModels) {

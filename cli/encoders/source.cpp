@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "soundio/file_kind.h"
 #include "soundio/sound_reader.h"
 #include "soundio/soundio_error.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 
@@ -157,7 +159,7 @@ struct SampleStream::Listener {
     // Above 0.45 of the source's rate the source holds next to nothing the
     // conversion could lose.
     measures_high = cutoff < 0.45 * rate;
-    const double w = 2.0 * M_PI * cutoff / rate;
+    const double w = 2.0 * std::numbers::pi * cutoff / rate;
     for (const double q : {0.54119610, 1.30656296}) {
       const double alpha = std::sin(w) / (2.0 * q);
       const double a0 = 1.0 + alpha;
@@ -227,7 +229,7 @@ bool SampleStream::read(std::vector<float>& piece) {
 std::unique_ptr<SampleStream> open_source(const std::string& path, const SourceOptions& options, bool needs_peak) {
   std::error_code error;
   const bool streams = soundio::input_kind(path) == soundio::InputKind::kSound &&
-                       (!needs_peak || std::filesystem::is_regular_file(path, error));
+                       (!needs_peak || std::filesystem::is_regular_file(soundio::utf8_path(path), error));
   if (!streams) return stream_of(std::make_shared<const Source>(load_source(path, options)), options);
   auto stream = naming_keep_truncated([&] { return std::make_unique<soundio::SoundStream>(path, read_options(options)); });
   return std::make_unique<FileStream>(std::move(stream), path, options);

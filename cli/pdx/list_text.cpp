@@ -1,15 +1,12 @@
 #include "cli/pdx/list_text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/option_checks.h"
+#include "cli/pdx/shift_jis.h"
 #include "soundio/soundio_error.h"
 
 namespace voxkiln::cli {
@@ -65,25 +62,21 @@ std::string hex_byte(char c) {
 
 // Shift-JIS (code page 932) to UTF-8 through the system's converter.
 std::string shift_jis_to_utf8(const std::string& bytes, const std::string& path) {
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    throw soundio::FileError(path, "is not UTF-8, and the system has no Shift-JIS (CP932) converter to read it with");
+  std::string utf8;
+  size_t at = 0;
+  switch (convert_shift_jis(bytes, utf8, at)) {
+    case ShiftJisResult::kConverted:
+      return utf8;
+    case ShiftJisResult::kNoConverter:
+      throw soundio::FileError(path, "is not UTF-8, and the system has no Shift-JIS (CP932) converter to read it with");
+    case ShiftJisResult::kCutShort:
+      throw soundio::FileError(path + ":" + position(bytes, at),
+                               "neither UTF-8 nor Shift-JIS text: a Shift-JIS character cut short at the end");
+    case ShiftJisResult::kBadByte:
+      break;
   }
-  const std::unique_ptr<void, int (*)(iconv_t)> closer(converter, iconv_close);
-  // A Shift-JIS character of one or two bytes is at most three in UTF-8.
-  std::string out(3 * bytes.size() + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size();
-  char* put = out.data();
-  size_t out_left = out.size();
-  if (iconv(converter, &in, &in_left, &put, &out_left) == static_cast<size_t>(-1)) {
-    const size_t at = static_cast<size_t>(in - bytes.data());
-    const std::string what = errno == EINVAL ? "a Shift-JIS character cut short at the end"
-                                             : "byte " + hex_byte(bytes[at]) + " is no Shift-JIS character";
-    throw soundio::FileError(path + ":" + position(bytes, at), "neither UTF-8 nor Shift-JIS text: " + what);
-  }
-  out.resize(out.size() - out_left);
-  return out;
+  throw soundio::FileError(path + ":" + position(bytes, at),
+                           "neither UTF-8 nor Shift-JIS text: byte " + hex_byte(bytes[at]) + " is no Shift-JIS character");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "soundio/output_file.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -78,7 +79,7 @@ struct Piece {
 
 bool is_regular_file(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(soundio::utf8_path(path), error);
 }
 
 std::string where(const std::string& list, int line) { return list + ":" + std::to_string(line); }
@@ -141,7 +142,8 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
     NoteRecord record{definition.path, definition.options, 0};
     // The song's rate for the note, unless its line gives one.
     const auto song_rate = song_rates.find(definition.index);
-    if (song_rate != song_rates.end()) piece.encoder.settings.rate = song_rate->second;
+    // (An ADPCM file's data is the same whatever its rate: its notes still share it.)
+    if (song_rate != song_rates.end() && !piece.adpcm) piece.encoder.settings.rate = song_rate->second;
     std::string problem = piece.adpcm ? adpcm_line_options(definition, record.rate)
                                       : apply_line_options(definition.options, piece.encoder);
     if (piece.adpcm && record.rate == 0 && song_rate != song_rates.end()) record.rate = song_rate->second;
@@ -267,10 +269,10 @@ std::string record_path(const std::string& bank) { return with_extension(bank, "
 std::string from_folder(const std::string& path, const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path file = fs::absolute(path, error).lexically_normal();
-  const fs::path base = fs::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+  const fs::path file = fs::absolute(soundio::utf8_path(path), error).lexically_normal();
+  const fs::path base = fs::absolute(soundio::utf8_path(folder.empty() ? "." : folder), error).lexically_normal();
   const fs::path relative = file.lexically_relative(base);
-  return (relative.empty() ? file : relative).generic_string();
+  return soundio::utf8_name((relative.empty() ? file : relative).generic_u8string());
 }
 
 // The record's text. Notes whose rate is not known (ADPCM files whose line
@@ -309,7 +311,7 @@ std::vector<uint64_t> least_sizes(const std::vector<Piece>& pieces) {
   std::vector<uint64_t> sizes;
   for (const Piece& piece : pieces) {
     std::error_code error;
-    const uint64_t bytes = piece.adpcm && is_regular_file(piece.path) ? std::filesystem::file_size(piece.path, error) : 0;
+    const uint64_t bytes = piece.adpcm && is_regular_file(piece.path) ? std::filesystem::file_size(soundio::utf8_path(piece.path), error) : 0;
     sizes.push_back(std::max<uint64_t>(1, error ? 0 : bytes));
   }
   return sizes;
@@ -642,6 +644,7 @@ int run_build(BuildOptions& options) {
                 drivers_summary(plan, data));
   }
   if (!unrated.empty()) {
+    std::sort(unrated.begin(), unrated.end());
     console.error(file_message(list_name, plural(static_cast<int64_t>(unrated.size()), "ADPCM note gives",
                                                  "ADPCM notes give") +
                                               " no rate= (line" + (unrated.size() > 1 ? "s " : " ") +
@@ -665,7 +668,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
       ->type_name("BANK.pdx");
   add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
-  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already");
+  command->add_flag("-f,--force", options->force, "Replace the bank if it exists already; with -o -, write it to a terminal too");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")
       ->check(whole_number(1, 1024));

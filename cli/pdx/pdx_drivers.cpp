@@ -4,14 +4,6 @@
 
 namespace voxkiln::cli {
 
-std::string whole_in(int index, uint64_t length) {
-  std::string names;
-  for (const pdx::DriverFit& fit : pdx::fit_note(index, length)) {
-    if (fit.whole) names += (names.empty() ? "" : ",") + std::string(fit.driver->name);
-  }
-  return names.empty() ? "-" : names;
-}
-
 std::string note_warning(int index, uint64_t length) {
   return pdx::cut_warning(index, length, pdx::fit_note(index, length));
 }

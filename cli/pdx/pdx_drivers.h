@@ -13,9 +13,7 @@
 
 namespace voxkiln::cli {
 
-// "mxdrv,pcm8,mdxplay": the drivers of kDrivers that play a note whole; "-"
-// for none.
-std::string whole_in(int index, uint64_t length);
+using pdx::whole_in;
 
 // The per-note warning (pdx::cut_warning), "" for none.
 std::string note_warning(int index, uint64_t length);

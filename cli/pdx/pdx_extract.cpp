@@ -36,6 +36,7 @@
 #include "soundio/output_file.h"
 #include "soundio/sound_writer.h"
 #include "soundio/soundio_error.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -98,11 +99,11 @@ std::vector<std::string> rate_lists(const ExtractOptions& options) {
   const std::string stem = with_extension(options.bank, "");
   for (const std::string& path : {stem + "_rates.pdl", stem + ".pdl", stem + ".PDL"}) {
     std::error_code missing;
-    if (std::filesystem::is_regular_file(path, missing)) lists.push_back(path);
+    if (std::filesystem::is_regular_file(soundio::utf8_path(path), missing)) lists.push_back(path);
   }
   // On a file system that ignores case, NAME.pdl and NAME.PDL are one file.
   std::error_code error;
-  if (lists.size() >= 2 && std::filesystem::equivalent(lists[lists.size() - 2], lists.back(), error)) {
+  if (lists.size() >= 2 && std::filesystem::equivalent(soundio::utf8_path(lists[lists.size() - 2]), soundio::utf8_path(lists.back()), error)) {
     lists.pop_back();
   }
   return lists;

@@ -17,6 +17,8 @@
 #include "soundio/file_kind.h"
 #include "soundio/posix_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/system.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -35,7 +37,7 @@ constexpr size_t kReadPiece = size_t{1} << 20;
 size_t read_up_to(const std::string& path, int fd, uint8_t* into, size_t size) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, into + done, size - done);
+    const int64_t got = soundio::read_some(fd, into + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw soundio::FileError(path, "cannot read the bank: " + soundio::system_reason(errno));
     if (got == 0) break;
@@ -116,9 +118,9 @@ pdx::FolderNames folder_names_reader() {
     if (known != read->end()) return known->second;
     std::vector<pdx::FolderName>& names = (*read)[folder];
     std::error_code error;
-    for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+    for (fs::directory_iterator entry(soundio::utf8_path(folder.empty() ? "." : folder), error), end; !error && entry != end;
          entry.increment(error)) {
-      std::string name = entry->path().filename().string();
+      std::string name = soundio::utf8_name(entry->path().filename());
       std::string text = name;
       if (!is_utf8(name)) {
         try {
@@ -149,18 +151,18 @@ std::string pdx_command_hint(const std::string& path) {
   return {};
 }
 
-std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+std::string folder_of(const std::string& path) { return soundio::utf8_name(soundio::utf8_path(path).parent_path()); }
 
-std::string stem_of(const std::string& path) { return fs::path(path).stem().string(); }
+std::string stem_of(const std::string& path) { return soundio::utf8_name(soundio::utf8_path(path).stem()); }
 
-std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_name_of(const std::string& path) { return soundio::utf8_name(soundio::utf8_path(path).filename()); }
 
 std::string with_extension(const std::string& path, std::string_view extension) {
-  return fs::path(path).replace_extension(extension).string();
+  return soundio::utf8_name(soundio::utf8_path(path).replace_extension(soundio::utf8_path(extension)));
 }
 
 std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : (fs::path(folder) / name).string();
+  return folder.empty() ? name : soundio::utf8_name(soundio::utf8_path(folder) / soundio::utf8_path(name));
 }
 
 }  // namespace voxkiln::cli

@@ -709,9 +709,9 @@ TEST_F(PdxCommandTest, RatesFromASongEncodeEachNoteAtItsRate) {
   using namespace mdx_test;
   WriteTone(Path("tone.wav"), 330.0, 22050, 0.2);
   Write("raw.pcm", Adpcm(50, 4));
-  WriteText("kit.pdl", "1=tone.wav\n2=tone.wav\n3=tone.wav\n4=raw.pcm\n6=tone.wav rate=5208\n");
+  WriteText("kit.pdl", "1=tone.wav\n2=tone.wav\n3=tone.wav\n4=raw.pcm\n6=tone.wav rate=5208\n7=raw.pcm\n");
   Write("song.mdx", Song("", "kit", {Note(1) + Rate(2) + Note(1) + Rate(3) + Note(2) + Note(6) + Rate(5) + Note(3) +
-                                     Rate(1) + Note(4) + Note(5) + End()}));
+                                     Rate(1) + Note(4) + Note(5) + Rate(4) + Note(7) + End()}));
   const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--rates-from", Path("song.mdx")});
   ASSERT_EQ(run.status, voxkiln::cli::kExitOk) << run.err;
   EXPECT_THAT(run.err, HasSubstr("bank 0 note 1 is played at F2 7813 Hz, F4 15625 Hz; it is encoded at the highest, "
@@ -721,7 +721,9 @@ TEST_F(PdxCommandTest, RatesFromASongEncodeEachNoteAtItsRate) {
   const Bytes record = Read("kit_rates.pdl");
   const std::string text(record.begin(), record.end());
   EXPECT_THAT(text, HasSubstr("1=tone.wav rate=15625\n2=tone.wav rate=10417\n3=tone.wav rate=15625\n"
-                              "4=raw.pcm rate=5208\n6=tone.wav rate=5208\n"));
+                              "4=raw.pcm rate=5208\n6=tone.wav rate=5208\n7=raw.pcm rate=15625\n"));
+  // The ADPCM file's two notes at two rates still share its data.
+  EXPECT_THAT(run.out, HasSubstr("6 notes (4 pieces of data)"));
   ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("at10417.pcm"), "-r", "10417"}).status, 0);
   EXPECT_EQ(NoteData(Read("kit.pdx"), 2), Read("at10417.pcm"));
   // A song that cannot be read leaves no bank.

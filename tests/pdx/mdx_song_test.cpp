@@ -59,6 +59,14 @@ std::vector<SongCase> Cases() {
        Song("", "KIT",
             {Note(0) + End(), Bank(1) + Note(2) + End(), End(), Rate(5) + Note(3) + End(), End(), End(), End(), End()}),
        {{0, F(4), kCentre}, {3, F(5), kCentre}, {98, F(4), kCentre}}, true, ""},
+      // A voice offset of 0 points at no voices; the header is still 9 tracks.
+      {"no_voices",
+       [] {
+         Bytes song = Song("", "KIT", {Note(7) + End()});
+         song[7] = song[8] = 0;  // after "\r\n\x1A" "KIT" NUL
+         return song;
+       }(),
+       {{7, F(4), kCentre}}, false, ""},
       {"never_ending_nest_of_repeats", Song("", "KIT", {deep + End()}), {}, false, "does not end within"},
       {"no_title_end", Bytes{'a', 'b', '\r', '\n', 0}, {}, false, "no end to the title"},
       {"no_bank_name_end", Bytes{'a', '\r', '\n', 0x1A, 'K', 'I', 'T'}, {}, false, "no end to the bank's name"},
@@ -72,9 +80,9 @@ std::vector<SongCase> Cases() {
        {}, false, "track 9 starts at byte"},
       {"track_cut_short",
        [] {
-         Bytes song = Song("", "", {Note(1) + End()});
-         song.resize(song.size() - 27 - 3);
-         return song;
+         // Without its voices, the end and the note's duration.
+         const Bytes song = Song("", "", {Note(1) + End()});
+         return Bytes(song.begin(), song.end() - 27 - 3);
        }(),
        {}, false, "runs past the end of the file"},
       {"unknown_command", Song("", "", {Bytes{0xE3} + End()}), {}, false, "unknown command 0xE3"},

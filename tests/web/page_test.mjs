@@ -391,6 +391,12 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.$eval('#bank-name', (el) => { el.value = 'kit'; });
   const table = await page.$$eval('#bank-table tbody tr', (rows) => rows.map((r) => [...r.cells].slice(0, 3).map((c) => c.textContent)));
   assert.deepEqual(table, [['0', '0', 'voice.pcm'], ['0', '2', 'float32.pcm'], ['1', '4', 'drums.pcm']]);
+  // Which drivers play each note whole, from the module's drivers table: a
+  // note in bank 1 is beyond the standard driver alone and simple readers.
+  await page.waitForFunction(() => [...document.querySelectorAll('#bank-table tbody tr')]
+    .every((r) => r.cells[5].textContent !== '…'));
+  const drivers = await page.$$eval('#bank-table tbody tr', (rows) => rows.map((r) => r.cells[5].textContent));
+  assert.deepEqual(drivers, ['mxdrv,pcm8,mdxplay,basic', 'mxdrv,pcm8,mdxplay,basic', 'pcm8,mdxplay']);
   const pdx = await download(page, await page.$('#download-pdx'), 'kit.pdx');
   const pdl = await download(page, await page.$('#download-pdl'), 'kit.pdl');
   for (const source of [fixtures.voice, fixtures.drums, fixtures.float32]) {

@@ -395,10 +395,16 @@ function updateButtons() {
   renderBankTable(noted);
 }
 
+// The module's bank functions once loaded: the table's drivers column.
+let bankModule = null;
+
 // The notes given so far, in note order, as `voxkiln pdx list` shows a bank.
 function renderBankTable(noted) {
   const table = $('bank-table');
   table.hidden = noted.length === 0;
+  if (noted.length > 0 && !bankModule) {
+    Bank.load().then((bank) => { bankModule = bank; updateButtons(); }, () => {});
+  }
   const body = table.tBodies[0];
   body.replaceChildren();
   const sorted = [...noted].sort((a, b) => Number(a.note) - Number(b.note));
@@ -406,8 +412,9 @@ function renderBankTable(noted) {
     const index = Number(f.note);
     const row = body.insertRow();
     const cells = [Math.floor(index / 96), index % 96, f.pcmName, f.result.adpcm.length.toLocaleString('en'),
-                   ((2 * f.result.adpcm.length) / f.result.settings.rate).toFixed(2)];
-    if (!Number.isInteger(index) || index < 0 || index > 8255) cells[0] = cells[1] = `${f.note}?`;
+                   ((2 * f.result.adpcm.length) / f.result.settings.rate).toFixed(2),
+                   bankModule ? bankModule.drivers(index, f.result.adpcm.length) : '…'];
+    if (!Number.isInteger(index) || index < 0 || index > 8255) cells[0] = cells[1] = cells[5] = `${f.note}?`;
     for (const text of cells) row.insertCell().textContent = text;
   }
 }

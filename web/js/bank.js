@@ -15,6 +15,10 @@ export class Bank {
 
   constructor(m) { this.m = m; }
 
+  // The drivers that play a note of `length` bytes whole, as `voxkiln pdx
+  // list` names them.
+  drivers(index, length) { return this.m.UTF8ToString(this.m._vkw_note_drivers(index, length)); }
+
   // notes: [{ index, name, bytes, rate }]. Returns { bytes, list, notes } or throws
   // with the writer's reason.
   build(notes, heading) {

@@ -23,6 +23,7 @@
 #include "level/level.h"
 #include "models/decoder_model.h"
 #include "pdx/bank_writer.h"
+#include "pdx/drivers.h"
 #include "pdx/list_writer.h"
 #include "report/envelope.h"
 #include "report/model_figures.h"
@@ -490,5 +491,13 @@ EMSCRIPTEN_KEEPALIVE int vkw_bank_write(Bank* bank, const char* heading) {
 EMSCRIPTEN_KEEPALIVE const uint8_t* vkw_bank_bytes(const Bank* bank) { return bank->bytes.data(); }
 EMSCRIPTEN_KEEPALIVE int vkw_bank_size(const Bank* bank) { return static_cast<int>(bank->bytes.size()); }
 EMSCRIPTEN_KEEPALIVE const char* vkw_bank_list(const Bank* bank) { return bank->list.c_str(); }
+
+// The drivers that play note `index` of `length` bytes whole, as pdx list
+// shows them ("mxdrv,pcm8,mdxplay,basic"); valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vkw_note_drivers(int index, double length) {
+  static std::string names;
+  names = pdx::whole_in(index, length < 0 ? 0 : static_cast<uint64_t>(length));
+  return names.c_str();
+}
 
 }  // extern "C"
