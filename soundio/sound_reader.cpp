@@ -378,11 +378,19 @@ void check_caf_head(const std::string& path, const std::vector<uint8_t>& head, i
   }
 }
 
+// An MPEG audio frame header at the start: the sync bits, then a version,
+// layer, bit rate and sample rate that exist.
+bool starts_with_mpeg_frame(const std::vector<uint8_t>& head) {
+  return head.size() >= 4 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x18) != 0x08 &&
+         (head[1] & 0x06) != 0 && (head[2] & 0xF0) != 0xF0 && (head[2] & 0x0C) != 0x0C;
+}
+
 // The containers libsndfile reads only from a file it can seek in (they
-// state what they hold after the data, or are read by seeking): a stream of
-// one is copied to a file first, once its head has passed the check; one
-// that fails it is refused before anything is copied. Every other
-// container is read from a stream as it comes.
+// state what they hold after the data, or are read by seeking; its MPEG
+// reader misreads a stream's first frames): a stream of one is copied to a
+// file first, once its head has passed the check; one that fails it is
+// refused before anything is copied. Every other container is read from a
+// stream as it comes.
 struct SeekingContainer {
   std::string_view signature;
   void (*check)(const std::string& path, const std::vector<uint8_t>& head, int64_t max_frames);
@@ -392,14 +400,17 @@ constexpr SeekingContainer kSeekingContainers[] = {
     {"caff", check_caf_head},
     {"Creative Voice File\x1A", nullptr},
     {"Extended Instrument: ", nullptr},
+    {"ID3", nullptr},  // an MP3's tag
 };
 
 // A stream of a seeking container, copied to an unnamed temporary file.
 void spool_if_seeking(const std::string& path, Source& source, int64_t max_frames) {
   const auto container = std::find_if(std::begin(kSeekingContainers), std::end(kSeekingContainers),
                                       [&](const SeekingContainer& c) { return starts_with(source.head, c.signature); });
-  if (container == std::end(kSeekingContainers)) return;
-  if (container->check != nullptr) container->check(path, source.head, max_frames);
+  if (container == std::end(kSeekingContainers) && !starts_with_mpeg_frame(source.head)) return;
+  if (container != std::end(kSeekingContainers) && container->check != nullptr) {
+    container->check(path, source.head, max_frames);
+  }
   source.fd = spool(path, std::move(source.fd), source.head);
   source.head.clear();
   struct stat status {};

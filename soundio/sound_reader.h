@@ -66,7 +66,7 @@ void show_decoder_diagnostics(bool show);
 // writer cannot know it), within max_frames, and is refused as truncated
 // when it ends before a real size its WAVE or AIFF header states; a stream
 // of a container libsndfile reads only from a file it can seek in (FLAC,
-// CAF, VOC, XI) has its head checked and is then copied to an unnamed
+// CAF, VOC, XI, MPEG) has its head checked and is then copied to an unnamed
 // temporary file ($TMPDIR, else /tmp), at most 4 GiB.
 MonoSound read_sound(const std::string& path, const SoundReadOptions& options = {});
 

@@ -42,7 +42,7 @@ models::ModelLimits search_range(const SearchOptions& options) {
 }
 
 bool leans_on_clamp(const SearchOptions& options) {
-  return options.use_clamp && models::has_clamp(options.model);
+  return options.use_clamp && models::saturates(options.model);
 }
 
 std::string validate(const SearchOptions& options) {

@@ -255,12 +255,9 @@ TEST_P(SoundReaderLengths, RefuseATruncatedFileUnlessAskedAndNeverAnEstimate) {
   bytes.resize(static_cast<size_t>(c.kept * static_cast<double>(bytes.size())));
   for (const bool through_fifo : {false, true}) {
     SCOPED_TRACE(through_fifo ? "through a FIFO" : "as a file");
-    // An MPEG stream cut inside a frame ends in the decoder's error when it
-    // is not a file: there is nothing to keep but its refusal.
-    const bool keeps = !(through_fifo && (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG);
     soundio::SoundReadOptions keep;
     keep.keep_truncated = true;
-    const size_t kept_frames = keeps ? read_bytes_as(folder, c.name, bytes, through_fifo, keep).samples.size() : 1;
+    const size_t kept_frames = read_bytes_as(folder, c.name, bytes, through_fifo, keep).samples.size();
     if (c.format == 0 && c.kept == 1.0) {
       EXPECT_EQ(kept_frames, size_t{kFrames});
     }
