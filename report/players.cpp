@@ -13,7 +13,8 @@ bool same_path(models::DecoderModel a, models::DecoderModel b) {
 
 models::DecoderModel narrowest_alike(models::DecoderModel model) {
   models::DecoderModel narrowest = model;
-  for (const models::ModelRow& r : models::kModelRows) {
+  for (const models::DecoderModel player : models::kAllModels) {
+    const models::ModelRow& r = models::row(player);
     if (same_path(r.model, model) && models::has_clamp(r.model) &&
         r.limits.max - r.limits.min < models::model_limits(narrowest).max - models::model_limits(narrowest).min) {
       narrowest = r.model;
@@ -65,7 +66,8 @@ std::string players_line(const Report& report) {
   const models::DecoderModel advice = narrowest_alike(made_for);
   std::string alike;
   std::string others;
-  for (const models::ModelRow& r : models::kModelRows) {
+  for (const models::DecoderModel player : models::kAllModels) {
+    const models::ModelRow& r = models::row(player);
     add(same_path(r.model, made_for) ? alike : others, std::string(r.name));
   }
   if (!clip.empty() || !drift.empty()) {

@@ -11,6 +11,7 @@
 #include "cli/option_checks.h"
 #include "codec/adpcm.h"
 #include "cli/batch/batch.h"
+#include "cli/encoders/chip_options.h"
 #include "cli/encoders/chip_output.h"
 #include "codec/chip_rates.h"
 #include "cli/commands.h"
@@ -37,7 +38,31 @@ struct DecodeCommandOptions {
   std::string model{models::model_name(models::DecoderModel::kChip)};
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
   std::optional<int32_t> start;  // the accumulator's start: the model's own when unset
+  ChipOptions chip;
+  const CLI::Option* rate_option = nullptr;
+  const CLI::Option* nibble_option = nullptr;
 };
+
+// Another chip than the MSM6258 sets the decoder, the nibble order and the
+// rate (-r picks the nearest the chip plays).
+std::string apply_chip(DecodeCommandOptions& options) {
+  const bool rate_given = options.rate_option->count() > 0;
+  ChipChoice choice;
+  if (std::string problem = resolve_chip(options.chip, rate_given ? std::optional(options.rate) : std::nullopt, choice);
+      !problem.empty()) {
+    return problem;
+  }
+  if (choice.chip == chips::Chip::kMsm6258) return {};
+  const std::string name(choice.row().name);
+  if (options.model != models::model_name(models::DecoderModel::kChip)) {
+    return "--model chooses among the MSM6258's players; the " + name + " has its own decoder";
+  }
+  if (options.nibble_option->count() > 0) return "--nibble-order: --chip " + name + " sets it";
+  options.model = models::model_name(choice.row().decoder);
+  options.nibble_order = choice.row().nibble_order;
+  options.rate = choice.timing.hz();
+  return {};
+}
 
 // The chip's output taken to another rate by the high-quality converter and
 // rounded back to 16 bits.
@@ -108,7 +133,10 @@ JobOutcome decode_one(const DecodeCommandOptions& options, soundio::SoundContain
   return JobOutcome{seconds, {}};
 }
 
-std::string prepare_decode(const DecodeCommandOptions& options, const FileArguments& arguments, FileWork& work) {
+std::string prepare_decode(const DecodeCommandOptions& given, const FileArguments& arguments, FileWork& work) {
+  auto resolved = std::make_shared<DecodeCommandOptions>(given);
+  const DecodeCommandOptions& options = *resolved;
+  if (std::string problem = apply_chip(*resolved); !problem.empty()) return problem;
   std::optional<soundio::SoundContainer> container = soundio::container_by_name(options.format);
   const std::string& output = arguments.output.output;
   if (!output.empty() && output != "-") {
@@ -129,8 +157,8 @@ std::string prepare_decode(const DecodeCommandOptions& options, const FileArgume
   // NAME.MODEL.wav: never the name of the sound file NAME.pcm was likely made
   // from (NAME.wav), which -f would otherwise replace.
   work.extension = "." + options.model + std::string(soundio::container_extension(*container));
-  work.one = [&options, container = *container, model = *model, start](const FileTask& task) {
-    return decode_one(options, container, model, start, task);
+  work.one = [resolved, container = *container, model = *model, start](const FileTask& task) {
+    return decode_one(*resolved, container, model, start, task);
   };
   return {};
 }
@@ -163,6 +191,9 @@ Command add_decode_command(CLI::App& command) {
                    "(0, or -2 for clamp10 and unclamped, as the emulator and pdx2wav start)")
       ->type_name("N")
       ->check(whole_number(kAccumulatorMin, kAccumulatorMax));
+  add_chip_options(command, options->chip, "was made for");
+  options->rate_option = command.get_option("--rate");
+  options->nibble_option = command.get_option("--nibble-order");
   command.footer(
       "The output holds the decoder's accumulator at full level, one channel: the chip's\n"
       "12 bits as the top 12 of 16 (clamp10's 10 bits and mdx's 11 likewise; x68sound after\n"

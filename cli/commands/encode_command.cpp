@@ -10,6 +10,7 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/console.h"
 #include "cli/commands.h"
+#include "cli/encoders/chip_options.h"
 #include "cli/encoders/encode_options.h"
 #include "cli/encoders/encoder_modes.h"
 #include "cli/commands/report_command.h"
@@ -26,7 +27,35 @@ struct EncodeCommandOptions {
   EncoderOptions encoder;
   bool report = false;  // --report: NAME.report.png beside each output
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
+  ChipOptions chip;
+  const CLI::Option* rate_option = nullptr;
+  const CLI::Option* nibble_option = nullptr;
 };
+
+// Fits the options to another chip than the MSM6258: its decoder, its
+// nibble order and the rate it plays (-r snaps to it, with a warning when
+// that moves it).
+std::string apply_chip(EncodeCommandOptions& options) {
+  const bool rate_given = options.rate_option != nullptr && options.rate_option->count() > 0;
+  ChipChoice choice;
+  if (std::string problem = resolve_chip(options.chip, rate_given ? std::optional(options.encoder.settings.rate)
+                                                                  : std::nullopt,
+                                         choice);
+      !problem.empty()) {
+    return problem;
+  }
+  if (choice.chip == chips::Chip::kMsm6258) return {};
+  const std::string name(choice.row().name);
+  if (options.nibble_option != nullptr && options.nibble_option->count() > 0) {
+    return "--nibble-order: the " + name + " reads the high nibble first; --chip sets it";
+  }
+  if (options.report) return "--report measures MSM6258 files only";
+  if (std::string problem = fit_encoder_to_chip(choice, rate_given, "encode", options.encoder); !problem.empty()) {
+    return problem;
+  }
+  options.nibble_order = choice.row().nibble_order;
+  return {};
+}
 
 // Writes codes in the chip's order to out in `order`.
 void write_codes(soundio::OutputFile& out, std::span<const uint8_t> codes, NibbleOrder order) {
@@ -87,8 +116,11 @@ std::string prepare_encode(const EncodeCommandOptions& given, const FileArgument
   const EncoderMode* mode = find_encoder_mode(options->encoder.mode);
   if (mode == nullptr) return "no encoder mode " + options->encoder.mode;
   if (std::string problem = finish_encoder_options(options->encoder); !problem.empty()) return problem;
-  if (std::string problem = chip_rate_problem(options->encoder, "encode"); !problem.empty()) {
-    return "--rate: " + problem;
+  if (std::string problem = apply_chip(*options); !problem.empty()) return problem;
+  if (options->chip.chip == chips::row(chips::Chip::kMsm6258).name) {
+    if (std::string problem = chip_rate_problem(options->encoder, "encode"); !problem.empty()) {
+      return "--rate: " + problem;
+    }
   }
   const std::shared_ptr<const Encoder> encoder = mode->make(options->encoder.settings);
   work.extension = ".pcm";
@@ -103,6 +135,9 @@ Command add_encode_command(CLI::App& command) {
   auto options = std::make_shared<EncodeCommandOptions>();
   add_encoder_options(command, options->encoder);
   add_nibble_order_option(command, options->nibble_order, "writes");
+  add_chip_options(command, options->chip, "is for");
+  options->rate_option = command.get_option("--rate");
+  options->nibble_option = command.get_option("--nibble-order");
   command.add_flag("--report", options->report, "Also draw NAME.report.png beside each output (see 'voxkiln help report')");
   command.footer(
       "Each output is NAME.pcm beside its input, or in DIR with -d. An existing file is\n"
@@ -126,6 +161,8 @@ Command add_encode_command(CLI::App& command) {
       "  voxkiln encode song.wav -o song.pcm --normalize\n"
       "  voxkiln encode voice.wav -o shaped.pcm --shape  noise pushed above 3.75 kHz\n"
       "  voxkiln encode kick.wav --model clamp10         for a 10-bit accumulator\n"
+      "  voxkiln encode kick.wav -o kick.6295.pcm --chip msm6295 --clock 4224000  at 32000 Hz\n"
+      "  voxkiln encode kick.wav -o kick.neo.pcm --chip ym2610-adpcma  a Neo Geo ADPCM-A sample\n"
       "  voxkiln encode voice.wav -o seed.pcm --mode seed  voxkilnwin's bytes");
   return {&command, Command::Prepare([options](const FileArguments& arguments, FileWork& work) {
             return prepare_encode(*options, arguments, work);

@@ -14,6 +14,7 @@
 #include "cli/option_checks.h"
 #include "cli/pdx/pdx_files.h"
 #include "cli/encoders/adpcm_stats.h"
+#include "cli/encoders/chip_options.h"
 #include "codec/adpcm.h"
 #include "codec/chip_rates.h"
 #include "models/decoder_model.h"
@@ -32,6 +33,8 @@ constexpr double kAccumulatorFullScale = -double{kAccumulatorMin};
 struct InfoCommandOptions {
   bool json = false;
   NibbleOrder nibble_order = NibbleOrder::kLowFirst;
+  ChipOptions chip;
+  const CLI::Option* nibble_option = nullptr;
 };
 
 // What one file holds. Both kinds are read in pieces: a file of any length
@@ -41,14 +44,17 @@ struct FileFacts {
   std::optional<soundio::SoundFileInfo> sound;  // a sound file
   float sound_peak = 0.0f;                      // its largest magnitude, full scale 1.0
   std::optional<AdpcmStats> adpcm;              // an ADPCM file
+  ChipChoice chip;                              // the chip it was made for
 };
 
-FileFacts read_facts(const std::string& path, NibbleOrder order) {
+FileFacts read_facts(const std::string& path, NibbleOrder order, const ChipChoice& chip) {
   FileFacts facts;
   facts.path = path;
+  facts.chip = chip;
   if (soundio::input_kind(path) == soundio::InputKind::kAdpcm) {
     soundio::AdpcmStream stream(path);
-    AdpcmStatsCounter counter;
+    AdpcmStatsCounter counter = chip.chip == chips::Chip::kMsm6258 ? AdpcmStatsCounter()
+                                                                   : AdpcmStatsCounter(chip.row().decoder);
     std::vector<uint8_t> piece;
     while (stream.read(piece)) {
       convert_nibble_order(piece, order);
@@ -104,9 +110,14 @@ std::string facts_text(const FileFacts& facts) {
     return text;
   }
   const AdpcmStats& stats = *facts.adpcm;
-  text += line("format", "MSM6258 ADPCM, " + std::to_string(stats.samples / 2) + " bytes (" +
-                             std::to_string(stats.samples) + " samples)");
-  for (size_t i = 0; i < kChipRates.size(); ++i) {
+  const bool other_chip = facts.chip.chip != chips::Chip::kMsm6258;
+  text += line("format", std::string(facts.chip.row().title) + ", " + std::to_string(stats.samples / 2) +
+                             " bytes (" + std::to_string(stats.samples) + " samples)");
+  if (other_chip) {
+    text += line("length", printf_text("%.3f s", static_cast<double>(stats.samples) / facts.chip.timing.exact()) +
+                               " at " + timing_text(facts.chip));
+  }
+  for (size_t i = 0; i < (other_chip ? 0 : kChipRates.size()); ++i) {
     const double seconds = static_cast<double>(stats.samples) / kChipRates[i];
     text += line(i == 0 ? "length" : "", printf_text("%.3f s", seconds) + " at " + std::to_string(kChipRates[i]) + " Hz");
   }
@@ -115,6 +126,13 @@ std::string facts_text(const FileFacts& facts) {
                                 printf_text("%.2f %%", percent_at_limits(stats)) + ")");
   text += line("DC offset", printf_text("%+.1f", stats.dc_offset) + " (" +
                                 printf_text("%+.2f %% of full scale", 100.0 * stats.dc_offset / kAccumulatorFullScale) + ")");
+  if (other_chip) {
+    const models::ClampUse& use = stats.clamps.front();
+    const bool wraps = !models::saturates(facts.chip.row().decoder);
+    text += line(wraps ? "wraps" : "clamp acts",
+                 use.count == 0 ? "never" : std::to_string(use.count) + " times, first at sample " + std::to_string(use.first));
+    return text;
+  }
   // Which decoders a clamp acts in, from where their players start.
   std::string clean;
   std::string clamped;
@@ -159,7 +177,16 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
     json.integer(stats.samples / 2);
     json.key("samples");
     json.integer(stats.samples);
-    write_chip_lengths(json, stats.samples);
+    if (facts.chip.chip == chips::Chip::kMsm6258) {
+      write_chip_lengths(json, stats.samples);
+    } else {
+      json.key("chip");
+      json.string_value(facts.chip.row().name);
+      json.key("rate_hz");
+      json.number(facts.chip.timing.exact());
+      json.key("seconds");
+      json.number(static_cast<double>(stats.samples) / facts.chip.timing.exact());
+    }
     json.key("peak_accumulator");
     json.integer(stats.peak);
     json.key("peak_dbfs");
@@ -175,7 +202,8 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
     json.key("clamp_acts");  // per decoder model, from where its players start
     json.begin_object();
     for (size_t m = 0; m < stats.clamps.size(); ++m) {
-      json.key(models::model_name(models::kAllModels[m]));
+      json.key(models::model_name(facts.chip.chip == chips::Chip::kMsm6258 ? models::kAllModels[m]
+                                                                           : facts.chip.row().decoder));
       json.integer(stats.clamps[m].count);
     }
     json.end_object();
@@ -187,14 +215,22 @@ void write_facts(report::JsonWriter& json, const FileFacts& facts) {
 // every file is read (a failed file is left out of it, and named on
 // standard error).
 std::string prepare_info(const InfoCommandOptions& options, const FileArguments& arguments, FileWork& work) {
-  const NibbleOrder order = options.nibble_order;
+  ChipChoice chip;
+  if (std::string problem = resolve_chip(options.chip, std::nullopt, chip); !problem.empty()) return problem;
+  NibbleOrder order = options.nibble_order;
+  if (chip.chip != chips::Chip::kMsm6258) {
+    if (options.nibble_option->count() > 0) return "--nibble-order: --chip " + options.chip.chip + " sets it";
+    order = chip.row().nibble_order;
+  }
   if (!options.json) {
-    work.one = [order](const FileTask& task) { return JobOutcome{0.0, facts_text(read_facts(task.input, order))}; };
+    work.one = [order, chip](const FileTask& task) {
+      return JobOutcome{0.0, facts_text(read_facts(task.input, order, chip))};
+    };
     return {};
   }
   auto kept = std::make_shared<std::vector<std::optional<FileFacts>>>(arguments.inputs.size());
-  work.one = [kept, order](const FileTask& task) {
-    (*kept)[task.index] = read_facts(task.input, order);
+  work.one = [kept, order, chip](const FileTask& task) {
+    (*kept)[task.index] = read_facts(task.input, order, chip);
     return JobOutcome{};
   };
   work.after = [kept] {
@@ -214,6 +250,8 @@ std::string prepare_info(const InfoCommandOptions& options, const FileArguments&
 Command add_info_command(CLI::App& command) {
   auto options = std::make_shared<InfoCommandOptions>();
   add_nibble_order_option(command, options->nibble_order, "reads");
+  options->nibble_option = command.get_option("--nibble-order");
+  add_chip_options(command, options->chip, "was made for");
   command.add_flag("--json", options->json,
                    "Print the facts as one JSON array, an object per file read, instead of the text");
   command.footer(

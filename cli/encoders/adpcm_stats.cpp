@@ -14,18 +14,17 @@ constexpr size_t kPieceBytes = size_t{1} << 16;
 
 std::vector<models::ClampCounter> AdpcmStatsCounter::make_clamp_counters() {
   std::vector<models::ClampCounter> counters;
-  for (const models::ModelRow& row : models::kModelRows) counters.emplace_back(row.model, row.start);
+  for (const models::DecoderModel model : models::kAllModels) counters.emplace_back(model, models::row(model).start);
   return counters;
 }
 
 void AdpcmStatsCounter::add(std::span<const uint8_t> bytes) {
   for (models::ClampCounter& counter : clamps_) counter.add(bytes);
-  using models::DecoderModel;
-  constexpr models::ModelLimits limits = models::model_limits(DecoderModel::kChip);
+  const models::ModelLimits limits = models::model_limits(model_);
   for (size_t done = 0; done < bytes.size(); done += kPieceBytes) {
     accumulators_.clear();
     const size_t piece = std::min(kPieceBytes, bytes.size() - done);
-    models::decode_to_accumulators(DecoderModel::kChip, bytes.subspan(done, piece), state_, accumulators_);
+    models::decode_to_accumulators(model_, bytes.subspan(done, piece), state_, accumulators_);
     for (const int32_t value : accumulators_) {
       stats_.peak = std::max(stats_.peak, std::abs(value));
       if (value == limits.min || value == limits.max) ++stats_.limit_hits;

@@ -16,7 +16,8 @@ struct AdpcmStats {
   int32_t peak = 0;         // the largest accumulator magnitude, 0..2048
   int64_t limit_hits = 0;   // samples with the accumulator at -2048 or 2047
   double dc_offset = 0.0;   // the accumulator's mean
-  // Per model (models::kAllModels), where its clamp acts from its players' start.
+  // Per model (models::kAllModels), where its clamp acts from its players' start;
+  // for a counter of one chip's own decoder, that decoder's alone.
   std::vector<models::ClampUse> clamps;
 };
 
@@ -26,10 +27,19 @@ class AdpcmStatsCounter {
   static std::vector<models::ClampCounter> make_clamp_counters();
 
  public:
+  // Decodes as the MSM6258 and counts the clamps of all its players' models.
+  AdpcmStatsCounter() = default;
+  // Decodes under `own` (another chip's decoder) and counts where its
+  // limits act (for a wrapping accumulator, where it wraps).
+  explicit AdpcmStatsCounter(models::DecoderModel own)
+      : model_(own), clamps_{models::ClampCounter(own, models::row(own).start)} {
+    state_ = models::start_state(own);
+  }
   void add(std::span<const uint8_t> bytes);
   AdpcmStats stats() const;
 
  private:
+  models::DecoderModel model_ = models::DecoderModel::kChip;
   models::ModelState state_;
   std::vector<models::ClampCounter> clamps_ = make_clamp_counters();
   std::vector<int32_t> accumulators_;

@@ -168,7 +168,8 @@ static_assert(VOXKILN_MODEL_CHIP == static_cast<int>(voxkiln::models::DecoderMod
               VOXKILN_MODEL_UNCLAMPED == static_cast<int>(voxkiln::models::DecoderModel::kUnclamped) &&
               VOXKILN_MODEL_MDX == static_cast<int>(voxkiln::models::DecoderModel::kMdx) &&
               VOXKILN_MODEL_X68SOUND == static_cast<int>(voxkiln::models::DecoderModel::kX68Sound) &&
-              VOXKILN_MODEL_X68SOUND + 1 == voxkiln::models::kModelCount);
+              VOXKILN_MODEL_ADPCMA == static_cast<int>(voxkiln::models::DecoderModel::kAdpcmA) &&
+              VOXKILN_MODEL_ADPCMA + 1 == voxkiln::models::kModelCount);
 
 extern "C" {
 

@@ -47,6 +47,9 @@ enum class DecoderModel : uint8_t {
   kUnclamped,  // the chip's deltas with no limit, clipped only at 16 bits on output
   kMdx,        // deltas computed once, saturated at 11 bits, -1024..1023
   kX68Sound,   // the chip's deltas saturated at +-2047, low bits dropped, DC blocker
+  // The decoders of the family's other chips (chips/chip.h), after the
+  // MSM6258's players (kAllModels):
+  kAdpcmA,  // the YM2610's ADPCM-A: deltas computed once, its own index changes, a 12-bit accumulator that wraps
 };
 
 // How a code's delta is made from the step.
@@ -60,6 +63,7 @@ enum class AccumulatorRule : uint8_t {
   kSaturate,  // held to the limits
   kLeak,      // times kLeakNumerator / kLeakDenominator first, then held to the limits
   kNone,      // no limit (held to kUnclampedGuard only)
+  kWrap,      // kept modulo the range's width: a sum beyond one end comes back from the other
 };
 
 // The accumulator's range under a model, both ends included: its full scale
@@ -93,6 +97,7 @@ struct ModelRow {
 
 inline constexpr std::array<int8_t, 8> kChipIndexChange = {-1, -1, -1, -1, 2, 4, 6, 8};
 inline constexpr ModelLimits kChipLimits = {kAccumulatorMin, kAccumulatorMax};
+inline constexpr std::array<int8_t, 8> kAdpcmAIndexChange = {-1, -1, -1, -1, 2, 5, 7, 9};
 
 inline constexpr ModelRow kModelRows[] = {
     {DecoderModel::kChip, "chip", "the chip's 12-bit accumulator", "the chip (the X68000 itself)", "X68000",
@@ -108,19 +113,26 @@ inline constexpr ModelRow kModelRows[] = {
     {DecoderModel::kX68Sound, "x68sound", "a +-2047 clamp, 2 low bits dropped, a DC blocker",
      "the sound-emulation library of the Windows and portable MDX players", "Win players", DeltaRule::kFourTerms,
      kChipIndexChange, AccumulatorRule::kSaturate, {-2047, 2047}, 0, {4, 2, true}},
+    {DecoderModel::kAdpcmA, "adpcma", "deltas computed once, a 12-bit accumulator that wraps",
+     "the YM2610's ADPCM-A channels (Neo Geo)", "ADPCM-A", DeltaRule::kOnce, kAdpcmAIndexChange,
+     AccumulatorRule::kWrap, kChipLimits, 0, {4, 0, false}},
 };
 
 inline constexpr size_t kModelCount = std::size(kModelRows);
 
 constexpr const ModelRow& row(DecoderModel model) { return kModelRows[static_cast<size_t>(model)]; }
 
-constexpr std::array<DecoderModel, kModelCount> make_all_models() {
-  std::array<DecoderModel, kModelCount> all{};
-  for (size_t i = 0; i < kModelCount; ++i) all[i] = kModelRows[i].model;
+// The MSM6258's players' models, the rows before the other chips' decoders:
+// what --model, the reports and the codec library offer.
+inline constexpr size_t kPlayerModelCount = static_cast<size_t>(DecoderModel::kAdpcmA);
+
+constexpr std::array<DecoderModel, kPlayerModelCount> make_player_models() {
+  std::array<DecoderModel, kPlayerModelCount> all{};
+  for (size_t i = 0; i < kPlayerModelCount; ++i) all[i] = kModelRows[i].model;
   return all;
 }
 
-inline constexpr std::array<DecoderModel, kModelCount> kAllModels = make_all_models();
+inline constexpr std::array<DecoderModel, kPlayerModelCount> kAllModels = make_player_models();
 
 // The table's rows are in the enumeration's order.
 static_assert([] {
@@ -146,7 +158,16 @@ constexpr ModelLimits model_limits(DecoderModel model) { return row(model).limit
 constexpr double full_scale(DecoderModel model) { return -static_cast<double>(model_limits(model).min); }
 
 // Whether the model saturates its accumulator at model_limits.
+// (A wrapping accumulator is held to them too, and a sum beyond them counts
+// as the clamp acting: there it wraps.)
 constexpr bool has_clamp(DecoderModel model) { return row(model).accumulator != AccumulatorRule::kNone; }
+
+// Whether a sum beyond the limits leaves the accumulator at the nearer one,
+// so that a search may lean on it; a wrap never may.
+constexpr bool saturates(DecoderModel model) {
+  const AccumulatorRule rule = row(model).accumulator;
+  return rule == AccumulatorRule::kSaturate || rule == AccumulatorRule::kLeak;
+}
 
 // The clamp-free accumulator is held to +-2^30 only so that no stream, however
 // long or hostile, overflows 32 bits; no real player's sum gets near.
@@ -248,7 +269,14 @@ constexpr int32_t clamp_to(int32_t value, ModelLimits limits) {
 }
 
 // The accumulator after `delta` is applied to `accumulator` under `model`.
+constexpr int32_t wrap_to(int32_t value, ModelLimits limits) {
+  const int32_t width = limits.max - limits.min + 1;
+  const int32_t offset = (value - limits.min) % width;
+  return limits.min + (offset < 0 ? offset + width : offset);
+}
+
 constexpr int32_t apply_delta(DecoderModel model, int32_t accumulator, int32_t delta) {
+  if (row(model).accumulator == AccumulatorRule::kWrap) return wrap_to(accumulator + delta, model_limits(model));
   return clamp_to(delta_base(row(model).accumulator, accumulator) + delta, held_limits(model));
 }
 

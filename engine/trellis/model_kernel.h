@@ -22,11 +22,15 @@ struct SearchRules {
 
 // The rules the searches follow for `model`. The clamp-free model searches
 // as a saturating one at its full scale: within that range, where the two
-// decode alike, and never leaning on a clamp (leans_on_clamp).
+// decode alike, and never leaning on a clamp (leans_on_clamp). A wrapping
+// accumulator likewise: the search keeps every sum inside, where it never
+// wraps.
 constexpr SearchRules search_rules(models::DecoderModel model) {
   const models::ModelRow& r = models::row(model);
   const models::AccumulatorRule accumulator =
-      r.accumulator == models::AccumulatorRule::kNone ? models::AccumulatorRule::kSaturate : r.accumulator;
+      r.accumulator == models::AccumulatorRule::kNone || r.accumulator == models::AccumulatorRule::kWrap
+          ? models::AccumulatorRule::kSaturate
+          : r.accumulator;
   return {r.delta, accumulator, r.limits, r.index_change};
 }
 

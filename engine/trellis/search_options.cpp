@@ -55,7 +55,7 @@ models::DecoderModel narrowest_model(const models::DecoderModel first, const std
 }
 
 bool leans_on_clamp(const SearchOptions& options) {
-  return options.use_clamp && models::has_clamp(options.model);
+  return options.use_clamp && models::saturates(options.model);
 }
 
 std::string validate(const SearchOptions& options) {

@@ -18,7 +18,7 @@ report::Report report_of(DecoderModel made_for, const std::vector<std::pair<Deco
   report::Report r;
   r.encoded_for = made_for;
   r.adpcm_rate = 15625;
-  for (size_t m = 0; m < models::kModelCount; ++m) {
+  for (size_t m = 0; m < models::kAllModels.size(); ++m) {
     r.models[m].model = models::kAllModels[m];
     r.models[m].limits = models::model_limits(models::kAllModels[m]);
   }

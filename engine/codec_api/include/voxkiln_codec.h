@@ -114,8 +114,12 @@ typedef enum voxkiln_model {
   VOXKILN_MODEL_LEAKY = 2,     /* accumulator times 245/256 before each code */
   VOXKILN_MODEL_UNCLAMPED = 3, /* the chip's deltas with no limit (simple extractors); full scale 12 bits */
   VOXKILN_MODEL_MDX = 4,       /* the MDX players: deltas ((2n+1)*step)>>3, saturated at 11 bits */
-  VOXKILN_MODEL_X68SOUND = 5   /* the sound-emulation library: saturated at +-2047, the 2 low bits
+  VOXKILN_MODEL_X68SOUND = 5,  /* the sound-emulation library: saturated at +-2047, the 2 low bits
                                 * dropped, then a DC-blocking high-pass */
+  VOXKILN_MODEL_ADPCMA = 6     /* another chip: the YM2610's ADPCM-A, deltas ((2n+1)*step)>>3, its own
+                                * step-index changes, a 12-bit accumulator that wraps (best mode never
+                                * lets it). The library's bytes hold the earlier code in the low half
+                                * for it too; that chip reads the high half first */
 } voxkiln_model;
 
 /* Best mode, in voxkiln_encoder_options.model: several models at once, one

@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"gain_infinite", [](auto& o) { best(o); o.gain = INFINITY; }, VOXKILN_ERROR_BAD_GAIN},
         OptionCase{"gain_largest", [](auto& o) { best(o); o.gain = VOXKILN_MAX_GAIN; }, VOXKILN_OK},
         OptionCase{"gain_beyond_largest", [](auto& o) { o.gain = VOXKILN_MAX_GAIN * 2; }, VOXKILN_ERROR_BAD_GAIN},
-        OptionCase{"model", [](auto& o) { best(o); o.model = VOXKILN_MODEL_X68SOUND + 1; }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model", [](auto& o) { best(o); o.model = VOXKILN_MODEL_ADPCMA + 1; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"seed_not_chip", [](auto& o) { o.model = VOXKILN_MODEL_LEAKY; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"effort_high", [](auto& o) { best(o); o.effort = 10; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"effort_low", [](auto& o) { o.effort = -1; }, VOXKILN_ERROR_BAD_EFFORT},
