@@ -5,6 +5,8 @@
 // output and messages and return the same exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "soundio/sound_fixtures.h"
@@ -28,6 +31,8 @@ using test_files::TempFolder;
 
 const std::string kNative = VOXKILN_NATIVE_BIN "/voxkiln";
 const std::string kWindows = VOXKILN_WIN64_BIN "/voxkiln.exe";
+// How the program's command line starts under Wine: its Windows name.
+const std::string kWindowsCommand = "\\voxkiln.exe";
 
 // サンプル.wav and the same name in Shift-JIS, as an X68000 list spells it.
 const std::string kJapaneseWave = "\xE3\x82\xB5\xE3\x83\xB3\xE3\x83\x97\xE3\x83\xAB.wav";
@@ -114,16 +119,22 @@ struct Case {
   bool binary_stdout = false;
 };
 
-ProgramRun RunIn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
-               const std::string& stdin_file, const std::vector<std::string>& environment) {
-  TempFolder captures;
-  std::vector<std::string> env;
+// The test's environment (less what run_program leaves out) and extra.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (run_program::Inherited(*entry)) env.emplace_back(*entry);
+    if (run_program::Inherited(*entry)) environment.emplace_back(*entry);
   }
-  env.insert(env.end(), environment.begin(), environment.end());
-  Child child(program, arguments, folder.string(), captures / "stdout", captures / "stderr",
-              &env, false, stdin_file.empty() ? "/dev/null" : (folder / stdin_file).string());
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+ProgramRun RunIn(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
+                 const std::string& stdin_file, const std::vector<std::string>& extra) {
+  TempFolder captures;
+  const std::vector<std::string> environment = Environment(extra);
+  Child child(program, arguments, folder.string(), captures / "stdout", captures / "stderr", &environment, false,
+              stdin_file.empty() ? "/dev/null" : (folder / stdin_file).string());
   return child.Wait(std::chrono::seconds(120));
 }
 
@@ -197,5 +208,58 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"own_output_refused", {"encode", "voice.wav", "-o", "voice.wav", "-f"}, 1, ""},
         Case{"own_output_by_another_name", {"encode", "voice.wav", "-o", "./voice.wav", "-f"}, 1, ""}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+// The Unix processes of running Windows programs, working in folder, whose
+// command line starts with program (Wine names them by their Windows command
+// line): the program's own process, which Wine may have started apart from
+// the wine command that asked for it.
+std::vector<pid_t> WindowsProcesses(const std::string& program, const fs::path& folder) {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(entry.path() / "cwd", gone) != fs::canonical(folder) || gone) continue;
+    const std::string command = test_files::ReadText((entry.path() / "cmdline").string());
+    const std::string first = command.substr(0, command.find('\0'));
+    if (first.size() >= program.size() && first.compare(first.size() - program.size(), program.size(), program) == 0) {
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return found;
+}
+
+// Ctrl-C (SIGINT, which Wine hands the program as the console's Ctrl-C
+// event) in the middle of a long encode: the program ends with 128 + SIGINT
+// and removes its temporary, so the folder holds the input alone.
+TEST(WindowsInterrupt, CtrlCLeavesNoPartialFile) {
+  TempFolder folder;
+  TempFolder captures;
+  sound_fixtures::write_sound(folder / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                              sound_fixtures::tone(44100 * 400, 44100, 440.0, 0.5));
+  const std::vector<std::string> environment = Environment(WineEnvironment());
+  Child child(VOXKILN_WINE, {kWindows, "encode", "long.wav"}, folder.path().string(), captures / "stdout",
+              captures / "stderr", &environment);
+  // Interrupted once the temporary exists: the encode is under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool writing = false;
+  while (!writing && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : folder.entries()) writing = writing || name.find(".voxkiln-") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(writing) << "the encode never started";
+  const std::vector<pid_t> programs = WindowsProcesses(kWindowsCommand, folder.path());
+  ASSERT_FALSE(programs.empty());
+  for (const pid_t pid : programs) kill(pid, SIGINT);
+  const ProgramRun run = child.Wait(std::chrono::seconds(60));
+  // The program's process is not always the wine command's own.
+  while (!WindowsProcesses(kWindowsCommand, folder.path()).empty() &&
+         std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(run.exit_code, 128 + SIGINT) << run.err;
+  EXPECT_NE(run.err.find("no partial file was left behind"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"long.wav"});
+}
 
 }  // namespace
