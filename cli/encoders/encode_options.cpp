@@ -72,10 +72,10 @@ void add_best_options(CLI::App& command, EncoderOptions& options, const std::str
                       "(chip,mdx; chip,clamp10,leaky; or all, every model) makes one file for all of "
                       "them at once: the search follows each listed decoder and minimises the sum of "
                       "their errors (--fit worst: the worst of them), a 0 dBFS source fills the "
-                      "narrowest listed range and no listed decoder's clamp acts. Decoders that agree "
-                      "where no clamp acts (chip, clamp10, unclamped, x68sound) cost nothing more "
-                      "together; mdx costs each about 1 dB, leaky with any other about 10 dB "
-                      "(docs/figures.md)")
+                      "narrowest listed range and no listed decoder's clamp acts. What it costs each "
+                      "decoder against a file made for it alone: about 0.3 dB for those that agree "
+                      "where no clamp acts (chip, clamp10, unclamped, x68sound), 0.5 dB with mdx, "
+                      "10 to 18 dB with leaky, whose leak wants other codes (docs/figures.md)")
           ->type_name(models_text() + "[,...]|all")
           ->capture_default_str()
           ->group(group));
@@ -165,7 +165,8 @@ std::string finish_encoder_options(EncoderOptions& options) {
     const std::string name = options.model.substr(begin, end - begin);
     if (name == kAllModelsName) {
       for (const models::DecoderModel model : models::kAllModels) add(model);
-    } else if (const std::optional<models::DecoderModel> model = models::parse_model(name)) {
+    } else if (const std::optional<models::DecoderModel> model = models::parse_model(name);
+               model && static_cast<size_t>(*model) < models::kAllModels.size()) {
       add(*model);
     } else {
       std::string known;

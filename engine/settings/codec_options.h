@@ -14,7 +14,7 @@
 namespace voxkiln::settings {
 
 inline constexpr int32_t kModelSetFlag = VOXKILN_MODEL_SET(0);
-inline constexpr int32_t kModelBits = (1 << models::kModelCount) - 1;
+inline constexpr int32_t kModelBits = (1 << models::kAllModels.size()) - 1;
 
 // Whether `model` is a set of models as the library takes it (two or more,
 // the fit flag allowed).

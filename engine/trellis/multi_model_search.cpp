@@ -1,6 +1,6 @@
 // A search for several decoders at once: one file that plays right on each.
 //
-// Every decoder model shares the step-index rule, so along a path of codes
+// Every player's decoder model (models::kAllModels) shares the step-index rule, so along a path of codes
 // all decoders have the same step index; they differ in their deltas (four
 // terms or computed once) and in how the accumulator takes them (the leak).
 // Decoders whose delta and accumulator rules agree follow the same
@@ -36,11 +36,13 @@ namespace voxkiln::trellis {
 namespace {
 
 static_assert([] {
-  for (const models::ModelRow& r : models::kModelRows) {
-    if (r.index_change != models::kChipIndexChange) return false;
+  for (const models::DecoderModel m : models::kAllModels) {
+    if (models::row(m).index_change != models::kChipIndexChange || (!models::saturates(m) && models::has_clamp(m))) {
+      return false;
+    }
   }
   return true;
-}(), "the search for several decoders relies on their sharing the step-index rule");
+}(), "the search for several decoders relies on the players' models sharing the step-index rule and saturating");
 
 constexpr int kCommitBlock = 64;
 constexpr int kRingRows = 2 * kCommitBlock;

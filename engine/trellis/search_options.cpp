@@ -82,12 +82,11 @@ std::string validate(const SearchOptions& options) {
   }
   if (several_models(options)) {
     for (const models::DecoderModel m : options.models) {
-      if (static_cast<size_t>(m) >= models::kModelCount) return "no such decoder model";
+      if (static_cast<size_t>(m) >= models::kAllModels.size()) return "several models must be the players' models";
     }
     if (options.models.empty() || options.models.front() != options.model) {
       return "the first of several models must be the search's model";
     }
-    if (options.models.size() > models::kModelCount) return "at most one entry per decoder model";
     if (options.use_clamp) return "leaning on the clamp takes one decoder model";
     if (options.shape_strength > 0) return "the shaped error takes one decoder model";
   }
