@@ -178,6 +178,14 @@ export function drawSpectrograms(canvas, picture, cursorSeconds) {
   const seconds = picture.length / picture.rate;
   panels.forEach(([title, s], p) => {
     const y0 = MARGIN.top + p * (each + gap);
+    if (!s) {
+      // No source: the panel says so.
+      ctx.fillStyle = COLOURS.text;
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'top';
+      ctx.fillText(`${title}: no source given`, MARGIN.left + 6, y0 + 4);
+      return;
+    }
     ctx.imageSmoothingEnabled = false;
     ctx.drawImage(spectrumTile(s), MARGIN.left, y0, width, each);
     // Frequency axis in kHz.
