@@ -93,6 +93,7 @@ Command add_decode_command(CLI::App& command);
 Command add_info_command(CLI::App& command);
 Command add_pdx_command(CLI::App& command);
 Command add_report_command(CLI::App& command);
+Command add_rom_command(CLI::App& command);
 
 // In the order `voxkiln --help` lists them.
 inline constexpr CommandSpec kCommands[] = {
@@ -108,6 +109,8 @@ inline constexpr CommandSpec kCommands[] = {
     {"pdx", "Build, list and take apart PDX sample banks", nullptr, nullptr, nullptr, nullptr, add_pdx_command},
     {"report", "Measure an ADPCM file against its source under each decoder model; draw it", nullptr, nullptr,
      nullptr, nullptr, add_report_command},
+    {"rom", "Build, list and take apart MSM6295 and YM2610 ADPCM-A sample ROMs", nullptr, nullptr, nullptr, nullptr,
+     add_rom_command},
 };
 
 }  // namespace voxkiln::cli

@@ -28,6 +28,8 @@ FileDescriptor open_for_reading(const std::string& path) {
   if (!fd.valid()) {
     const int error = errno;
     if (error == ENOENT) throw FileError(path, "no such file");
+    // Where a folder cannot be opened as a file (Windows).
+    if (error == EISDIR) throw FileError(path, "is a folder, not a file");
     throw FileError(path, "cannot open: " + system_reason(error));
   }
   struct stat status {};

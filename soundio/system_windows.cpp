@@ -32,6 +32,26 @@ std::string windows_reason(DWORD error) {
   return reason;
 }
 
+// The errno value nearest to one of Windows' error codes.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
 }  // namespace
 
 const char* const kPathSeparators = "/\\";
@@ -42,8 +62,29 @@ std::string system_reason(int error) {
   return buffer;
 }
 
-FileDescriptor open_file(const std::string& path, int flags, int mode) {
-  return FileDescriptor(::_open(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode));
+// Through CreateFile rather than the C runtime's open, so that a file may be
+// removed while it is open (as on POSIX systems): abandon_all_outputs
+// removes the temporaries other threads are still writing, which the system
+// then deletes as their last handle closes. The mode's bits have no meaning
+// on Windows.
+FileDescriptor open_file(const std::string& path, int flags, int) {
+  const int access = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
+  const DWORD wanted = access == _O_RDONLY ? GENERIC_READ
+                       : access == _O_WRONLY ? GENERIC_WRITE
+                                             : GENERIC_READ | GENERIC_WRITE;
+  const DWORD creation = (flags & _O_CREAT) == 0 ? OPEN_EXISTING : (flags & _O_EXCL) != 0 ? CREATE_NEW : OPEN_ALWAYS;
+  const HANDLE handle = CreateFileA(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR
+                                                                                                   : errno_of(error);
+    return {};
+  }
+  FileDescriptor fd(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), access | _O_BINARY));
+  if (!fd.valid()) CloseHandle(handle);
+  return fd;
 }
 
 FileDescriptor duplicate(int fd) {

@@ -1,7 +1,7 @@
 // Best mode's quality study: scores the encoders on a folder of sound files.
 //
 //   best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C[:K],...] [--modes M,M,...]
-//                [--unclipped-reference] DIR
+//                [--unclipped-reference] [--model NAME] DIR
 //
 // Every file (any format libsndfile reads) is down-mixed to mono (mean of the
 // channels) and taken at volume 100 % (a full-scale sample reaches the
@@ -33,6 +33,12 @@
 // rate: a table of whole-band / in-band SNR per file and their means, and
 // each mode's speed in multiples of real time on one core; then a table of
 // the noise-to-mask ratio / disturbed frames.
+//
+// --model NAME (a decoder model's name: chip by default, adpcma for the
+// YM2610's ADPCM-A) sets the decoder the searches and best mode encode for
+// and the scores decode with; e0 is then the ideal greedy encoder of that
+// chip (each code chosen alone against the ideally resampled source). The
+// MSM6295 decodes as the chip model: its figures are the chip's at its rates.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -65,6 +71,17 @@ using namespace voxkiln;
 using quality::decode_chip;
 using quality::score;
 using quality::Score;
+
+// The decoder model the study encodes for and decodes with (--model).
+models::DecoderModel g_model = models::DecoderModel::kChip;
+
+std::vector<int32_t> decode_model(const std::vector<uint8_t>& bytes) {
+  if (g_model == models::DecoderModel::kChip) return decode_chip(bytes);
+  models::ModelState state = models::start_state(g_model);
+  std::vector<int32_t> out;
+  models::decode_to_accumulators(g_model, bytes, state, out);
+  return out;
+}
 
 // A full-scale sample's accumulator value (volume 100 %).
 constexpr float kFullScale = 2048.0f;
@@ -117,6 +134,7 @@ std::vector<uint8_t> search(const std::vector<float>& targets, int effort, doubl
   options.shape_strength = shape;
   options.plan = plan;
   options.use_clamp = use_clamp;
+  options.model = g_model;
   trellis::SearchEncoder encoder(options);
   std::vector<uint8_t> bytes;
   encoder.push(targets, bytes);
@@ -163,6 +181,7 @@ std::vector<uint8_t> best_mode(const Inputs& in, bool use_clamp) {
   options.src_rate = in.source.rate;
   options.dst_rate = in.rate;
   options.use_clamp = use_clamp;
+  options.model = g_model;
   return best::encode_best(in.source.samples, options);
 }
 
@@ -192,6 +211,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--modes" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       for (std::string item; std::getline(ss, item, ',');) only.push_back(item);
+    } else if (arg == "--model" && i + 1 < argc) {
+      const std::optional<models::DecoderModel> model = models::parse_model(argv[++i]);
+      if (!model) {
+        std::fprintf(stderr, "best_quality: --model: no decoder model %s\n", argv[i]);
+        return 2;
+      }
+      g_model = *model;
     } else if (arg == "--unclipped-reference") {
       clip_reference = false;
     } else if (arg == "--plans" && i + 1 < argc) {
@@ -212,7 +238,7 @@ int main(int argc, char** argv) {
   if (!dir) {
     std::fprintf(stderr,
                  "usage: best_quality [--rates R,R,...] [--efforts E,E,...] [--plans W:C[:K],...] [--modes M,M,...] "
-                 "[--unclipped-reference] DIR\n");
+                 "[--unclipped-reference] [--model NAME] DIR\n");
     return 2;
   }
   std::vector<std::filesystem::path> paths;
@@ -286,7 +312,7 @@ int main(int argc, char** argv) {
         const double start = cpu_seconds();
         const std::vector<uint8_t> bytes = modes[m].second(Inputs{source, reference, static_cast<double>(rate)});
         seconds[m] += cpu_seconds() - start;
-        const Score s = score(reference, decode_chip(bytes), rate);
+        const Score s = score(reference, decode_model(bytes), rate);
         mean[m].whole_db += s.whole_db / static_cast<double>(sources.size());
         mean[m].in_band_db += s.in_band_db / static_cast<double>(sources.size());
         mean[m].nmr_db += s.nmr_db / static_cast<double>(sources.size());

@@ -45,28 +45,15 @@ std::string apply_chip(EncodeCommandOptions& options) {
     return problem;
   }
   if (choice.chip == chips::Chip::kMsm6258) return {};
-  const chips::ChipRow& chip = choice.row();
-  const std::string name(chip.name);
-  if (options.encoder.mode != kBestModeName) return "--chip " + name + ": only best mode encodes for it, not --mode " + options.encoder.mode;
-  if (options.encoder.settings.best.model != models::DecoderModel::kChip) {
-    return "--model chooses among the MSM6258's players; the " + name + " has its own decoder";
-  }
+  const std::string name(choice.row().name);
   if (options.nibble_option != nullptr && options.nibble_option->count() > 0) {
     return "--nibble-order: the " + name + " reads the high nibble first; --chip sets it";
   }
   if (options.report) return "--report measures MSM6258 files only";
-  if (options.encoder.settings.best.use_clamp && !models::saturates(chip.decoder)) {
-    return "--use-clamp: the " + name + "'s accumulator wraps where a clamp would hold it; no code may lean on it";
+  if (std::string problem = fit_encoder_to_chip(choice, rate_given, "encode", options.encoder); !problem.empty()) {
+    return problem;
   }
-  const int32_t hz = choice.timing.hz();
-  if (rate_given && options.encoder.settings.rate != hz) {
-    Console::get().error(file_message("encode", "warning: " + std::to_string(options.encoder.settings.rate) +
-                                                    " Hz is not a rate of the chip; encoding at " +
-                                                    timing_text(choice)));
-  }
-  options.encoder.settings.rate = hz;
-  options.encoder.settings.best.model = chip.decoder;
-  options.nibble_order = chip.nibble_order;
+  options.nibble_order = choice.row().nibble_order;
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/batch/console.h"
 #include "cli/option_checks.h"
 
 namespace voxkiln::cli {
@@ -38,6 +39,28 @@ std::string resolve_chip(const ChipOptions& options, std::optional<int32_t> want
   if (!chip) return "--chip: no chip " + options.chip + " (chips: " + chips::chip_names_listed() + ")";
   choice.chip = *chip;
   return chips::chip_timing(*chip, options.clock, options.pin7, wanted, choice.timing);
+}
+
+std::string fit_encoder_to_chip(const ChipChoice& choice, bool rate_given, const std::string& where,
+                                EncoderOptions& options) {
+  if (choice.chip == chips::Chip::kMsm6258) return {};
+  const chips::ChipRow& chip = choice.row();
+  const std::string name(chip.name);
+  if (options.mode != kBestModeName) return "--chip " + name + ": only best mode encodes for it, not --mode " + options.mode;
+  if (options.settings.best.model != models::DecoderModel::kChip) {
+    return "--model chooses among the MSM6258's players; the " + name + " has its own decoder";
+  }
+  if (options.settings.best.use_clamp && !models::saturates(chip.decoder)) {
+    return "--use-clamp: the " + name + "'s accumulator wraps where a clamp would hold it; no code may lean on it";
+  }
+  const int32_t hz = choice.timing.hz();
+  if (rate_given && options.settings.rate != hz) {
+    Console::get().error(file_message(where, "warning: " + std::to_string(options.settings.rate) +
+                                                 " Hz is not a rate of the chip; encoding at " + timing_text(choice)));
+  }
+  options.settings.rate = hz;
+  options.settings.best.model = chip.decoder;
+  return {};
 }
 
 std::string timing_text(const ChipChoice& choice) {

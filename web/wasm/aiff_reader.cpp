@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "settings/rates.h"
@@ -19,14 +21,23 @@ uint32_t be32(const uint8_t* p) {
 }
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// The 80-bit extended float of the COMM chunk's rate, or 0 where it is not
-// a finite positive number.
+// The 80-bit extended float of the COMM chunk's rate; not a number for the
+// infinities and not-a-numbers of that format.
 double extended(const uint8_t* p) {
   const int exponent = (p[0] & 0x7F) << 8 | p[1];
   uint64_t mantissa = 0;
   for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | p[i];
-  if ((p[0] & 0x80) != 0 || exponent == 0x7FFF || mantissa == 0) return 0;
-  return std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+  if (exponent == 0x7FFF) return std::numeric_limits<double>::quiet_NaN();
+  const double magnitude = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+  return (p[0] & 0x80) != 0 ? -magnitude : magnitude;
+}
+
+// A rate no file can have, for the refusal: ten significant digits at most.
+std::string rate_text(double rate) {
+  if (!std::isfinite(rate)) return "a rate that is not a finite number";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", rate);
+  return std::string("a rate of ") + text + " Hz";
 }
 
 enum class Coding { kBigInteger, kLittleInteger, kFloat };
@@ -46,7 +57,7 @@ Format parse_comm(const std::vector<uint8_t>& comm, bool aifc) {
   const double rate = extended(&comm[8]);
   if (format.channels < 1) throw InputError("damaged AIFF header: 0 channels");
   if (!(rate >= settings::kMinSoundRate && rate <= settings::kMaxSoundRate) || rate != std::floor(rate)) {
-    throw InputError("damaged AIFF header: a rate of " + std::to_string(rate) + " Hz");
+    throw InputError("damaged AIFF header: " + rate_text(rate));
   }
   format.rate = static_cast<int32_t>(rate);
   std::string type = aifc ? std::string(reinterpret_cast<const char*>(&comm[18]), 4) : "NONE";

@@ -136,6 +136,45 @@ TEST(SoundFileReaders, JudgeTruncationByWhatTheHeaderStates) {
   }
 }
 
+// The same file with its COMM rate's 80-bit extended float replaced: the
+// sign and exponent word, then the mantissa.
+Bytes AiffAtRate(uint16_t sign_and_exponent, uint64_t mantissa) {
+  Bytes file = Aiff(3, 14, {1, 2, 3});
+  constexpr size_t kRate = 28;  // FORM, its size, AIFF, COMM, its size, channels, frames, bits
+  for (int i = 0; i < 2; ++i) file[kRate + i] = static_cast<uint8_t>(sign_and_exponent >> (8 * (1 - i)));
+  for (int i = 0; i < 8; ++i) file[kRate + 2 + i] = static_cast<uint8_t>(mantissa >> (8 * (7 - i)));
+  return file;
+}
+
+// A rate no file can have is named shortly, whatever its value.
+TEST(AiffReader, NamesARateNoFileCanHave) {
+  constexpr uint64_t kOne = uint64_t{1} << 63;  // the mantissa of a power of two
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* says;
+  } cases[] = {
+      {"infinite", AiffAtRate(0x7FFF, 0), "damaged AIFF header: a rate that is not a finite number"},
+      {"not_a_number", AiffAtRate(0x7FFF, kOne | 1), "damaged AIFF header: a rate that is not a finite number"},
+      {"huge", AiffAtRate(16383 + 996, kOne), "damaged AIFF header: a rate of 6.696928795e+299 Hz"},
+      {"negative", AiffAtRate(0x8000 | (16383 + 12), uint64_t{8000} << (63 - 12)),
+       "damaged AIFF header: a rate of -8000 Hz"},
+      {"fractional", AiffAtRate(16383 + 12, uint64_t{16001} << (63 - 13)), "damaged AIFF header: a rate of 8000.5 Hz"},
+      {"zero", AiffAtRate(0, 0), "damaged AIFF header: a rate of 0 Hz"},
+  };
+  for (const auto& c : cases) {
+    test_files::TempFolder folder;
+    const std::string path = folder / "in";
+    test_files::WriteBytes(path, c.file);
+    try {
+      voxkiln::web::read_sound_file(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const voxkiln::web::InputError& error) {
+      EXPECT_EQ(error.what(), std::string(c.says)) << c.name;
+    }
+  }
+}
+
 struct Refused {
   const char* name;
   Bytes file;
