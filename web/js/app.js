@@ -290,6 +290,7 @@ function renderRow(entry) {
   show('wav', done);
   show('retry', !busy);
   show('source', entry.kind === 'adpcm' && !busy);
+  row.querySelector('[data-act="retry"]').textContent = entry.kind === 'adpcm' ? 'Measure again' : 'Convert again';
   show('cancel', busy);
   row.querySelector('.note').disabled = !done;
   row.querySelector('.note-label').hidden = !done;

@@ -113,7 +113,9 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
   // Legend.
   ctx.textAlign = 'left';
   ctx.textBaseline = 'middle';
-  const legend = [['original', COLOURS.original], ['chip', COLOURS.chip]];
+  // An ADPCM file opened without a source has no original to show.
+  const legend = [['original', COLOURS.original], ['chip', COLOURS.chip]]
+    .filter(([name]) => name !== 'original' || picture.originalSpectrum);
   legend.forEach(([name, colour], i) => {
     const y = MARGIN.top + 10 + 16 * i;
     ctx.fillStyle = colour;
