@@ -255,8 +255,10 @@ function renderProgress(entry) {
 
 // Whether a converted file's settings are the form's; the form's settings
 // as one comparable text.
-const settingsKey = (s) => JSON.stringify(s);
-const isStale = (entry) => entry.state === 'done' && settingsKey(entry.result.settings) !== settingsKey(readSettings());
+// An opened ADPCM file depends on the rate and the model alone.
+const settingsKey = (s, entry) => JSON.stringify(entry.kind === 'adpcm' ? { rate: s.rate, model: s.model } : s);
+const isStale = (entry) => entry.state === 'done' &&
+  settingsKey(entry.result.settings, entry) !== settingsKey(readSettings(), entry);
 
 // Marks every converted file whose settings are not the form's, and offers
 // to convert them again.
@@ -278,6 +280,8 @@ function renderRow(entry) {
   row.querySelector('.file-state').textContent = states[entry.state];
   const message = row.querySelector('.file-message');
   message.textContent = entry.state === 'failed' ? `${entry.name}: ${entry.message}`
+    : stale && entry.kind === 'adpcm'
+      ? `${entry.message}; measured at another rate or model than the form's: Measure again to use them`
     : stale ? `${entry.message}; converted with other settings (${settingsSummary(entry.result.settings)}) than the ` +
               'form\'s: Convert again to use them'
       : entry.message;
