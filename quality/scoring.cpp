@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "models/decoder_model.h"
-#include "quality/noise_to_mask.h"
+#include "report/noise_to_mask.h"
 #include "report/sub_audio.h"
 
 namespace voxkiln::quality {
@@ -96,8 +96,8 @@ Score score(const std::vector<float>& full_reference, const std::vector<int32_t>
   s.in_band_db = snr_db(filtered(ref, taps), filtered(aligned, taps), first + 256, last > first + 512 ? last - 256 : last);
   std::vector<double> error(n);
   for (size_t i = 0; i < n; ++i) error[i] = aligned[i] - ref[i];
-  const NoiseToMask nmr =
-      noise_to_mask(ref, error, rate, models::full_scale(models::DecoderModel::kChip), first, last);
+  const report::NoiseToMask nmr =
+      report::noise_to_mask(ref, error, rate, models::full_scale(models::DecoderModel::kChip), first, last);
   s.nmr_db = nmr.nmr_db;
   s.disturbed_share = nmr.disturbed_share;
   return s;

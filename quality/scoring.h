@@ -4,7 +4,7 @@
 // windowed-sinc low-pass there); both leave out sub-audio below 20 Hz (the
 // report's zero-phase high-pass on both signals), so that a DC offset best
 // mode removes on purpose is no error. Beside them, over the whole band, the
-// noise-to-mask ratio of the error (noise_to_mask.h), the chip's full scale
+// noise-to-mask ratio of the error (report/noise_to_mask.h), the chip's full scale
 // taken as 96 dB SPL. Shared by best_quality and
 // plain_trellis (bench/best), so that their figures compare.
 #pragma once

@@ -83,6 +83,10 @@ inline std::string fitted_figure(double value, int decimals, size_t width) {
   return forms.back();
 }
 
+// The share of the noise-to-mask ratio's frames where the error is heard in
+// some band, in per cent.
+inline double disturbed_percent(const ModelFigures& f) { return 100.0 * f.error.noise_to_mask.disturbed_share; }
+
 inline int64_t limit_hits(const ModelFigures& f) { return f.levels.at_min + f.levels.at_max; }
 
 }  // namespace voxkiln::report

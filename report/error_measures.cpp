@@ -95,12 +95,13 @@ class KeptBandFrames {
 };
 
 ErrorMeter::ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment,
-                       bool keep_segments)
+                       double rate, bool keep_segments)
     : reference_(reference),
       alignment_(alignment),
       samples_per_segment_(samples_per_segment),
       keep_segments_(keep_segments),
-      kept_(std::make_unique<KeptBandFrames>(kKeptBandFraction, kKeptBandFftSize)) {}
+      kept_(std::make_unique<KeptBandFrames>(kKeptBandFraction, kKeptBandFftSize)),
+      masked_(rate, 1.0) {}
 
 ErrorMeter::~ErrorMeter() = default;
 
@@ -113,6 +114,7 @@ void ErrorMeter::add(std::span<const float> decoded) {
     segment_.error += error * error;
     if (++segment_filled_ == samples_per_segment_) end_segment(samples_per_segment_);
     kept_->add(static_cast<float>(signal), static_cast<float>(error));
+    masked_.add(signal, error);
   }
 }
 
@@ -145,12 +147,13 @@ ErrorFigures ErrorMeter::figures() {
                                   ? segmental_sum_ / static_cast<double>(figures_.segments_used)
                                   : std::numeric_limits<double>::quiet_NaN();
   figures_.snr_kept_band_db = ratio_db(kept.signal, kept.error);
+  figures_.noise_to_mask = masked_.figures();
   return figures_;
 }
 
 ErrorFigures measure_error(std::span<const float> reference, std::span<const float> decoded,
-                           const Alignment& alignment, int64_t samples_per_segment) {
-  ErrorMeter meter(reference, alignment, samples_per_segment);
+                           const Alignment& alignment, int64_t samples_per_segment, double rate) {
+  ErrorMeter meter(reference, alignment, samples_per_segment, rate);
   meter.add(decoded);
   return meter.figures();
 }

@@ -1,5 +1,6 @@
 // How far a decoded signal is from its aligned reference: signal-to-noise
-// ratios over the whole band, in the kept band, and per 20 ms segment.
+// ratios over the whole band, in the kept band, and per 20 ms segment, and
+// how far the error lies above what the signal masks (noise_to_mask.h).
 //
 // "Signal" is gain * reference at the alignment's delay, "error" is the
 // decoded signal minus that, both over the decoded signal's length; levels
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "alignment.h"
+#include "noise_to_mask.h"
 
 namespace voxkiln::report {
 
@@ -47,6 +49,9 @@ struct ErrorFigures {
   double segmental_snr_db = 0.0;   // NaN when no segment is loud enough
   int64_t segments_used = 0;
   int64_t segments_total = 0;
+  // Over the whole band, full scale 1.0 taken as 96 dB SPL: NaN for a
+  // signal shorter than one of its frames.
+  NoiseToMask noise_to_mask;
 };
 
 class KeptBandFrames;
@@ -57,10 +62,11 @@ class KeptBandFrames;
 // end; the kept-band figure from short-time spectra (sine window, 50 %
 // overlap, so that every sample has the same weight), of which only the
 // current frame is held. The segments themselves are kept only when asked
-// for (the picture's error strip draws them).
+// for (the picture's error strip draws them). The noise-to-mask ratio, at
+// `rate`, holds only its current frame.
 class ErrorMeter {
  public:
-  ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment,
+  ErrorMeter(std::span<const float> reference, const Alignment& alignment, int64_t samples_per_segment, double rate,
              bool keep_segments = false);
   ErrorMeter(const ErrorMeter&) = delete;
   ErrorMeter& operator=(const ErrorMeter&) = delete;
@@ -87,10 +93,11 @@ class ErrorMeter {
   ErrorFigures figures_;
   std::vector<SegmentEnergy> segments_;
   std::unique_ptr<KeptBandFrames> kept_;
+  NoiseToMaskMeter masked_;
 };
 
 // The same on a whole decoded signal.
 ErrorFigures measure_error(std::span<const float> reference, std::span<const float> decoded,
-                           const Alignment& alignment, int64_t samples_per_segment);
+                           const Alignment& alignment, int64_t samples_per_segment, double rate);
 
 }  // namespace voxkiln::report

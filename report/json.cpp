@@ -60,6 +60,12 @@ void write_model(JsonWriter& json, const ModelFigures& f, double adpcm_rate) {
   json.integer(f.error.segments_used);
   json.key("segments_total");
   json.integer(f.error.segments_total);
+  json.key("noise_to_mask_db");
+  json.number(f.error.noise_to_mask.nmr_db);
+  json.key("disturbed_frames_percent");
+  json.number(disturbed_percent(f));
+  json.key("noise_to_mask_frames");
+  json.integer(f.error.noise_to_mask.frames);
   json.key("delay_samples");
   json.integer(f.alignment.delay);
   json.key("delay_ms");

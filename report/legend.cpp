@@ -219,6 +219,8 @@ void write_legend(LegendWriter& out, const PictureData& data, LegendParts parts)
   row("SNR, whole band (dB)", [](const ModelFigures& f) { return figure_forms(f.error.snr_db, 2); });
   row("SNR, kept band (dB)", [](const ModelFigures& f) { return figure_forms(f.error.snr_kept_band_db, 2); });
   row("segmental SNR (dB)", [](const ModelFigures& f) { return figure_forms(f.error.segmental_snr_db, 2); });
+  row("noise-to-mask (dB)", [](const ModelFigures& f) { return figure_forms(f.error.noise_to_mask.nmr_db, 2); });
+  row("disturbed frames (%)", [](const ModelFigures& f) { return figure_forms(disturbed_percent(f), 1); });
   row("delay (samples)", [](const ModelFigures& f) { return figure_forms(static_cast<double>(f.alignment.delay), 0); });
   row("delay (ms)", [rate](const ModelFigures& f) { return figure_forms(delay_ms(f, rate), 2); });
   row("gain (dB)", [](const ModelFigures& f) { return figure_forms(gain_db(f), 2); });
@@ -269,6 +271,10 @@ void write_legend(LegendWriter& out, const PictureData& data, LegendParts parts)
                     format_figure(kSubAudioHz, 0) +
                     " Hz, as the waveforms show them (the DC offset has rows of its own); segments "
                     "quieter than -50 dBFS are left out of the segmental SNR.",
+                palette::kMuted);
+  out.paragraph("Noise-to-mask: how far the same error lies above what the sound masks, in 1-Bark bands "
+                "of 32 ms frames (below 0 dB it is masked); disturbed frames are those where some band "
+                "of it is heard.",
                 palette::kMuted);
 }
 

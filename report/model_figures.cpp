@@ -105,7 +105,7 @@ ModelFigures measure_model(models::DecoderModel model, const AlignmentReference&
     first_pass = false;
   };
   figures.alignment = find_alignment(reference, decoded, length, lengths.max_lag);
-  ErrorMeter error(reference.samples(), figures.alignment, lengths.segment, signals.keep_segments);
+  ErrorMeter error(reference.samples(), figures.alignment, lengths.segment, lengths.rate, signals.keep_segments);
   decoded([&](std::span<const float> block) {
     error.add(block);
     if (signals.watch_decoded) signals.watch_decoded(block);

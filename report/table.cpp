@@ -81,6 +81,8 @@ std::string format_table(const Report& report) {
       {"SNR, whole band", "dB", [](const ModelFigures& f) { return column_figure(f.error.snr_db, 2); }},
       {"SNR, kept band", "dB", [](const ModelFigures& f) { return column_figure(f.error.snr_kept_band_db, 2); }},
       {"segmental SNR", "dB", [](const ModelFigures& f) { return column_figure(f.error.segmental_snr_db, 2); }},
+      {"noise-to-mask", "dB", [](const ModelFigures& f) { return column_figure(f.error.noise_to_mask.nmr_db, 2); }},
+      {"disturbed", "% frames", [](const ModelFigures& f) { return column_figure(disturbed_percent(f), 1); }},
       {"delay", "samples", [](const ModelFigures& f) { return column_count(f.alignment.delay); }},
       {"delay", "ms", [rate](const ModelFigures& f) { return column_figure(delay_ms(f, rate), 2); }},
       {"gain", "x", [](const ModelFigures& f) { return column_figure(f.alignment.gain, 4); }},

@@ -16,7 +16,7 @@
 // mode's bytes are decoded with the chip's model and scored against the
 // reference (quality/scoring.h): the SNR over the whole band and in band, both above
 // 20 Hz, after the best gain and delay, and the error's noise-to-mask ratio
-// over the whole band (quality/noise_to_mask.h) with the share of frames
+// over the whole band (report/noise_to_mask.h) with the share of frames
 // where it is heard in some band.
 //
 // Modes: seed (the compatible engine's whole pipeline on the 16-bit

@@ -54,6 +54,10 @@ std::string fit_encoder_to_chip(const ChipChoice& choice, bool rate_given, const
     return "--use-clamp: the " + name + "'s accumulator wraps where a clamp would hold it; no code may lean on it";
   }
   const int32_t hz = choice.timing.hz();
+  if (hz < kMinRate || hz > kMaxRate) {
+    return "--clock: " + timing_text(choice) + " lies outside " + std::to_string(kMinRate) + " to " +
+           std::to_string(kMaxRate) + " Hz";
+  }
   if (rate_given && options.settings.rate != hz) {
     Console::get().error(file_message(where, "warning: " + std::to_string(options.settings.rate) +
                                                  " Hz is not a rate of the chip; encoding at " + timing_text(choice)));

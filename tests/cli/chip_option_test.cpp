@@ -99,6 +99,7 @@ TEST_F(ChipOptionTest, OptionsThatDoNotFitTheChipAreUsageErrors) {
       {{"--chip", "msm6295", "--model", "clamp10"}, "--model"},
       {{"--chip", "msm6295", "--nibble-order", "low"}, "--nibble-order"},
       {{"--chip", "ym2610-adpcma", "--use-clamp"}, "wraps"},
+      {{"--chip", "msm6295", "--clock", "100000", "--pin7", "165"}, "606 Hz"},
   };
   for (const auto& [options, message] : kCases) {
     std::vector<std::string> arguments = {"encode", "tone.wav", "-o", "out.pcm"};

@@ -49,9 +49,14 @@ TEST(HelpExamples, RunInSequenceInAnEmptyFolder) {
   test_files::WriteBytes(folder / "drums.pdl", test_files::Bytes(drums.begin(), drums.end()));
   const std::string song = "0=song.wav\n";
   test_files::WriteBytes(folder / "song.pdl", test_files::Bytes(song.begin(), song.end()));
+  const std::string roms = "1=kick.wav\n2=voice.wav\n";
+  for (const char* name : {"arcade.lst", "neo.lst"}) {
+    test_files::WriteBytes(folder / name, test_files::Bytes(roms.begin(), roms.end()));
+  }
 
   size_t run = 0;
-  for (const char* command : {"encode", "decode", "info", "pdx build", "pdx list", "pdx extract", "report"}) {
+  for (const char* command : {"encode", "decode", "info", "pdx build", "pdx list", "pdx extract", "report",
+                              "rom build", "rom list", "rom extract"}) {
     std::vector<std::string> help_arguments{"help"};
     for (std::string rest = command; !rest.empty();) {
       const size_t space = rest.find(' ');

@@ -50,7 +50,7 @@ std::vector<float> noise(size_t count, double rms, uint32_t seed) {
 ErrorFigures measure(const std::vector<float>& reference, const std::vector<float>& decoded) {
   const Alignment alignment = find_alignment(reference, decoded, 2000);
   const int64_t segment = 312;
-  return measure_error(reference, decoded, alignment, segment);
+  return measure_error(reference, decoded, alignment, segment, 15625.0);
 }
 
 struct SnrCase {

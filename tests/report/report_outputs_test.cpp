@@ -194,6 +194,7 @@ TEST(Json, ParsesAndHoldsTheTablesNumbers) {
   const std::vector<Column> columns = {
       {"SNR, whole band", "dB", "snr_db", 2},        {"SNR, kept band", "dB", "snr_kept_band_db", 2},
       {"segmental SNR", "dB", "segmental_snr_db", 2}, {"delay", "samples", "delay_samples", 0},
+      {"noise-to-mask", "dB", "noise_to_mask_db", 2}, {"disturbed", "% frames", "disturbed_frames_percent", 1},
       {"delay", "ms", "delay_ms", 2},                {"gain", "x", "gain", 4},
       {"gain", "dB", "gain_db", 2},                  {"peak", "dBFS", "peak_dbfs", 2},
       {"at lower limit", "samples", "at_lower_limit", 0},

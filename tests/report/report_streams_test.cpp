@@ -82,13 +82,15 @@ TEST_P(InBlocks, AlignmentAndErrorFiguresAsOnTheWholeSignal) {
   EXPECT_EQ(streamed.delay, whole.delay);
   EXPECT_TRUE(same_bits(streamed.gain, whole.gain));
 
-  const ErrorFigures expected = measure_error(reference, decoded, whole, segment);
-  ErrorMeter meter(reference, whole, segment, true);
+  const ErrorFigures expected = measure_error(reference, decoded, whole, segment, 15625.0);
+  ErrorMeter meter(reference, whole, segment, 15625.0, true);
   pass([&](std::span<const float> block) { meter.add(block); });
   const ErrorFigures figures = meter.figures();
   EXPECT_TRUE(same_bits(figures.snr_db, expected.snr_db));
   EXPECT_TRUE(same_bits(figures.snr_kept_band_db, expected.snr_kept_band_db));
   EXPECT_TRUE(same_bits(figures.segmental_snr_db, expected.segmental_snr_db));
+  EXPECT_TRUE(same_bits(figures.noise_to_mask.nmr_db, expected.noise_to_mask.nmr_db));
+  EXPECT_TRUE(same_bits(figures.noise_to_mask.disturbed_share, expected.noise_to_mask.disturbed_share));
   EXPECT_EQ(figures.segments_used, expected.segments_used);
   EXPECT_EQ(figures.segments_total, expected.segments_total);
   EXPECT_EQ(meter.take_segments().size(), static_cast<size_t>(expected.segments_total));
@@ -253,10 +255,11 @@ TEST_P(KeptOrStreamed, AsTheMeasuresOnTheWholeSignals) {
   EXPECT_EQ(figures.alignment.delay, lengths.max_lag > 0 ? 29 : 0);
   EXPECT_EQ(figures.alignment.delay, alignment.delay);
   EXPECT_TRUE(same_bits(figures.alignment.gain, alignment.gain));
-  const ErrorFigures error = measure_error(reference, whole, alignment, lengths.segment);
+  const ErrorFigures error = measure_error(reference, whole, alignment, lengths.segment, kRate);
   EXPECT_TRUE(same_bits(figures.error.snr_db, error.snr_db));
   EXPECT_TRUE(same_bits(figures.error.snr_kept_band_db, error.snr_kept_band_db));
   EXPECT_TRUE(same_bits(figures.error.segmental_snr_db, error.segmental_snr_db));
+  EXPECT_TRUE(same_bits(figures.error.noise_to_mask.nmr_db, error.noise_to_mask.nmr_db));
   EXPECT_EQ(figures.error.segments_used, error.segments_used);
   EXPECT_EQ(signals.segments.size(), static_cast<size_t>(error.segments_total));
 

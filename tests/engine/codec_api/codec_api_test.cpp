@@ -271,7 +271,7 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   const std::vector<int16_t> samples = test_signal(22050, 1.0);
   const std::vector<float> floats = to_float(samples);
   for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
-                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND, VOXKILN_MODEL_ADPCMA}) {
     for (const int32_t use_clamp : {0, 1}) {
       voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
       options.model = model;
@@ -336,7 +336,7 @@ TEST(Decoder, DecodesUnderEachModelAcrossCalls) {
   std::vector<uint8_t> bytes(5000);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
   for (const int32_t model : {VOXKILN_MODEL_CHIP, VOXKILN_MODEL_CLAMP10, VOXKILN_MODEL_LEAKY,
-                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND}) {
+                              VOXKILN_MODEL_UNCLAMPED, VOXKILN_MODEL_MDX, VOXKILN_MODEL_X68SOUND, VOXKILN_MODEL_ADPCMA}) {
     voxkiln::models::ModelState state = voxkiln::models::start_state(static_cast<voxkiln::models::DecoderModel>(model));
     std::vector<int16_t> expected;
     voxkiln::models::decode_to_samples(static_cast<voxkiln::models::DecoderModel>(model), bytes, state, expected);

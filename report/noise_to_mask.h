@@ -16,22 +16,45 @@
 // sensitive bin, for each of its bins, a full-scale sine taken as 96 dB SPL.
 // A frame's ratio is the mean over its bands of error power / mask; the
 // figure is the mean over frames, in dB; a frame is disturbed when some band's
-// error power exceeds its mask.
+// error power exceeds its mask. Frames start at the first sample given; a
+// last part shorter than a frame is left out.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
-namespace voxkiln::quality {
+namespace voxkiln::report {
 
 struct NoiseToMask {
-  double nmr_db = 0;           // the mean over frames of each frame's mean ratio, in dB
-  double disturbed_share = 0;  // the share of frames where some band's error exceeds its mask, 0 to 1
+  double nmr_db = 0;           // the mean over frames of each frame's mean ratio, in dB; NaN for no frame
+  double disturbed_share = 0;  // the share of frames where some band's error exceeds its mask, 0 to 1; NaN for no frame
+  int64_t frames = 0;
 };
 
-// `error` heard with `signal`, both at `rate` and in units where `full_scale`
-// is a full-scale sine's amplitude, over samples first..last - 1.
+class NoiseToMaskFrames;
+
+// The ratio of an error heard with its signal, both given a sample at a
+// time, at `rate` and in units where `full_scale` is a full-scale sine's
+// amplitude. Only the current frame is held.
+class NoiseToMaskMeter {
+ public:
+  NoiseToMaskMeter(double rate, double full_scale);
+  NoiseToMaskMeter(const NoiseToMaskMeter&) = delete;
+  NoiseToMaskMeter& operator=(const NoiseToMaskMeter&) = delete;
+  ~NoiseToMaskMeter();
+
+  void add(double signal, double error);
+  NoiseToMask figures() const;
+
+ private:
+  std::unique_ptr<NoiseToMaskFrames> frames_;
+};
+
+// The same on whole signals, over samples first..last - 1.
 NoiseToMask noise_to_mask(const std::vector<double>& signal, const std::vector<double>& error, double rate,
                           double full_scale, size_t first, size_t last);
 
-}  // namespace voxkiln::quality
+}  // namespace voxkiln::report

@@ -1,7 +1,8 @@
 // The noise-to-mask ratio against errors whose answer is known: far under a
 // noise's mask, exactly proportional to the error's power, under the
-// absolute threshold in silence, and above it.
-#include "quality/noise_to_mask.h"
+// absolute threshold in silence, and above it; no figure for too short a
+// signal.
+#include "report/noise_to_mask.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using voxkiln::quality::noise_to_mask;
+using voxkiln::report::noise_to_mask;
 
 constexpr double kRate = 15625;
 constexpr double kFullScale = 2048;
@@ -67,6 +68,19 @@ TEST(NoiseToMask, FollowsTheErrorsPower) {
   const double low = noise_to_mask(noise, error, kRate, kFullScale, 0, n).nmr_db;
   const double high = noise_to_mask(noise, scaled(error, 10), kRate, kFullScale, 0, n).nmr_db;
   EXPECT_NEAR(high - low, 20.0, 0.01);
+}
+
+// Less than one frame (512 samples at this rate) gives no figure rather
+// than a made-up one; a frame's worth gives one.
+TEST(NoiseToMask, ShorterThanAFrameHasNoFigure) {
+  const std::vector<double> noise = white_noise(512, 0.1 * kFullScale, 6);
+  const auto short_one = noise_to_mask(noise, scaled(noise, 0.1), kRate, kFullScale, 1, 512);
+  EXPECT_EQ(short_one.frames, 0);
+  EXPECT_TRUE(std::isnan(short_one.nmr_db));
+  EXPECT_TRUE(std::isnan(short_one.disturbed_share));
+  const auto one = noise_to_mask(noise, scaled(noise, 0.1), kRate, kFullScale, 0, 512);
+  EXPECT_EQ(one.frames, 1);
+  EXPECT_TRUE(std::isfinite(one.nmr_db));
 }
 
 }  // namespace
