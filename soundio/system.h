@@ -42,6 +42,11 @@ bool seek_to(int fd, uint64_t offset);
 // Whether fd is a terminal (a console on Windows).
 bool is_terminal(int fd);
 
+// Makes the terminal show the UTF-8 text the program writes, until it ends:
+// a console on Windows reads it in its own code page otherwise. Nothing on
+// POSIX systems, whose terminals take the locale's (UTF-8) bytes as they are.
+void show_utf8_on_terminal();
+
 // Gives the file open at fd the permission bits mode (nothing where files
 // have none).
 void set_permissions(int fd, unsigned mode);

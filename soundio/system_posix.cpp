@@ -42,6 +42,8 @@ bool seek_to(int fd, uint64_t offset) {
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
+void show_utf8_on_terminal() {}
+
 void set_permissions(int fd, unsigned mode) { fchmod(fd, mode & 07777); }
 
 void move_into_place(const std::string& temporary, const std::string& destination, bool replace) {

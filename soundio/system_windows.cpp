@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "soundio/soundio_error.h"
@@ -122,6 +123,14 @@ bool is_terminal(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The console's own code page is given back at exit, for the programs run
+// in it after this one.
+void show_utf8_on_terminal() {
+  static const UINT before = GetConsoleOutputCP();
+  if (before == 0 || before == CP_UTF8 || SetConsoleOutputCP(CP_UTF8) == 0) return;
+  std::atexit([] { SetConsoleOutputCP(before); });
 }
 
 void set_permissions(int, unsigned) {}

@@ -72,7 +72,7 @@ Console& Console::get() {
   return console;
 }
 
-Console::Console() : error_is_terminal_(soundio::is_terminal(STDERR_FILENO)) {}
+Console::Console() : error_is_terminal_(soundio::is_terminal(STDERR_FILENO)) { soundio::show_utf8_on_terminal(); }
 
 void Console::error(std::string_view line) {
   std::lock_guard<std::mutex> guard(console_lock());
