@@ -180,7 +180,6 @@ function addFiles(list) {
     else sounds.push(file);
   }
   for (const file of sounds) addRow(file, file.name, chipKind(file.name) === 'adpcm' ? 'adpcm' : 'sound');
-  renderOpenedLists(files.map((f) => f.name));
   convertWaiting();
 }
 
@@ -201,6 +200,7 @@ function addRow(file, name, kind) {
   $('file-list').appendChild(makeRow(entry));
   renderRow(entry);
   $('empty').hidden = files.length > 0;
+  renderOpenedLists(files.map((f) => f.name));
   return entry;
 }
 
