@@ -259,14 +259,15 @@ bool SampleStream::read(std::vector<float>& piece) {
   if (!preparer_) {
     more = next_of_source(piece);
   } else {
-    // The preparer may hold back a whole piece (a trimmed start, a
-    // fade-out's look-back): read on until it hands something on.
-    piece.clear();
-    while (piece.empty() && !ended_) {
+    // The preparer holds back some samples (a trimmed start, a fade-out's
+    // look-back) and hands on pieces of any size; they are handed on here
+    // in pieces of a source held whole, so that a reader gathering blocks
+    // of a multiple of them fills each exactly.
+    while (prepared_.size() < kPieceSamples && !ended_) {
       const bool source_more = next_of_source(raw_);
-      preparer_->push(raw_, piece);
+      preparer_->push(raw_, prepared_);
       if (!source_more) {
-        preparer_->finish(piece);
+        preparer_->finish(prepared_);
         ended_ = true;
         if (preparer_->all_trimmed()) {
           char text[120];
@@ -276,6 +277,9 @@ bool SampleStream::read(std::vector<float>& piece) {
         }
       }
     }
+    const auto end = prepared_.begin() + static_cast<std::ptrdiff_t>(std::min(prepared_.size(), kPieceSamples));
+    piece.assign(prepared_.begin(), end);
+    prepared_.erase(prepared_.begin(), end);
     more = !piece.empty();
   }
   if (listener_) listener_->hear_handed(piece);

@@ -120,6 +120,7 @@ class SampleStream {
   prepare::PrepareSettings prepare_;
   std::unique_ptr<prepare::Preparer> preparer_;  // when prepare_ is active
   std::vector<float> raw_;                       // the source's piece, before the preparer
+  std::vector<float> prepared_;                  // the preparer's output not yet handed on
   bool ended_ = false;                           // the source's end has reached the preparer
   std::optional<double> peak_;
 };
