@@ -173,13 +173,6 @@ bool lengths_agree(double source_seconds, double adpcm_seconds) {
          difference <= kLengthToleranceFraction * std::max(source_seconds, adpcm_seconds);
 }
 
-const ModelFigures& Report::figures(models::DecoderModel model) const {
-  for (const ModelFigures& figures : models) {
-    if (figures.model == model) return figures;
-  }
-  return models[0];
-}
-
 Analysis analyse(const ReportInput& input) {
   if (!std::isfinite(input.source_rate) || input.source_rate <= 0.0) {
     throw ReportError("the source's rate must be positive");

@@ -76,7 +76,12 @@ struct Report {
   models::DecoderModel shown_model() const {
     return encoded_for.value_or(models::DecoderModel::kChip);
   }
-  const ModelFigures& figures(models::DecoderModel model) const;
+  const ModelFigures& figures(models::DecoderModel model) const {
+    for (const ModelFigures& f : models) {
+      if (f.model == model) return f;
+    }
+    return models[0];
+  }
 };
 
 // What the picture draws of the shown model's signals, on a time axis of

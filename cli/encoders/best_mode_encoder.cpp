@@ -17,7 +17,7 @@ constexpr size_t kSinkBytes = 1 << 16;
 
 class BestModeEncoder final : public Encoder {
  public:
-  explicit BestModeEncoder(const EncodeSettings& settings) : Encoder(settings.rate), settings_(settings) {}
+  explicit BestModeEncoder(const EncodeSettings& settings) : Encoder(settings), settings_(settings) {}
 
  private:
   void run(SampleStream& stream, const ByteSink& sink) const override {

@@ -119,6 +119,45 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
           ->group(group));
 }
 
+void add_prepare_options(CLI::App& command, EncoderOptions& options) {
+  prepare::PrepareSettings& prepare = options.settings.prepare;
+  const std::string group = "Preparation (at the source's rate, before the conversion, in this order)";
+  command
+      .add_option("--lowpass", prepare.lowpass_hz,
+                  "Low-pass the source at HZ (-6 dB there; flat to 0.9 x HZ, 80 dB down from 1.1 x HZ; "
+                  "linear phase: every frequency keeps its timing): tames bright cymbals and hats that "
+                  "turn to noise on the chip. Off by default; nothing changes when HZ is at or above "
+                  "half the source's rate")
+      ->type_name("HZ")
+      ->check(finite_range(prepare::kMinLowpassHz, prepare::kMaxLowpassHz, "Hz"))
+      ->group(group);
+  command
+      .add_flag("--trim{" + number_text("%g", prepare::kDefaultTrimDb) + "}", options.trim,
+                "Drop the leading and trailing samples below DB dBFS (--trim alone: " +
+                    number_text("%g", prepare::kDefaultTrimDb) +
+                    " dBFS); what lies between, quiet or not, is kept")
+      ->type_name("[=DB]")
+      ->check(finite_range(prepare::kMinTrimDb, prepare::kMaxTrimDb, "dBFS"))
+      ->group(group);
+  command
+      .add_option("--fade-in", prepare.fade_in_ms, "Fade in from silence over the first MS milliseconds (after --trim)")
+      ->type_name("MS")
+      ->check(finite_range(0.0, prepare::kMaxFadeMs, "ms"))
+      ->group(group);
+  command
+      .add_option("--fade-out", prepare.fade_out_ms, "Fade out to silence over the last MS milliseconds (after --trim)")
+      ->type_name("MS")
+      ->check(finite_range(0.0, prepare::kMaxFadeMs, "ms"))
+      ->group(group);
+  command
+      .add_option("--tail", prepare.tail_ms,
+                  "Add MS milliseconds of silence after the sound, so that a note cut at its end "
+                  "settles to silence instead of clicking")
+      ->type_name("MS")
+      ->check(finite_range(0.0, prepare::kMaxTailMs, "ms"))
+      ->group(group);
+}
+
 }  // namespace
 
 std::vector<std::string> decoder_model_names() {
@@ -150,6 +189,11 @@ std::string finish_encoder_options(EncoderOptions& options) {
   options.settings.best.shape_strength = 0.0;
   if (!options.shape.empty() && !CLI::detail::lexical_cast(options.shape, options.settings.best.shape_strength)) {
     return "--shape: " + options.shape + " is not a number";
+  }
+  options.settings.prepare.trim = !options.trim.empty();
+  if (options.settings.prepare.trim &&
+      !CLI::detail::lexical_cast(options.trim, options.settings.prepare.trim_db)) {
+    return "--trim: " + options.trim + " is not a number";
   }
   if (options.mode != kBestModeName) {
     for (const CLI::Option* option : options.best_only) {
@@ -212,6 +256,7 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
                    "or MP3 file that ends before the length its header states)");
   command.add_flag("--strict", options.strict,
                    "Refuse a rate the chip cannot play (-r, a list's rate=) instead of warning");
+  add_prepare_options(command, options);
   add_best_options(command, options);
 }
 

@@ -1,5 +1,6 @@
 // The encoder's options on the command line (rate, level, mode, channel,
-// ADPCM source rate), for every command that encodes.
+// ADPCM source rate, the sample's preparation), for every command that
+// encodes.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct EncoderOptions {
   int32_t input_rate = kDefaultChipRate;   // of .pcm, .adp and .adpcm sources
   std::string model;                       // --model, as typed (its default: the settings')
   std::string shape;                       // --shape's strength as typed; empty: off
+  std::string trim;                        // --trim's level as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter
   bool keep_truncated = false;             // --keep-truncated
   bool strict = false;                     // --strict: a rate the chip cannot play is an error
@@ -44,12 +46,14 @@ struct EncoderOptions {
 inline constexpr const char* kBestModeName = "best";
 
 // Adds -r/--rate, --gain, --volume, --normalize, --mode, --channel,
-// --input-rate, --keep-truncated, --strict and best mode's --effort, --model, --shape, --headroom,
-// --bandwidth and --no-dc-filter to command, writing into options.
+// --input-rate, --keep-truncated, --strict, the preparation's --trim,
+// --fade-in, --fade-out, --tail and --lowpass, and best mode's --effort,
+// --model, --shape, --headroom, --bandwidth and --no-dc-filter to command,
+// writing into options.
 void add_encoder_options(CLI::App& command, EncoderOptions& options);
 
 // Once parsed: completes options.settings from what the parser could not
-// (the model's name, the DC filter's switch) and checks what it could not
+// (the model's name, the DC filter's switch, --trim's level) and checks what it could not
 // (a best-mode option with another mode, a headroom the model has no room
 // for). An empty string when all is well, else the usage error's text.
 std::string finish_encoder_options(EncoderOptions& options);

@@ -7,6 +7,7 @@
 namespace voxkiln::cli {
 
 EncodeOutcome Encoder::encode(SampleStream& stream, const ByteSink& sink) const {
+  stream.prepare(prepare_);
   stream.listen_for(rate_);
   size_t bytes = 0;
   run(stream, [&bytes, &sink](std::span<const uint8_t> piece) {

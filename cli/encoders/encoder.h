@@ -29,11 +29,12 @@ struct EncodeOutcome {
 
 class Encoder {
  public:
-  // rate: the ADPCM's, in Hz.
-  explicit Encoder(int32_t rate) : rate_(rate) {}
+  // The ADPCM's rate and the preparation of its sources, from settings.
+  explicit Encoder(const EncodeSettings& settings) : rate_(settings.rate), prepare_(settings.prepare) {}
   virtual ~Encoder() = default;
 
-  // Encodes the stream to ADPCM at the settings' rate, two codes a byte,
+  // Encodes the stream, prepared as the settings say (SampleStream::
+  // prepare), to ADPCM at the settings' rate, two codes a byte,
   // the earlier in the low half, handing the bytes to sink in order as they
   // are decided; returns the source's length and what the conversion
   // lost that its user should hear of (SampleStream::warnings). May run on
@@ -48,6 +49,7 @@ class Encoder {
   virtual void run(SampleStream& stream, const ByteSink& sink) const = 0;
 
   int32_t rate_;
+  prepare::PrepareSettings prepare_;
 };
 
 }  // namespace voxkiln::cli

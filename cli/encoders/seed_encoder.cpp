@@ -54,7 +54,7 @@ bool beyond_guards(int64_t samples, int64_t bytes, int32_t src_rate, int32_t dst
 // and a long source needs the memory of a few blocks.
 class SeedEncoder final : public Encoder {
  public:
-  explicit SeedEncoder(const EncodeSettings& settings) : Encoder(settings.rate), settings_(settings) {}
+  explicit SeedEncoder(const EncodeSettings& settings) : Encoder(settings), settings_(settings) {}
 
  private:
   void run(SampleStream& stream, const ByteSink& sink) const override {

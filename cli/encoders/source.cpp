@@ -55,19 +55,13 @@ class FileStream final : public SampleStream {
   FileStream(std::unique_ptr<soundio::SoundStream> stream, const std::string& path, const SourceOptions& options)
       : SampleStream(path, stream->info().rate, options), options_(options), stream_(std::move(stream)) {}
 
-  // A first pass over the file, which is a regular file (open_source).
-  double peak() override {
-    if (!peak_) {
-      soundio::SoundStream first(path(), read_options(options_));
-      std::vector<float> piece;
-      double peak = 0.0;
-      while (naming_keep_truncated([&] { return first.read(piece); })) peak = std::max(peak, level::float_peak(piece));
-      peak_ = peak;
-    }
-    return *peak_;
-  }
-
  private:
+  // A first pass over the file, which is a regular file (open_source).
+  void scan(const std::function<void(std::span<const float>)>& hear) override {
+    soundio::SoundStream first(path(), read_options(options_));
+    std::vector<float> piece;
+    while (naming_keep_truncated([&] { return first.read(piece); })) hear(piece);
+  }
   bool next(std::vector<float>& piece) override {
     return naming_keep_truncated([&] { return stream_->read(piece); });
   }
@@ -77,7 +71,6 @@ class FileStream final : public SampleStream {
 
   SourceOptions options_;
   std::unique_ptr<soundio::SoundStream> stream_;
-  std::optional<double> peak_;
 };
 
 // A source held whole, handed on a piece at a time: a sound file's samples
@@ -97,9 +90,8 @@ class HeldStream final : public SampleStream {
     }
   }
 
-  double peak() override { return level::float_peak(samples_); }
-
  private:
+  void scan(const std::function<void(std::span<const float>)>& hear) override { hear(samples_); }
   bool next(std::vector<float>& piece) override {
     const std::span<const float> rest = samples_.subspan(at_);
     piece.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(std::min(rest.size(), kPieceSamples)));
@@ -168,11 +160,19 @@ struct SampleStream::Listener {
     }
   }
 
-  void hear(std::span<const float> piece) {
+  // The source's samples, for the down-mix's energy.
+  void hear_source(std::span<const float> piece) {
+    for (const float sample : piece) {
+      if (std::isfinite(sample)) energy += static_cast<double>(sample) * sample;
+    }
+  }
+  // The samples handed on (the source's, prepared), for what the
+  // conversion loses of them.
+  void hear_handed(std::span<const float> piece) {
     for (const float sample : piece) {
       if (!std::isfinite(sample)) continue;
       double x = sample;
-      energy += x * x;
+      handed_energy += x * x;
       if (!measures_high) continue;
       for (Biquad& stage : stages) x = stage.step(x);
       high_energy += x * x;
@@ -183,6 +183,7 @@ struct SampleStream::Listener {
   bool measures_high = false;
   std::vector<Biquad> stages;
   double energy = 0.0;
+  double handed_energy = 0.0;
   double high_energy = 0.0;
 };
 
@@ -197,9 +198,9 @@ void SampleStream::listen_for(int32_t new_rate) { listener_ = std::make_shared<L
 
 std::vector<std::string> SampleStream::warnings() const {
   std::vector<std::string> lines;
-  if (!listener_ || read_ == 0) return lines;
+  if (!listener_ || source_read_ == 0) return lines;
   const auto line = [&](const std::string& text) { lines.push_back(std::string("warning: ") + text); };
-  const double samples = static_cast<double>(read_);
+  const double samples = static_cast<double>(source_read_);
   const double mix = listener_->energy / samples;
   const double channels_energy = channel_energy() / samples;
   if (options_.channel == 0 && channels() > 1 && channels_energy > kSilentEnergy && mix < kCancelledMix * channels_energy) {
@@ -208,21 +209,81 @@ std::vector<std::string> SampleStream::warnings() const {
                   channels(), mix > 0 ? -10.0 * std::log10(mix / channels_energy) : 99.0);
     line(text);
   }
-  if (listener_->measures_high && mix > kSilentEnergy && listener_->high_energy > 0.5 * listener_->energy) {
+  if (listener_->measures_high && mix > kSilentEnergy && listener_->high_energy > 0.5 * listener_->handed_energy) {
     char text[200];
     std::snprintf(text, sizeof text, "%.0f %% of its energy lies above %.0f Hz, half the new rate, and is lost in the conversion",
-                  100.0 * listener_->high_energy / listener_->energy, listener_->cutoff);
+                  100.0 * listener_->high_energy / listener_->handed_energy, listener_->cutoff);
     line(text);
   }
   return lines;
 }
 
+void SampleStream::prepare(const prepare::PrepareSettings& settings) {
+  prepare_ = settings;
+  preparer_ = settings.active() ? std::make_unique<prepare::Preparer>(settings, rate_) : nullptr;
+}
+
+double SampleStream::peak() {
+  if (!peak_) {
+    double peak = 0.0;
+    if (prepare_.active()) {
+      prepare::Preparer first(prepare_, rate_);
+      std::vector<float> prepared;
+      scan([&](std::span<const float> piece) {
+        prepared.clear();
+        first.push(piece, prepared);
+        peak = std::max(peak, level::float_peak(prepared));
+      });
+      prepared.clear();
+      first.finish(prepared);
+      peak = std::max(peak, level::float_peak(prepared));
+    } else {
+      scan([&](std::span<const float> piece) { peak = std::max(peak, level::float_peak(piece)); });
+    }
+    peak_ = peak;
+  }
+  return *peak_;
+}
+
 bool SampleStream::read(std::vector<float>& piece) {
-  const bool more = next(piece);
-  if (listener_) listener_->hear(piece);
+  // The source's next piece, counted and told.
+  const auto next_of_source = [this](std::vector<float>& into) {
+    const bool more = next(into);
+    if (listener_) listener_->hear_source(into);
+    source_read_ += static_cast<int64_t>(into.size());
+    if (!more && source_read_ == 0) throw soundio::FileError(path_, "holds no samples; nothing to convert");
+    if (options_.progress) options_.progress(source_read_, declared(), rate_);
+    return more;
+  };
+  bool more = false;
+  if (!preparer_) {
+    more = next_of_source(piece);
+  } else {
+    // The preparer holds back some samples (a trimmed start, a fade-out's
+    // look-back) and hands on pieces of any size; they are handed on here
+    // in pieces of a source held whole, so that a reader gathering blocks
+    // of a multiple of them fills each exactly.
+    while (prepared_.size() < kPieceSamples && !ended_) {
+      const bool source_more = next_of_source(raw_);
+      preparer_->push(raw_, prepared_);
+      if (!source_more) {
+        preparer_->finish(prepared_);
+        ended_ = true;
+        if (preparer_->all_trimmed()) {
+          char text[120];
+          std::snprintf(text, sizeof text, "is below %g dBFS throughout: the trim leaves nothing to convert",
+                        prepare_.trim_db);
+          throw soundio::FileError(path_, text);
+        }
+      }
+    }
+    const auto end = prepared_.begin() + static_cast<std::ptrdiff_t>(std::min(prepared_.size(), kPieceSamples));
+    piece.assign(prepared_.begin(), end);
+    prepared_.erase(prepared_.begin(), end);
+    more = !piece.empty();
+  }
+  if (listener_) listener_->hear_handed(piece);
   read_ += static_cast<int64_t>(piece.size());
-  if (!more && read_ == 0) throw soundio::FileError(path_, "holds no samples; nothing to convert");
-  if (options_.progress) options_.progress(read_, declared(), rate_);
   return more;
 }
 

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codec/chip_rates.h"
+#include "prepare/preparer.h"
 #include "soundio/sound_reader.h"
 
 namespace voxkiln::cli {
@@ -54,9 +57,10 @@ struct SourceOptions {
 Source load_source(const std::string& path, const SourceOptions& options);
 
 // One source as the encoders read it: mono float samples (libsndfile's
-// scale, 1.0 = full) at the source's rate, a piece at a time. A sound file
-// is read from disk as it goes; a source held whole (an ADPCM file decoded,
-// a sound file read for the report) is just another such stream.
+// scale, 1.0 = full) at the source's rate, a piece at a time, prepared
+// (trimmed, faded, low-passed, given a tail) when the settings ask. A sound
+// file is read from disk as it goes; a source held whole (an ADPCM file
+// decoded, a sound file read for the report) is just another such stream.
 class SampleStream {
  public:
   virtual ~SampleStream() = default;
@@ -66,15 +70,22 @@ class SampleStream {
   // Threads the encode may use (SourceOptions::threads).
   int32_t threads() const { return options_.threads; }
 
+  // From the first read on, the samples handed on are the source's
+  // prepared as settings say (nothing changes for settings that are not
+  // active). Called before peak() and the first read.
+  void prepare(const prepare::PrepareSettings& settings);
+
   // Replaces piece with the next samples, telling the progress callback;
   // false, with piece empty, at the end. A source that ends with no sample
-  // at all throws soundio::FileError naming it, as does a read that fails.
+  // at all throws soundio::FileError naming it, as does a read that fails
+  // and a source the trim leaves nothing of.
   bool read(std::vector<float>& piece);
-  // The samples read so far.
+  // The samples handed on so far.
   int64_t samples_read() const { return read_; }
-  // The largest finite magnitude of the whole source (1.0 = full scale),
-  // for the level's normalisation; asked before the first read.
-  virtual double peak() = 0;
+  // The largest finite magnitude of the whole source as it is handed on
+  // (1.0 = full scale), for the level's normalisation; asked before the
+  // first read.
+  double peak();
 
   // Listens, from the first read on, for what a conversion to new_rate Hz
   // would lose: a down-mix whose channels cancel, sound that lies mostly
@@ -87,6 +98,9 @@ class SampleStream {
   SampleStream(std::string path, int32_t rate, const SourceOptions& options)
       : path_(std::move(path)), rate_(rate), options_(options) {}
   virtual bool next(std::vector<float>& piece) = 0;
+  // A first pass over the whole source, each piece handed to hear, without
+  // moving the stream.
+  virtual void scan(const std::function<void(std::span<const float>)>& hear) = 0;
   // The sample count the source declares; -1 when it does not say.
   virtual int64_t declared() const = 0;
   // The file's channel count and the energy of its channels read so far
@@ -100,8 +114,15 @@ class SampleStream {
   std::string path_;
   int32_t rate_;
   SourceOptions options_;
-  int64_t read_ = 0;
+  int64_t source_read_ = 0;  // of the source, for the progress line
+  int64_t read_ = 0;         // handed on
   std::shared_ptr<Listener> listener_;
+  prepare::PrepareSettings prepare_;
+  std::unique_ptr<prepare::Preparer> preparer_;  // when prepare_ is active
+  std::vector<float> raw_;                       // the source's piece, before the preparer
+  std::vector<float> prepared_;                  // the preparer's output not yet handed on
+  bool ended_ = false;                           // the source's end has reached the preparer
+  std::optional<double> peak_;
 };
 
 // path as a stream of samples: a sound file read as it goes, unless

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -33,9 +34,33 @@ std::string integer_option(std::string_view key, std::string_view value, int32_t
   return {};
 }
 
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A finite number within min..max (unit after max, when it has one).
+std::string number_option(std::string_view key, std::string_view value, double min, double max,
+                          const std::string& unit, double& into) {
+  const std::optional<double> number = parse_number<double>(value);
+  if (!number || !std::isfinite(*number) || *number < min || *number > max) {
+    return out_of_range(key, value,
+                        "a number from " + number_text(min) + " to " + number_text(max) + (unit.empty() ? "" : " ") + unit);
+  }
+  into = *number;
+  return {};
+}
+
 std::string apply_word(std::string_view word, EncoderOptions& options) {
+  prepare::PrepareSettings& prepare = options.settings.prepare;
   if (word == "normalize") {
     options.settings.level.normalize = true;
+    return {};
+  }
+  if (word == "trim") {
+    prepare.trim = true;
+    prepare.trim_db = prepare::kDefaultTrimDb;
     return {};
   }
   const size_t equals = word.find('=');
@@ -56,15 +81,16 @@ std::string apply_word(std::string_view word, EncoderOptions& options) {
   }
   if (key == "volume") return integer_option(key, value, kMinVolume, kMaxVolume, options.settings.volume);
   if (key == "channel") return integer_option(key, value, 1, 1024, options.channel);
-  if (key == "gain") {
-    const std::optional<double> gain = parse_number<double>(value);
-    if (!gain || !std::isfinite(*gain) || *gain < kMinGainDb || *gain > kMaxGainDb) {
-      return out_of_range(key, value,
-                          "a number from " + std::to_string(static_cast<int>(kMinGainDb)) + " to " +
-                              std::to_string(static_cast<int>(kMaxGainDb)));
-    }
-    options.settings.level.gain_db = *gain;
-    return {};
+  if (key == "gain") return number_option(key, value, kMinGainDb, kMaxGainDb, "", options.settings.level.gain_db);
+  if (key == "trim") {
+    prepare.trim = true;
+    return number_option(key, value, prepare::kMinTrimDb, prepare::kMaxTrimDb, "dBFS", prepare.trim_db);
+  }
+  if (key == "fade-in") return number_option(key, value, 0.0, prepare::kMaxFadeMs, "ms", prepare.fade_in_ms);
+  if (key == "fade-out") return number_option(key, value, 0.0, prepare::kMaxFadeMs, "ms", prepare.fade_out_ms);
+  if (key == "tail") return number_option(key, value, 0.0, prepare::kMaxTailMs, "ms", prepare.tail_ms);
+  if (key == "lowpass") {
+    return number_option(key, value, prepare::kMinLowpassHz, prepare::kMaxLowpassHz, "Hz", prepare.lowpass_hz);
   }
   if (key == "mode") {
     if (find_encoder_mode(value) == nullptr) {

@@ -3,6 +3,7 @@
 // options after it). ADPCM files are packed as they are, in the chip's
 // nibble order; sound files are encoded for the chip in parallel. Any
 // problem of the list, a sample or the layout leaves nothing written.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "soundio/file_kind.h"
 #include "soundio/output_file.h"
 #include "soundio/soundio_error.h"
+#include "soundio/utf8_path.h"
 
 namespace voxkiln::cli {
 namespace {
@@ -60,7 +62,7 @@ std::string where(const std::string& list, int line) { return list + ":" + std::
 
 bool is_regular_file(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(soundio::utf8_path(path), error);
 }
 
 // A line's options for a sample of a chip that plays every sample at one
@@ -84,7 +86,10 @@ std::string line_problem(const pdx::ListDefinition& definition, bool adpcm, cons
 // number added where two would be the same.
 void name_samples(std::vector<Sample>& samples) {
   std::map<std::string, int> uses;
-  for (Sample& s : samples) s.rom.name = rom::identifier(stem_of(s.path)), ++uses[s.rom.name];
+  for (Sample& s : samples) {
+    s.rom.name = rom::identifier(stem_of(s.path));
+    ++uses[s.rom.name];
+  }
   for (Sample& s : samples) {
     if (uses[s.rom.name] > 1) s.rom.name += "_" + std::to_string(s.rom.number);
   }

@@ -10,7 +10,8 @@
 //   (every player of this chip: -1, -1, -1, -1, 2, 4, 6, 8), the index held
 //   to 0..48;
 // - the accumulator rule: saturated at a range, leaking by 245/256 before
-//   each delta and then saturated, or kept with no limit;
+//   each delta and then saturated, kept with no limit, or (another chip's)
+//   wrapping within its range;
 // - the start value of the accumulator (0, or -2 where an emulator starts);
 // - the output stage: the shift that takes the model's full scale to 16
 //   bits, low bits dropped, and a DC-blocking high-pass after them.
@@ -123,7 +124,8 @@ inline constexpr size_t kModelCount = std::size(kModelRows);
 constexpr const ModelRow& row(DecoderModel model) { return kModelRows[static_cast<size_t>(model)]; }
 
 // The MSM6258's players' models, the rows before the other chips' decoders:
-// what --model, the reports and the codec library offer.
+// what --model and the reports offer. (The codec library takes the other
+// chips' decoders too.)
 inline constexpr size_t kPlayerModelCount = static_cast<size_t>(DecoderModel::kAdpcmA);
 
 constexpr std::array<DecoderModel, kPlayerModelCount> make_player_models() {
@@ -268,13 +270,15 @@ constexpr int32_t clamp_to(int32_t value, ModelLimits limits) {
   return value;
 }
 
-// The accumulator after `delta` is applied to `accumulator` under `model`.
+// `value` brought into `limits` modulo their width, as a wrapping
+// accumulator keeps it (12 bits: 2048 becomes -2048).
 constexpr int32_t wrap_to(int32_t value, ModelLimits limits) {
   const int32_t width = limits.max - limits.min + 1;
   const int32_t offset = (value - limits.min) % width;
   return limits.min + (offset < 0 ? offset + width : offset);
 }
 
+// The accumulator after `delta` is applied to `accumulator` under `model`.
 constexpr int32_t apply_delta(DecoderModel model, int32_t accumulator, int32_t delta) {
   if (row(model).accumulator == AccumulatorRule::kWrap) return wrap_to(accumulator + delta, model_limits(model));
   return clamp_to(delta_base(row(model).accumulator, accumulator) + delta, held_limits(model));

@@ -1,5 +1,6 @@
 // The encoding settings both front ends take from their users (`voxkiln
-// encode`'s options, the page's form): one record, its defaults and ranges,
+// encode`'s options, the page's form): one record, its defaults and ranges
+// (the sample preparation's in prepare/prepare_settings.h),
 // and the rules that turn it into best mode's options (the rates and their
 // ratio: settings/rates.h).
 #pragma once
@@ -11,6 +12,7 @@
 #include "best/best_options.h"
 #include "codec/chip_rates.h"
 #include "level/level.h"
+#include "prepare/prepare_settings.h"
 #include "settings/rates.h"
 
 namespace voxkiln::settings {
@@ -27,6 +29,7 @@ struct EncodeSettings {
   int32_t volume = kVolumeUnity;
   level::LevelSettings level;
   best::BestSettings best;  // best mode's; other modes ignore them
+  prepare::PrepareSettings prepare;  // trim, fades, tail, low-pass: every mode's, before its converter
 
   // Field by field, every field: two records that compare equal encode alike.
   auto operator<=>(const EncodeSettings&) const = default;

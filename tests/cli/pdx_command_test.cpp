@@ -177,6 +177,23 @@ TEST_F(PdxCommandTest, LineOptionsEncodeTheirSampleAsTheCommandLineWould) {
   EXPECT_EQ(NoteData(bank, 3), Read("low.pcm"));
 }
 
+// The preparation's options on a line give the note the command line's
+// options give the file, with the command line's own beside them.
+TEST_F(PdxCommandTest, LineOptionsPrepareTheirSampleAsTheCommandLineWould) {
+  WriteTone(Path("tone.wav"), 440.0, 22050, 0.2);
+  WriteText("kit.pdl", "1=tone.wav trim=-30 fade-in=5 fade-out=20 tail=50 lowpass=3000\n2=tone.wav\n");
+  const CommandRun run = Voxkiln({"pdx", "build", Path("kit.pdl"), "--tail", "10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes bank = Read("kit.pdx");
+  ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("prepared.pcm"), "--trim=-30", "--fade-in", "5",
+                     "--fade-out", "20", "--tail", "50", "--lowpass", "3000"})
+                .status,
+            0);
+  ASSERT_EQ(Voxkiln({"encode", Path("tone.wav"), "-o", Path("tailed.pcm"), "--tail", "10"}).status, 0);
+  EXPECT_EQ(NoteData(bank, 1), Read("prepared.pcm"));
+  EXPECT_EQ(NoteData(bank, 2), Read("tailed.pcm"));
+}
+
 class PdxLineOptionTest : public PdxCommandTest, public testing::WithParamInterface<const char*> {};
 
 // Any one option that changes the bytes keeps a note's sample apart from the
@@ -192,7 +209,8 @@ TEST_P(PdxLineOptionTest, AnOptionThatChangesTheBytesIsAPieceOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PdxLineOptionTest,
-                         testing::Values("rate=10417", "volume=128", "gain=-3", "normalize", "mode=seed"),
+                         testing::Values("rate=10417", "volume=128", "gain=-3", "normalize", "mode=seed", "trim",
+                                         "trim=-20", "fade-in=5", "fade-out=20", "tail=10", "lowpass=3000"),
                          [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -236,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"not_a_definition", "ok.pcm\n", {"kit.pdl:1: not a definition: 'ok.pcm'"}},
         Refusal{"bad_option", "1=noise.wav rate=99\n2=ok.pcm gain=3\n",
                 {"kit.pdl:1: rate=99: must be", "kit.pdl:2: 'gain=3' applies to sound files"}},
+        Refusal{"bad_preparation", "1=noise.wav fade-in=-5\n2=noise.wav lowpass=10\n3=noise.wav trim=x\n4=ok.pcm tail=10\n",
+                {"kit.pdl:1: fade-in=-5: must be a number from 0 to 10000 ms",
+                 "kit.pdl:2: lowpass=10: must be a number from 100 to 96000 Hz",
+                 "kit.pdl:3: trim=x: must be a number from -120 to 0 dBFS", "kit.pdl:4: 'tail=10' applies to sound files"}},
         Refusal{"unreadable_sound", "1=ok.pcm\n2=noise.wav\n", {"kit.pdl:2: ", "noise.wav: "}},
         Refusal{"empty_sample", "1=empty.pcm\n", {"kit.pdl:1: ", "empty.pcm: holds no ADPCM data"}},
         Refusal{"sound_file_named_pcm", "1=ok.pcm\n2=wave.pcm\n",

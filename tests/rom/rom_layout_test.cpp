@@ -47,24 +47,23 @@ TEST(PhraseRom, LimitsAndOnePast) {
   struct Case {
     const char* what;
     std::vector<RomSample> samples;
-    int refused;  // the phrase the error names; 0 when it fits
+    int refused;  // the phrase the error names; -1 when it fits
   };
   const Case kCases[] = {
-      {"the whole ROM", {{1, "a", data(room - 1, 1)}, {2, "b", data(1, 9)}}, 0},
+      {"the whole ROM", {{1, "a", data(room - 1, 1)}, {2, "b", data(1, 9)}}, -1},
       {"a byte past it", {{1, "a", data(room - 1, 1)}, {2, "b", data(2, 9)}}, 2},
-      {"phrase 127", {{127, "a", data(4, 1)}}, 0},
+      {"phrase 127", {{127, "a", data(4, 1)}}, -1},
       {"phrase 128", {{3, "a", data(4, 1)}, {128, "b", data(4, 2)}}, 128},
-      {"phrase 0", {{0, "a", data(4, 1)}}, 0 - 1},
+      {"phrase 0", {{0, "a", data(4, 1)}}, 0},
   };
   for (const Case& c : kCases) {
     const rom::RomImage image = rom::build_rom(Chip::kMsm6295, c.samples);
-    if (c.refused == 0) {
+    if (c.refused < 0) {
       EXPECT_EQ(image.error, "") << c.what;
       EXPECT_LE(image.bytes.size(), 256u * 1024) << c.what;
     } else {
-      const int named = c.refused < 0 ? 0 : c.refused;
-      EXPECT_EQ(image.error_number, named) << c.what;
-      EXPECT_NE(image.error.find("phrase " + std::to_string(named)), std::string::npos) << image.error;
+      EXPECT_EQ(image.error_number, c.refused) << c.what;
+      EXPECT_NE(image.error.find("phrase " + std::to_string(c.refused)), std::string::npos) << image.error;
     }
   }
   std::vector<RomSample> all;

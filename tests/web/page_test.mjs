@@ -174,15 +174,42 @@ function bestDefaults() {
   return defaults;
 }
 
-// voxkiln report's JSON, with its table's clamp line (without its
-// "clamp" label) as `clampLine`; `model` the model the file was encoded for.
+// voxkiln report's JSON, with its table's clamp and players lines (without
+// their labels) as `clampLine` and `playersLine`; `model` the model the file
+// was encoded for.
 function reportJson(source, adpcm, rate, model = 'chip') {
   const args = ['report', source, adpcm, '--rate', String(rate), '--model', model];
   const report = JSON.parse(voxkiln(...args, '--json'));
-  const line = voxkiln(...args).split('\n').find((l) => l.startsWith('clamp '));
-  assert.ok(line, 'voxkiln report has a clamp line');
-  report.clampLine = line.replace(/^clamp +/, '');
+  const table = voxkiln(...args).split('\n');
+  const line = (label) => {
+    const found = table.find((l) => l.startsWith(`${label} `));
+    assert.ok(found, `voxkiln report has a ${label} line`);
+    return found.replace(new RegExp(`^${label} +`), '');
+  };
+  report.clampLine = line('clamp');
+  report.playersLine = line('players');
   return report;
+}
+
+// The figures of a model that need no source (levels and clamps), as the
+// page and voxkiln report give them: [what, page's, report's].
+const sourceFreeFigures = (f, r) => [['peak', f.peak, r.peak_accumulator], ['clamp_acts', f.clampActs, r.clamp_acts],
+  ['clamp from 0', f.clampFrom0, r.clamp_acts_from_0], ['clamp from -2', f.clampFromMinus2, r.clamp_acts_from_minus_2]];
+
+// The page's figures of a file: every model's, where the clamp-free decoder
+// differs, and the table's lines, columns and row names.
+function pageFigures(page, fileName) {
+  return page.evaluate((n) => {
+    const page = window.voxkilnPage;
+    const file = page.files.find((f) => f.name === n);
+    page.select(file.id);
+    const figures = document.getElementById('figures');
+    return { result: { figures: file.result.figures, unclamped: file.result.unclamped, rate: file.result.settings.rate },
+             table: { line: figures.querySelector('.clamp-line').textContent,
+                      players: figures.querySelector('.players-line').textContent,
+                      columns: [...figures.querySelectorAll('thead th')].map((th) => th.textContent.split(' ')[0]),
+                      rows: [...figures.querySelectorAll('tbody th')].map((th) => th.textContent) } };
+  }, fileName);
 }
 // The report's figures under one decoder model.
 function modelFigures(report, model) {
@@ -197,21 +224,15 @@ function modelFigures(report, model) {
 // tenth of a dB), and its figures table shows every model's column, the
 // clamp row and the report's clamp line.
 async function assertReportFigures(page, fileName, report, key) {
-  const { result, table } = await page.evaluate((n) => {
-    const page = window.voxkilnPage;
-    const file = page.files.find((f) => f.name === n);
-    page.select(file.id);
-    const figures = document.getElementById('figures');
-    return { result: { figures: file.result.figures, unclamped: file.result.unclamped, rate: file.result.settings.rate },
-             table: { line: figures.querySelector('.clamp-line').textContent,
-                      columns: [...figures.querySelectorAll('thead th')].map((th) => th.textContent.split(' ')[0]),
-                      rows: [...figures.querySelectorAll('tbody th')].map((th) => th.textContent) } };
-  }, fileName);
+  const { result, table } = await pageFigures(page, fileName);
   const models = report.models.map((m) => m.model);
   assert.deepEqual(models, ['chip', 'clamp10', 'leaky', 'unclamped', 'mdx', 'x68sound']);
   assert.deepEqual(table.columns.slice(1).sort(), [...models].sort(), `${key}: the page's columns`);
-  assert.ok(table.rows.includes('Clamp acts'), `${key}: the page's rows ${table.rows}`);
+  for (const row of ['SNR, whole band', 'Clamp acts', 'Clamp from 0', 'Clamp from −2']) {
+    assert.ok(table.rows.includes(row), `${key}: the page's rows ${table.rows}`);
+  }
   assert.equal(table.line, `Clamp: ${report.clampLine}.`, `${key}: the page's clamp line`);
+  assert.equal(table.players, `Players: ${report.playersLine}`, `${key}: the page's players line`);
   const atSecond = (sample) => (sample < 0 ? null : sample / result.rate);
   for (const m of models) {
     const r = modelFigures(report, m);
@@ -222,6 +243,9 @@ async function assertReportFigures(page, fileName, report, key) {
     for (const [what, [pageValue, reportValue]] of Object.entries(pairs)) {
       assert.ok(Math.abs(pageValue - reportValue) < 1e-6,
                 `${key}, ${m}: the page shows ${what} ${pageValue}, voxkiln report ${reportValue}`);
+    }
+    for (const [what, pageValue, reportValue] of sourceFreeFigures(f, r)) {
+      assert.equal(pageValue, reportValue, `${key}, ${m}: the page shows ${what} ${pageValue}, voxkiln report ${reportValue}`);
     }
     assert.equal(atSecond(f.clampFirst), r.first_clamp_s, `${key}, ${m}: the first clamp`);
   }
@@ -418,6 +442,122 @@ test('the PDX download equals voxkiln pdx build of the downloaded list and files
   await page.close();
 });
 
+// The rows of one of the opened section's tables, as text.
+const openedRows = (page, caption) => page.$$eval('#opened table', (tables, c) => {
+  const table = tables.find((t) => t.caption.textContent === c);
+  return table ? [...table.tBodies[0].rows].map((r) => [...r.cells].map((cell) => cell.textContent)) : null;
+}, caption);
+
+test('an ADPCM file opens: heard under the chosen model, measured without a source, then against one', async () => {
+  const page = await openPage('open-pcm');
+  const adpcm = path.join(WORK, 'opened', 'drums.pcm');
+  fs.mkdirSync(path.dirname(adpcm), { recursive: true });
+  voxkiln('encode', fixtures.drums, '-o', adpcm, '-f', '-q');
+  await setSettings(page, { model: 'clamp10' });
+  await addFiles(page, [adpcm]);
+  const [row] = await waitSettled(page);
+  assert.equal(row.state, 'done', row.message);
+  const bytes = fs.readFileSync(adpcm);
+  assert.equal(row.message, `MSM6258 ADPCM, ${bytes.length.toLocaleString('en')} bytes, ` +
+               `${(2 * bytes.length / 15625).toFixed(2)} s at 15625 Hz (the rate assumed), no source`);
+  // What is heard is the file under the chosen model, as voxkiln decode plays it.
+  const preview = await download(page, await rowButton(page, 'drums.pcm', 'wav'), 'drums.clamp10.wav');
+  const decoded = path.join(WORK, 'opened', 'drums.clamp10.wav');
+  voxkiln('decode', adpcm, '--model', 'clamp10', '-o', decoded, '-f', '-q');
+  assert.ok(waveData(preview).equals(waveData(fs.readFileSync(decoded))), 'the page hears what voxkiln decode plays');
+  // Without a source: the levels and clamps of every model, no SNR, and the
+  // players line, each as voxkiln report gives them of the same bytes.
+  const report = reportJson(fixtures.drums, adpcm, 15625, 'clamp10');
+  const { result, table } = await pageFigures(page, 'drums.pcm');
+  assert.ok(!table.rows.includes('SNR, whole band') && !table.rows.includes('Best delay'), `${table.rows}`);
+  for (const r of ['Peak', 'Clamp acts', 'Clamp from 0', 'Clamp from −2']) assert.ok(table.rows.includes(r), r);
+  assert.equal(table.players, `Players: ${report.playersLine}`);
+  for (const m of report.models) {
+    for (const [what, pageValue, reportValue] of sourceFreeFigures(result.figures[m.model], m)) {
+      assert.equal(pageValue, reportValue, `${m.model}: ${what}`);
+    }
+  }
+  assert.ok(await page.$eval('#listen-original', (el) => el.disabled), 'no original to hear');
+  await page.screenshot({ path: path.join(SHOTS, 'opened-pcm.png'), fullPage: true });
+  // With its source the file is measured as voxkiln report measures it.
+  const input = await (await rowButton(page, 'drums.pcm', 'source')).evaluateHandle((b) => b.nextElementSibling);
+  await input.uploadFile(fixtures.drums);
+  await page.waitForFunction(() => window.voxkilnPage.files[0].state === 'done' &&
+                                   window.voxkilnPage.files[0].result.opened.source === 'drums.wav', { timeout: 60000 });
+  await assertReportFigures(page, 'drums.pcm', report, 'opened with its source');
+  assert.ok(!(await page.$eval('#listen-original', (el) => el.disabled)), 'the source can be heard');
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('a PDX bank opens as pdx list shows it, and a note of it is heard and measured', async () => {
+  const page = await openPage('open-pdx');
+  const dir = path.join(WORK, 'opened-bank');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of ['voice', 'drums']) voxkiln('encode', fixtures[name], '-o', path.join(dir, `${name}.pcm`), '-f', '-q');
+  fs.writeFileSync(path.join(dir, 'kit.pdl'), '0=voice.pcm\n100=drums.pcm\n101=drums.pcm\n');
+  voxkiln('pdx', 'build', path.join(dir, 'kit.pdl'), '-o', path.join(dir, 'kit.pdx'), '-f');
+  // voxkiln pdx list's rows: bank, note, length and the drivers column.
+  const listed = voxkiln('pdx', 'list', path.join(dir, 'kit.pdx')).split('\n').filter((l) => /^ +\d+ +\d+ /.test(l))
+    .map((l) => l.trim().split(/ +/)).map((f) => [f[0], f[1], Number(f[3]).toLocaleString('en'), f[14]]);
+  assert.equal(listed.length, 3);
+  await addFiles(page, [path.join(dir, 'kit.pdx')]);
+  await page.waitForFunction(() => document.querySelectorAll('#opened table tbody tr').length === 3);
+  const rows = await openedRows(page, 'The notes of kit.pdx');
+  assert.deepEqual(rows.map((r) => [r[0], r[1], r[2], r[4]]), listed);
+  // Seconds at the form's rate; note 101 shares note 100's data.
+  assert.equal(rows[1][3], (2 * fs.statSync(path.join(dir, 'drums.pcm')).size / 15625).toFixed(2));
+  assert.deepEqual(rows.map((r) => r[5]), ['', '', '100']);
+  const buttons = await page.$$('#opened table tbody button');
+  await buttons[1].click();
+  await page.waitForFunction(() => window.voxkilnPage.files.length === 1 && window.voxkilnPage.files[0].state === 'done' &&
+                                   window.voxkilnPage.selected === window.voxkilnPage.files[0].id, { timeout: 60000 });
+  const note = await page.evaluate(() => {
+    const f = window.voxkilnPage.files[0];
+    return { name: f.name, bytes: [...f.result.adpcm], view: document.getElementById('view-name').textContent };
+  });
+  assert.equal(note.name, 'kit-0100.pcm');
+  assert.equal(note.view, 'kit-0100.pcm');
+  assert.ok(Buffer.from(note.bytes).equals(fs.readFileSync(path.join(dir, 'drums.pcm'))), 'the note is the file it was built from');
+  await page.screenshot({ path: path.join(SHOTS, 'opened-pdx.png'), fullPage: true });
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
+test('a bank list opens with its lines and rates, and names the files it lacks until they are dropped', async () => {
+  const page = await openPage('open-pdl');
+  const dir = path.join(WORK, 'opened-list');
+  fs.mkdirSync(dir, { recursive: true });
+  const list = path.join(dir, 'kit.pdl');
+  // A list from an X68000 disk: names in another case, one without its
+  // extension, a rate, a line pdx build refuses.
+  fs.writeFileSync(list, '* kit\n0=KICK.PCM rate=7813\n1=snare\n100=hat.wav\n9999=big.pcm\n');
+  const kick = path.join(dir, 'kick.pcm');
+  fs.writeFileSync(kick, Buffer.alloc(200, 0x17));
+  await addFiles(page, [list, kick]);
+  await page.waitForSelector('#opened .opened-missing');
+  const missing = () => page.$eval('#opened .opened-missing', (el) => el.textContent);
+  assert.deepEqual(await openedRows(page, 'The lines of kit.pdl'), [
+    ['2', '0', '0', 'KICK.PCM', 'rate=7813', 'yes (KICK.PCM)'],
+    ['3', '0', '1', 'snare', '', 'missing'],
+    ['4', '1', '4', 'hat.wav', '', 'missing'],
+  ]);
+  assert.match(await missing(), /^Missing for building its bank: snare, hat\.wav;/);
+  const problems = await page.$$eval('#opened .opened-problems li', (items) => items.map((li) => li.textContent));
+  assert.equal(problems.length, 1, problems.join(' | '));
+  assert.match(problems[0], /^kit\.pdl:5: /);
+  const snare = path.join(dir, 'snare.pcm');
+  fs.writeFileSync(snare, Buffer.alloc(100, 0x17));
+  fs.copyFileSync(fixtures.drums, path.join(dir, 'hat.wav'));
+  await addFiles(page, [snare, path.join(dir, 'hat.wav')]);
+  await page.waitForFunction(() => document.querySelector('#opened .opened-missing').textContent.startsWith('Every file'));
+  assert.deepEqual((await openedRows(page, 'The lines of kit.pdl')).map((r) => r[5]),
+                   ['yes (KICK.PCM)', 'yes (snare.pcm)', 'yes (hat.wav)']);
+  await waitSettled(page);
+  if (page.errors.length) assert.fail(page.errors.join('\n'));
+  await page.close();
+});
+
 test('bad files fail alone, each with a message on its row; FLAC goes through the browser\'s decoder', async () => {
   const page = await openPage('bad');
   await setSettings(page, { mode: 'best', effort: 2 });
@@ -427,12 +567,11 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   // before the browser decodes it into memory.
   const silence = path.join(WORK, 'fixtures', 'silence.flac');
   execFileSync('sox', ['-n', '-r', '8000', '-c', '1', '-b', '16', silence, 'trim', '0', '1800']);
-  // Files of the chip's own kinds: what each is, and the command that takes it.
-  const chipKinds = { 'kick.pcm': /is MSM6258 ADPCM already.*voxkiln decode/, 'drums.pdx': /is a PDX bank.*pdx extract/,
-                      'drums.pdl': /is a bank list.*pdx build/ };
-  const chipFiles = Object.keys(chipKinds).map((name) => {
+  // Files of the chip's own kinds: 64 bytes of ADPCM open as such; the same
+  // bytes as a bank are no bank's table, and the page says so.
+  const chipFiles = ['kick.pcm', 'drums.pdx'].map((name) => {
     const made = path.join(WORK, 'fixtures', name);
-    fs.writeFileSync(made, name.endsWith('.pdl') ? '0=kick.pcm\n' : Buffer.alloc(64, 0x17));
+    fs.writeFileSync(made, Buffer.alloc(64, 0x17));
     return made;
   });
   await addFiles(page, [fixtures.voice, fixtures.broken, fixtures.garbage, fixtures.huge, fixtures.stereo24,
@@ -463,10 +602,11 @@ test('bad files fail alone, each with a message on its row; FLAC goes through th
   assert.match(state['huge.wav'].message, /300 MB, more than the page takes/);
   assert.equal(state['silence.flac'].state, 'failed');
   assert.match(state['silence.flac'].message, /plays for 30 minutes, more than the page takes/);
-  for (const [name, message] of Object.entries(chipKinds)) {
-    assert.equal(state[name].state, 'failed', name);
-    assert.match(state[name].message, message, name);
-  }
+  assert.equal(state['kick.pcm'].state, 'done');
+  assert.match(state['kick.pcm'].message, /^MSM6258 ADPCM, 64 bytes, 0\.01 s at 15625 Hz \(the rate assumed\), no source$/);
+  assert.equal(state['drums.pdx'], undefined, 'a bank gets no file row');
+  await page.waitForSelector('#opened .opened-error');
+  assert.match(await page.$eval('#opened .opened-error', (el) => el.textContent), /^drums\.pdx: is .+, not a PDX bank$/);
   // Best mode keeps the rate ratio seed mode and the command line keep.
   assert.equal(state['one-hertz.wav'].state, 'failed');
   assert.match(state['one-hertz.wav'].message, /cannot convert 1 Hz to 15625 Hz: at most 64 times the source's rate/);

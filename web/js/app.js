@@ -3,17 +3,20 @@
 // selected file, and the PDX bank.
 
 import { WorkerPool } from './worker-pool.js';
-import { ownFormat, notASound, sizeProblem, decodeWithBrowser } from './input.js';
+import { ownFormat, chipKind, sizeProblem, decodeWithBrowser, MAX_WAVE_BYTES } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
 import { readSettings, settingsSummary, watchSettings } from './settings.js';
 import { Bank } from './bank.js';
-import { clampLine, figuresTable } from './figures.js';
+import { clampLine, playersLine, figuresTable } from './figures.js';
+import { openBank, openList, renderOpenedLists } from './opened.js';
 
 const $ = (id) => document.getElementById(id);
 
-const files = [];          // { id, file, name, pcmName, state, progress, message, result, note, row }
+// kind 'adpcm' for an opened ADPCM file (measured, not converted; source:
+// the sound file it is measured against, or null), else a sound file.
+const files = [];          // { id, file, name, pcmName, kind, source, state, progress, message, result, note, row }
 let nextId = 1;
 let selected = null;
 const takenNames = new Set();
@@ -32,17 +35,7 @@ const pool = new WorkerPool(cores, {
     entry.progress = value;
     renderProgress(entry);
   },
-  // The bytes come before the figures and pictures: the .pcm can be
-  // downloaded while the file is still being measured.
-  bytes(id, { info, adpcm }) {
-    const entry = working(id);
-    if (!entry) return;
-    Object.assign(entry.work, { info, adpcm });
-    entry.result = { info, adpcm, settings: entry.settings, early: true };
-    entry.message = `${describeResult(entry.result)}; measuring…`;
-    renderRow(entry);
-    measureSideBySide(entry);
-  },
+  bytes: bytesIn,
   reference(id, { original, reference, measured, models }) {
     const entry = working(id);
     if (!entry) return;
@@ -73,6 +66,19 @@ const pool = new WorkerPool(cores, {
   },
 });
 
+// The bytes come before the figures and pictures: the .pcm can be
+// downloaded while the file is still being measured. An opened ADPCM file's
+// bytes are its own.
+function bytesIn(id, { info, adpcm }) {
+  const entry = working(id);
+  if (!entry) return;
+  Object.assign(entry.work, { info, adpcm });
+  entry.result = { info, adpcm, settings: entry.settings, opened: entry.work.opened, early: true };
+  entry.message = `${describeResult(entry.result)}; measuring…`;
+  renderRow(entry);
+  measureSideBySide(entry);
+}
+
 // With both the bytes and the reference: every decoder model's figures and
 // the view, each a job of its own, so that free workers make them side by
 // side.
@@ -102,10 +108,10 @@ function measured(entry) {
     renderProgress(entry);
     return;
   }
-  const { chip, preview, unclamped, picture } = work.view;
+  const { chip, preview, unclamped, players, picture } = work.view;
   const figures = Object.fromEntries(work.models.map((name, k) => [name, work.figures[k]]));
   const result = { info: work.info, adpcm: work.adpcm, original: work.original, chip, preview, figures, unclamped,
-                   picture, settings: entry.settings };
+                   players, picture, settings: entry.settings, opened: work.opened };
   entry.work = null;
   entry.state = 'done';
   entry.result = result;
@@ -114,7 +120,8 @@ function measured(entry) {
   renderRow(entry);
   updateButtons();
   markStale();
-  if (!selected) select(entry.id);
+  if (!selected || entry.openWhenDone) select(entry.id, entry.openWhenDone);
+  entry.openWhenDone = false;
   announce();
 }
 
@@ -141,6 +148,11 @@ function clock(seconds) {
 function describeResult(result) {
   const { info, adpcm } = result;
   const seconds = (2 * adpcm.length) / result.settings.rate;
+  if (result.opened) {
+    const source = result.opened.source ? `, measured against ${result.opened.source}` : ', no source';
+    return `MSM6258 ADPCM, ${adpcm.length.toLocaleString('en')} bytes, ${seconds.toFixed(2)} s at ` +
+           `${result.settings.rate} Hz (the rate assumed)${source}`;
+  }
   return `${info.rate} Hz, ${info.channels} ch, ${info.encoding} → ${adpcm.length.toLocaleString('en')} bytes, ` +
          `${seconds.toFixed(2)} s at ${result.settings.rate} Hz`;
 }
@@ -157,18 +169,39 @@ function announce() {
 
 // ---- Rows
 
+// Banks and lists are opened in their own section; ADPCM files and sound
+// files get a row each.
 function addFiles(list) {
+  const sounds = [];
   for (const file of list) {
-    const entry = {
-      id: nextId++, file, name: file.name, pcmName: outputName(file.name, takenNames),
-      state: 'waiting', progress: 0, message: 'waiting', result: null, note: '',
-    };
-    files.push(entry);
-    $('file-list').appendChild(makeRow(entry));
-    renderRow(entry);
+    const kind = chipKind(file.name);
+    if (kind === 'bank') openBank(file, openedNote);
+    else if (kind === 'list') openList(file);
+    else sounds.push(file);
   }
-  $('empty').hidden = files.length > 0;
+  for (const file of sounds) addRow(file, file.name, chipKind(file.name) === 'adpcm' ? 'adpcm' : 'sound');
+  renderOpenedLists(files.map((f) => f.name));
   convertWaiting();
+}
+
+// A note of an opened bank as an ADPCM file of its own, to listen to and
+// measure; the view shows it once it is measured.
+function openedNote(name, bytes) {
+  const entry = addRow(new File([bytes], name), name, 'adpcm');
+  entry.openWhenDone = true;
+  convertWaiting();
+}
+
+function addRow(file, name, kind) {
+  const entry = {
+    id: nextId++, file, name, pcmName: outputName(name, takenNames), kind, source: null,
+    state: 'waiting', progress: 0, message: 'waiting', result: null, note: '',
+  };
+  files.push(entry);
+  $('file-list').appendChild(makeRow(entry));
+  renderRow(entry);
+  $('empty').hidden = files.length > 0;
+  return entry;
 }
 
 function makeRow(entry) {
@@ -187,6 +220,8 @@ function makeRow(entry) {
       <button type="button" data-act="view">Listen and look</button>
       <button type="button" data-act="pcm">Download .pcm</button>
       <button type="button" data-act="wav">Download .wav preview</button>
+      <button type="button" data-act="source">Measure against a source…</button>
+      <input type="file" class="source-file" hidden aria-label="The sound file to measure the ADPCM against">
       <button type="button" data-act="retry">Convert again</button>
       <button type="button" data-act="cancel">Cancel</button>
       <button type="button" data-act="remove">Remove</button>
@@ -197,6 +232,14 @@ function makeRow(entry) {
   row.querySelectorAll('button').forEach((b) => {
     b.setAttribute('aria-describedby', `${label}-name`);
     b.addEventListener('click', () => act(entry, b.dataset.act));
+  });
+  // An opened ADPCM file measured against a sound file the user picks.
+  const source = row.querySelector('.source-file');
+  source.addEventListener('change', () => {
+    if (!source.files.length) return;
+    entry.source = source.files[0];
+    source.value = '';
+    act(entry, 'retry');
   });
   const note = row.querySelector('.note');
   note.addEventListener('input', () => { entry.note = note.value; updateButtons(); });
@@ -212,8 +255,10 @@ function renderProgress(entry) {
 
 // Whether a converted file's settings are the form's; the form's settings
 // as one comparable text.
-const settingsKey = (s) => JSON.stringify(s);
-const isStale = (entry) => entry.state === 'done' && settingsKey(entry.result.settings) !== settingsKey(readSettings());
+// An opened ADPCM file depends on the rate and the model alone.
+const settingsKey = (s, entry) => JSON.stringify(entry.kind === 'adpcm' ? { rate: s.rate, model: s.model } : s);
+const isStale = (entry) => entry.state === 'done' &&
+  settingsKey(entry.result.settings, entry) !== settingsKey(readSettings(), entry);
 
 // Marks every converted file whose settings are not the form's, and offers
 // to convert them again.
@@ -235,6 +280,8 @@ function renderRow(entry) {
   row.querySelector('.file-state').textContent = states[entry.state];
   const message = row.querySelector('.file-message');
   message.textContent = entry.state === 'failed' ? `${entry.name}: ${entry.message}`
+    : stale && entry.kind === 'adpcm'
+      ? `${entry.message}; measured at another rate or model than the form's: Measure again to use them`
     : stale ? `${entry.message}; converted with other settings (${settingsSummary(entry.result.settings)}) than the ` +
               'form\'s: Convert again to use them'
       : entry.message;
@@ -246,6 +293,8 @@ function renderRow(entry) {
   show('pcm', done || (entry.state === 'working' && entry.result !== null));
   show('wav', done);
   show('retry', !busy);
+  show('source', entry.kind === 'adpcm' && !busy);
+  row.querySelector('[data-act="retry"]').textContent = entry.kind === 'adpcm' ? 'Measure again' : 'Convert again';
   show('cancel', busy);
   row.querySelector('.note').disabled = !done;
   row.querySelector('.note-label').hidden = !done;
@@ -255,6 +304,7 @@ function renderRow(entry) {
 
 function act(entry, what) {
   if (what === 'view') select(entry.id, true);
+  else if (what === 'source') entry.row.querySelector('.source-file').click();
   else if (what === 'pcm') save(entry.pcmName, entry.result.adpcm);
   else if (what === 'wav') {
     const r = entry.result;
@@ -269,6 +319,7 @@ function act(entry, what) {
   else if (what === 'remove') {
     cancel(entry);
     files.splice(files.indexOf(entry), 1);
+    renderOpenedLists(files.map((f) => f.name));
     takenNames.delete(entry.pcmName.toLowerCase());
     entry.row.remove();
     if (selected === entry.id) unselect();
@@ -311,28 +362,25 @@ async function start(entry) {
   updateButtons();
   try {
     const format = await ownFormat(entry.file);
-    const problem = (!format && notASound(entry.name)) || sizeProblem(entry.file, format);
+    // A sound file named as ADPCM is converted as what it is.
+    if (entry.kind === 'adpcm' && !format) return await openAdpcm(entry, settings);
+    const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
     // The conversion now; the reference of the measurement, which reads the
     // source again, is handed back to be submitted once every file of the
     // batch has its conversion waiting (before, a free worker would take it).
     const size = { size: entry.file.size };
     const job = { id: entry.id, settings };
-    // Only while this conversion is still the file's.
-    const { work } = entry;
-    const later = (msg, transfer = []) => () => {
-      if (entry.work === work && entry.state === 'working') pool.submit(msg, transfer, { measure: true });
-    };
     if (format) {
       pool.submit({ type: 'convert', ...job, kind: 'file', file: entry.file }, [], size);
-      return later({ type: 'reference', ...job, kind: 'file', file: entry.file });
+      return later(entry, { type: 'reference', ...job, kind: 'file', file: entry.file });
     }
     const decoded = await decodeWithBrowser(entry.file);
-    if (entry.work !== work || entry.state !== 'working') return null;  // cancelled meanwhile
+    if (!current(entry)) return null;  // cancelled meanwhile
     const copies = decoded.channels.map((c) => c.slice());
     pool.submit({ type: 'convert', ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
                 decoded.channels.map((c) => c.buffer), size);
-    return later({ type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
+    return later(entry, { type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
                  copies.map((c) => c.buffer));
   } catch (error) {
     if (entry.state === 'working') {
@@ -345,6 +393,39 @@ async function start(entry) {
   } finally {
     announce();
   }
+}
+
+// A job of the measurement, submitted later (convertWaiting), and only while
+// this conversion is still the file's.
+function later(entry, msg, transfer = []) {
+  const { work } = entry;
+  return () => {
+    if (entry.work === work && entry.state === 'working') pool.submit(msg, transfer, { measure: true });
+  };
+}
+const current = (entry) => entry.state === 'working' && entry.work !== null;
+
+// An ADPCM file is measured as it is, at the form's rate, under the form's
+// model: its bytes are the conversion's. Its reference is its source's when
+// the user gave one (read as a converted file's source is), else none.
+async function openAdpcm(entry, settings) {
+  const { file, source } = entry;
+  if (file.size === 0) throw new Error('the file is empty');
+  if (file.size > MAX_WAVE_BYTES) throw new Error(sizeProblem(file, 'ADPCM'));
+  const { work } = entry;
+  work.opened = { source: source ? source.name : null };
+  const adpcm = new Uint8Array(await file.arrayBuffer());
+  if (entry.work !== work || !current(entry)) return null;
+  bytesIn(entry.id, { info: { rate: settings.rate, channels: 1, encoding: 'MSM6258 ADPCM' }, adpcm });
+  const job = { type: 'reference', id: entry.id, settings };
+  if (!source) return later(entry, { ...job, kind: 'none' });
+  const format = await ownFormat(source);
+  const problem = sizeProblem(source, format);
+  if (problem) throw new Error(`${source.name}: ${problem}`);
+  if (format) return later(entry, { ...job, kind: 'file', file: source });
+  const decoded = await decodeWithBrowser(source);
+  return later(entry, { ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
+               decoded.channels.map((c) => c.buffer));
 }
 
 // Largest first: the pool takes the largest conversion waiting, and files
@@ -369,9 +450,13 @@ function select(id, focus = false) {
   $('view-name').textContent = entry.name;
   if (previous !== id || !player.sources) {
     const r = entry.result;
-    player.load(r.original, r.info.rate, r.chip, r.settings.rate);
+    // An ADPCM file without a source has only the chip's output to hear.
+    const original = r.original.length > 0;
+    $('listen-original').disabled = !original;
+    player.load(r.original, original ? r.info.rate : r.settings.rate, r.chip, r.settings.rate);
+    if (!original) player.listenTo('chip');
   }
-  $('figures').replaceChildren(clampLine(entry.result), figuresTable(entry.result));
+  $('figures').replaceChildren(clampLine(entry.result), playersLine(entry.result), figuresTable(entry.result));
   drawSelected(player.position());
   if (focus) $('play').focus();
 }

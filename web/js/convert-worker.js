@@ -245,16 +245,26 @@ function unclampedDifference(m, heap, adpcmPtr, size, model) {
   return { against: m.UTF8ToString(m._vkw_model_names()).split(',')[against], count, first };
 }
 
+// The report's "players" line: which players clip or drift on the bytes
+// heard under `model`, and which --model would play right on them.
+function playersLine(m, heap, adpcmPtr, size, model, rate) {
+  const line = m._vkw_players_line(adpcmPtr, size, heap.str(model), rate);
+  if (!line) throw failure(m);
+  return m.UTF8ToString(line);
+}
+
 // Both signals on the destination's time and frequency axes (each
-// { ptr, length } in the module's memory).
+// { ptr, length } in the module's memory); an ADPCM file opened without a
+// source has no reference (length 0) and no original to draw.
 function pictures(m, heap, reference, chip, adpcmPtr, size, settings) {
   const length = Math.max(reference.length, chip.length);
+  const none = reference.length === 0;
   return {
     length,
     rate: settings.rate,
-    original: envelope(m, heap, reference, length),
+    original: none ? new Float32Array(2 * DRAW_COLUMNS).fill(NaN) : envelope(m, heap, reference, length),
     chip: envelope(m, heap, chip, length),
-    originalSpectrum: spectrogram(m, heap, reference, settings.rate),
+    originalSpectrum: none ? null : spectrogram(m, heap, reference, settings.rate),
     chipSpectrum: spectrogram(m, heap, chip, settings.rate),
     hits: limitHits(m, heap, adpcmPtr, size, settings.model, length),
   };
@@ -295,9 +305,17 @@ async function convert(msg) {
 // destination rate and `measured`, the same without its sub-audio, which
 // every model's figures are measured against; with the models' names, in
 // the module's order. The page runs this beside the conversion.
+// An ADPCM file opened without a source (kind 'none') has an empty
+// reference: its figures are those that need none.
 async function makeReference(msg) {
   const { id, settings } = msg;
   const m = await loadModule();
+  if (msg.kind === 'none') {
+    const none = () => new Float32Array(0);
+    const models = m.UTF8ToString(m._vkw_model_names()).split(',');
+    self.postMessage({ type: 'reference', id, original: none(), reference: none(), measured: none(), models });
+    return;
+  }
   const heap = new Heap(m);
   let source = null;
   try {
@@ -344,10 +362,12 @@ async function view(msg) {
     const adpcmPtr = heap.bytes(adpcm);
     const { preview, chip, chipSignal } = decodeChip(m, heap, adpcmPtr, adpcm.length, settings.model);
     const unclamped = unclampedDifference(m, heap, adpcmPtr, adpcm.length, settings.model);
+    const players = playersLine(m, heap, adpcmPtr, adpcm.length, settings.model, settings.rate);
     const picture = pictures(m, heap, signal, chipSignal, adpcmPtr, adpcm.length, settings);
-    self.postMessage({ type: 'view', id, chip, preview, unclamped, picture },
-                     [chip.buffer, preview.buffer, picture.original.buffer, picture.chip.buffer,
-                      picture.originalSpectrum.dbfs.buffer, picture.chipSpectrum.dbfs.buffer, picture.hits.buffer]);
+    const spectra = [picture.originalSpectrum, picture.chipSpectrum].filter((s) => s).map((s) => s.dbfs.buffer);
+    self.postMessage({ type: 'view', id, chip, preview, unclamped, players, picture },
+                     [chip.buffer, preview.buffer, picture.original.buffer, picture.chip.buffer, ...spectra,
+                      picture.hits.buffer]);
   } finally {
     heap.freeAll();
   }

@@ -113,7 +113,9 @@ export function drawWaveforms(canvas, picture, hits, cursorSeconds) {
   // Legend.
   ctx.textAlign = 'left';
   ctx.textBaseline = 'middle';
-  const legend = [['original', COLOURS.original], ['chip', COLOURS.chip]];
+  // An ADPCM file opened without a source has no original to show.
+  const legend = [['original', COLOURS.original], ['chip', COLOURS.chip]]
+    .filter(([name]) => name !== 'original' || picture.originalSpectrum);
   legend.forEach(([name, colour], i) => {
     const y = MARGIN.top + 10 + 16 * i;
     ctx.fillStyle = colour;
@@ -178,6 +180,14 @@ export function drawSpectrograms(canvas, picture, cursorSeconds) {
   const seconds = picture.length / picture.rate;
   panels.forEach(([title, s], p) => {
     const y0 = MARGIN.top + p * (each + gap);
+    if (!s) {
+      // No source: the panel says so.
+      ctx.fillStyle = COLOURS.text;
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'top';
+      ctx.fillText(`${title}: no source given`, MARGIN.left + 6, y0 + 4);
+      return;
+    }
     ctx.imageSmoothingEnabled = false;
     ctx.drawImage(spectrumTile(s), MARGIN.left, y0, width, each);
     // Frequency axis in kHz.

@@ -1,6 +1,7 @@
 // What the page takes in: WAVE and AIFF files go to the module's own reader
-// at their own rate; anything else is decoded here by the browser (at 48 kHz) and
-// handed over as channels. Files too large for a browser tab are refused
+// at their own rate; the chip's own files (ADPCM, PDX banks, bank lists)
+// are opened as they are; anything else is decoded here by the browser (at
+// 48 kHz) and handed over as channels. Files too large for a browser tab are refused
 // before anything is read.
 
 export const MAX_WAVE_BYTES = 256 * 1024 * 1024;
@@ -21,17 +22,15 @@ export async function ownFormat(file) {
   return null;
 }
 
-// What a file that is no sound file is, by its name, and the command that
-// takes it: ADPCM, a PDX bank, a bank list; null for any other name. Asked
-// only of files whose first bytes are no WAVE or AIFF.
-export function notASound(name) {
+// What the page opens as the chip's own files rather than converting, by
+// the name's extension: 'adpcm' (.pcm, .adp, .adpcm: listened to and
+// measured), 'bank' (.pdx) or 'list' (.pdl); null for any other name.
+// Asked only of files whose first bytes are no WAVE or AIFF.
+export function chipKind(name) {
   const extension = (/\.([^./\\]+)$/.exec(name) || [])[1]?.toLowerCase();
-  if (['pcm', 'adp', 'adpcm'].includes(extension)) {
-    return 'is MSM6258 ADPCM already, not a sound file: the page converts sound files; hear it with ' +
-           '`voxkiln decode`, measure it with `voxkiln info`';
-  }
-  if (extension === 'pdx') return 'is a PDX bank, not a sound file: take it apart with `voxkiln pdx extract`';
-  if (extension === 'pdl') return 'is a bank list, not a sound file: build it with `voxkiln pdx build`';
+  if (['pcm', 'adp', 'adpcm'].includes(extension)) return 'adpcm';
+  if (extension === 'pdx') return 'bank';
+  if (extension === 'pdl') return 'list';
   return null;
 }
 

@@ -22,11 +22,15 @@
 #include "best/sample_level.h"
 #include "level/level.h"
 #include "models/decoder_model.h"
+#include "pdx/bank_identity.h"
+#include "pdx/bank_reader.h"
 #include "pdx/bank_writer.h"
 #include "pdx/drivers.h"
+#include "pdx/list_parser.h"
 #include "pdx/list_writer.h"
 #include "report/envelope.h"
 #include "report/model_figures.h"
+#include "report/players.h"
 #include "report/spectrogram.h"
 #include "report/sub_audio.h"
 #include "settings/encode_settings.h"
@@ -174,11 +178,27 @@ constexpr NamedFigure kFigures[] = {
     {"atMax", [](const report::ModelFigures& f) { return static_cast<double>(f.levels.at_max); }},
     {"clampActs", [](const report::ModelFigures& f) { return static_cast<double>(f.clamp.count); }},
     {"clampFirst", [](const report::ModelFigures& f) { return static_cast<double>(f.clamp.first); }},
+    {"clampFrom0", [](const report::ModelFigures& f) { return static_cast<double>(f.clamp_by_start[0].count); }},
+    {"clampFromMinus2",
+     [](const report::ModelFigures& f) { return static_cast<double>(f.clamp_by_start[1].count); }},
     {"dcWhole", [](const report::ModelFigures& f) { return f.levels.dc_whole; }},
     {"dcWorst", [](const report::ModelFigures& f) { return f.levels.dc_worst_window; }},
     {"limit", [](const report::ModelFigures& f) { return static_cast<double>(f.limits.max); }},
     {"lowerLimit", [](const report::ModelFigures& f) { return static_cast<double>(f.limits.min); }},
 };
+
+// A field of the tab-separated records below: no tab or newline inside.
+std::string field(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 
 void add_name(std::string& names, std::string_view name) {
   if (!names.empty()) names += ',';
@@ -376,6 +396,31 @@ EMSCRIPTEN_KEEPALIVE int vkw_measure_model(const float* reference, int reference
       -1);
 }
 
+// The report's "players" line (report/players.h) for the ADPCM heard under
+// `model` at `rate`: where each model's clamp acts on it from the model's
+// start, as vkw_measure_model finds it, and what that means for their
+// players. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vkw_players_line(const uint8_t* bytes, int count, const char* model, double rate) {
+  static std::string line;
+  return guarded(
+      [&]() -> const char* {
+        const std::span<const uint8_t> adpcm(bytes, static_cast<size_t>(count));
+        report::Report figures;
+        figures.encoded_for = model_of(model);
+        figures.adpcm_rate = rate;
+        for (size_t k = 0; k < models::kAllModels.size(); ++k) {
+          report::ModelFigures& f = figures.models[k];
+          f.model = models::kAllModels[k];
+          f.limits = models::model_limits(f.model);
+          f.clamp = models::find_clamp_use(f.model, adpcm);
+        }
+        line = report::players_line(figures);
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        return line.c_str();
+      },
+      nullptr);
+}
+
 // Where the clamp-free decoder plays the ADPCM differently from the model
 // the report compares it with for a file judged by `model`
 // (report::unclamped_compared_with): out[0] the samples that differ, out[1]
@@ -498,6 +543,76 @@ EMSCRIPTEN_KEEPALIVE const char* vkw_note_drivers(int index, double length) {
   static std::string names;
   names = pdx::whole_in(index, length < 0 ? 0 : static_cast<uint64_t>(length));
   return names.c_str();
+}
+
+// The table of the PDX bank `bytes` as pdx list reads it, one record a
+// line, fields separated by tabs: "note INDEX OFFSET LENGTH READABLE(0/1)
+// SHARES_WITH(-1 for none)" for each used note, then "problem TEXT" for each
+// problem of the table. A file that is no bank (a sound file, a list, text)
+// is refused, naming what it is. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vkw_read_bank(const uint8_t* bytes, int count) {
+  static std::string records;
+  return guarded(
+      [&]() -> const char* {
+        const std::span<const uint8_t> file(bytes, static_cast<size_t>(count));
+        const pdx::BankReading reading = pdx::read_bank(file);
+        const pdx::FileIdentity identity = pdx::identify_bank(file, file.size(), reading);
+        if (identity.kind != pdx::FileKind::kBank) throw InputError("is " + identity.what + ", not a PDX bank");
+        records.clear();
+        for (const pdx::BankNote& n : reading.notes) {
+          records += "note\t" + std::to_string(n.index) + "\t" + std::to_string(n.offset) + "\t" +
+                     std::to_string(n.length) + "\t" + (n.readable ? "1" : "0") + "\t" +
+                     std::to_string(n.shares_with) + "\n";
+        }
+        for (const pdx::BankProblem& p : reading.problems) records += "problem\t" + field(p.text) + "\n";
+        return records.c_str();
+      },
+      nullptr);
+}
+
+// The bank list `text` as pdx build reads it, its sound files looked for
+// among `names` (the files dropped beside it, one a line; matched by their
+// names alone whatever their case, as an X68000 disk's are), one record a
+// line, fields separated by tabs: "line LINE INDEX WRITTEN OPTIONS FOUND"
+// for each definition (OPTIONS space-separated, such as rate=7812; FOUND
+// the name it was found as, empty when missing), then "problem LINE TEXT"
+// and "note LINE TEXT" as pdx build would say them. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vkw_read_list(const char* text, const char* names) {
+  static std::string records;
+  return guarded(
+      [&]() -> const char* {
+        std::vector<std::string> dropped;
+        for (std::string_view rest(names ? names : ""); !rest.empty();) {
+          const size_t end = std::min(rest.find('\n'), rest.size());
+          if (end > 0) dropped.push_back(lower(std::string(rest.substr(0, end))));
+          rest.remove_prefix(std::min(rest.size(), end + 1));
+        }
+        const auto base = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+        // Once as if every file were there, for every line's definition;
+        // then against the dropped files, for which are missing.
+        const pdx::ParsedList all = pdx::parse_list(text ? text : "", "", [](const std::string&) { return true; });
+        const pdx::ParsedList found = pdx::parse_list(text ? text : "", "", [&](const std::string& path) {
+          return std::find(dropped.begin(), dropped.end(), lower(base(path))) != dropped.end();
+        });
+        records.clear();
+        for (const pdx::ListDefinition& d : all.definitions) {
+          std::string options;
+          for (const std::string& o : d.options) options += (options.empty() ? "" : " ") + o;
+          const auto at = std::find_if(found.definitions.begin(), found.definitions.end(),
+                                       [&](const pdx::ListDefinition& f) { return f.line == d.line; });
+          records += "line\t" + std::to_string(d.line) + "\t" + std::to_string(d.index) + "\t" + field(d.written) +
+                     "\t" + field(options) + "\t" + (at == found.definitions.end() ? "" : field(base(at->path))) +
+                     "\n";
+        }
+        for (const pdx::ListProblem& p : found.problems) {
+          records += "problem\t" + std::to_string(p.line) + "\t" + field(p.text) + "\n";
+        }
+        for (const pdx::ListProblem& n : found.notes) {
+          records += "note\t" + std::to_string(n.line) + "\t" + field(n.text) + "\n";
+        }
+        return records.c_str();
+      },
+      nullptr);
 }
 
 }  // extern "C"
