@@ -1,5 +1,6 @@
 #include "cli/encoders/encode_options.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,9 @@ std::string modes_text() {
   return text;
 }
 
+// The --model name for every model voxkiln knows.
+constexpr const char* kAllModelsName = "all";
+
 std::string models_text() {
   std::string text;
   for (const std::string& name : decoder_model_names()) text += (text.empty() ? "" : "|") + name;
@@ -37,7 +41,7 @@ std::string number_text(const char* format, double value) {
   return text;
 }
 
-void add_best_options(CLI::App& command, EncoderOptions& options) {
+void add_best_options(CLI::App& command, EncoderOptions& options, const std::string& fit_name) {
   best::BestSettings& best = options.settings.best;
   const std::string group = "Best mode";
   options.best_only.push_back(
@@ -64,10 +68,22 @@ void add_best_options(CLI::App& command, EncoderOptions& options) {
                       "model's own range. On another decoder a file "
                       "keeps its shape: one for clamp10 plays on the chip 12 dB quieter, one for the "
                       "chip is 4 times too loud for clamp10 and clips there; one for leaky drifts on "
-                      "the others, as the search makes up for a leak they do not have")
-          ->type_name(models_text())
+                      "the others, as the search makes up for a leak they do not have. A list "
+                      "(chip,mdx; chip,clamp10,leaky; or all, every model) makes one file for all of "
+                      "them at once: the search follows each listed decoder and minimises the sum of "
+                      "their errors (--fit worst: the worst of them), a 0 dBFS source fills the "
+                      "narrowest listed range and no listed decoder's clamp acts. What it costs each "
+                      "decoder against a file made for it alone: about 0.3 dB for those that agree "
+                      "where no clamp acts (chip, clamp10, unclamped, x68sound), 0.5 dB with mdx, "
+                      "10 to 18 dB with leaky, whose leak wants other codes (docs/figures.md)")
+          ->type_name(models_text() + "[,...]|all")
           ->capture_default_str()
-          ->check(one_of(decoder_model_names(), "a decoder model"))
+          ->group(group));
+  options.best_only.push_back(
+      command.add_option(fit_name, options.fit, "With several models: minimise the sum of their errors, or the worst")
+          ->type_name("sum|worst")
+          ->capture_default_str()
+          ->check(one_of({"sum", "worst"}, "a fit"))
           ->group(group));
   options.best_only.push_back(
       command
@@ -178,11 +194,30 @@ std::string decoder_models_listed(bool described) {
 }
 
 std::string finish_encoder_options(EncoderOptions& options) {
-  if (const std::optional<models::DecoderModel> model = models::parse_model(options.model)) {
-    options.settings.best.model = *model;
-  } else {
-    return "--model: no decoder model " + options.model + " (models: " + models_text() + ")";
+  std::vector<models::DecoderModel> listed;
+  const auto add = [&](models::DecoderModel model) {
+    if (std::find(listed.begin(), listed.end(), model) == listed.end()) listed.push_back(model);
+  };
+  size_t begin = 0;
+  while (begin <= options.model.size()) {
+    const size_t end = std::min(options.model.find(',', begin), options.model.size());
+    const std::string name = options.model.substr(begin, end - begin);
+    if (name == kAllModelsName) {
+      for (const models::DecoderModel model : models::kAllModels) add(model);
+    } else if (const std::optional<models::DecoderModel> model = models::parse_model(name);
+               model && static_cast<size_t>(*model) < models::kAllModels.size()) {
+      add(*model);
+    } else {
+      std::string known;
+      for (const std::string& n : decoder_model_names()) known += (known.empty() ? "" : ", ") + n;
+      return "--model: " + name + " is not a decoder model (" + known + "); it takes one, a list NAME,NAME,... or " +
+             kAllModelsName;
+    }
+    begin = end + 1;
   }
+  options.settings.best.model = listed.front();
+  options.settings.best.models = listed.size() > 1 ? listed : std::vector<models::DecoderModel>{};
+  options.settings.best.fit = options.fit == "worst" ? trellis::Fit::kWorst : trellis::Fit::kSum;
   options.settings.best.dc_filter = !options.no_dc_filter;
   // The parser has checked the number (finite_range); a flag of a
   // floating-point type would not take --shape=S.
@@ -208,7 +243,7 @@ std::string finish_encoder_options(EncoderOptions& options) {
   return problem.empty() ? problem : "best mode: " + problem;
 }
 
-void add_encoder_options(CLI::App& command, EncoderOptions& options) {
+void add_encoder_options(CLI::App& command, EncoderOptions& options, const std::string& fit_name) {
   options.mode = std::string(default_encoder_mode().name);
   options.model = std::string(models::model_name(options.settings.best.model));
   command
@@ -257,7 +292,7 @@ void add_encoder_options(CLI::App& command, EncoderOptions& options) {
   command.add_flag("--strict", options.strict,
                    "Refuse a rate the chip cannot play (-r, a list's rate=) instead of warning");
   add_prepare_options(command, options);
-  add_best_options(command, options);
+  add_best_options(command, options, fit_name);
 }
 
 std::string chip_rate_problem(const EncoderOptions& options, const std::string& where) {

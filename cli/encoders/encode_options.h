@@ -29,6 +29,7 @@ struct EncoderOptions {
   int32_t channel = 0;                     // 0: the mean of all channels
   int32_t input_rate = kDefaultChipRate;   // of .pcm, .adp and .adpcm sources
   std::string model;                       // --model, as typed (its default: the settings')
+  std::string fit = "sum";                 // --fit, as typed
   std::string shape;                       // --shape's strength as typed; empty: off
   std::string trim;                        // --trim's level as typed; empty: off
   bool no_dc_filter = false;               // --no-dc-filter
@@ -48,9 +49,10 @@ inline constexpr const char* kBestModeName = "best";
 // Adds -r/--rate, --gain, --volume, --normalize, --mode, --channel,
 // --input-rate, --keep-truncated, --strict, the preparation's --trim,
 // --fade-in, --fade-out, --tail and --lowpass, and best mode's --effort,
-// --model, --shape, --headroom, --bandwidth and --no-dc-filter to command,
-// writing into options.
-void add_encoder_options(CLI::App& command, EncoderOptions& options);
+// --model, --fit, --shape, --headroom, --bandwidth and --no-dc-filter to
+// command, writing into options. With several models, how their errors are
+// weighed is `fit_name` (--fit, unless the command has a --fit of its own).
+void add_encoder_options(CLI::App& command, EncoderOptions& options, const std::string& fit_name = "--fit");
 
 // Once parsed: completes options.settings from what the parser could not
 // (the model's name, the DC filter's switch, --trim's level) and checks what it could not

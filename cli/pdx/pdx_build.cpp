@@ -667,7 +667,7 @@ Command add_pdx_build_command(CLI::App& pdx) {
   command->add_option("-o,--output", options->output, "The bank to write (default: the list's name with .pdx)")
       ->type_name("BANK.pdx");
   add_list_encoding_option(*command, options->encoding);
-  add_encoder_options(*command, options->encoder);
+  add_encoder_options(*command, options->encoder, "--model-fit");
   command->add_flag("-f,--force", options->force, "Replace the bank if it exists already; with -o -, write it to a terminal too");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")
       ->type_name("N")

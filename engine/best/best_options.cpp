@@ -12,8 +12,12 @@ bool finite_positive(double value) { return std::isfinite(value) && value > 0; }
 
 }  // namespace
 
+models::DecoderModel level_model(const BestSettings& settings) {
+  return trellis::narrowest_model(settings.model, settings.models);
+}
+
 models::ModelLimits headroom_range(const BestOptions& options) {
-  const models::ModelLimits full = models::model_limits(options.model);
+  const models::ModelLimits full = models::model_limits(level_model(options));
   const double factor = std::pow(10.0, -options.headroom_db / 20.0);
   return {static_cast<int32_t>(std::ceil(full.min * factor)),
           static_cast<int32_t>(std::floor(full.max * factor))};
@@ -23,6 +27,8 @@ trellis::SearchOptions search_options(const BestOptions& options) {
   trellis::SearchOptions search;
   search.effort = options.effort;
   search.model = options.model;
+  search.models = options.models;
+  search.fit = options.fit;
   search.shape_strength = options.shape_strength;
   search.use_clamp = options.use_clamp;
   if (options.headroom_db > 0) search.range = headroom_range(options);
@@ -42,11 +48,11 @@ std::string validate(const BestOptions& options) {
   }
   const models::ModelLimits range = headroom_range(options);
   if (range.max < trellis::kMinRangeHalfWidth || range.min > -trellis::kMinRangeHalfWidth) {
-    const models::ModelLimits full = models::model_limits(options.model);
+    const models::ModelLimits full = models::model_limits(level_model(options));
     const double most = 20.0 * std::log10(static_cast<double>(full.max) / trellis::kMinRangeHalfWidth);
     char text[160];
     std::snprintf(text, sizeof text, "a headroom of %.1f dB leaves the %s model too little range (at most %.1f dB)",
-                  options.headroom_db, std::string(models::model_name(options.model)).c_str(),
+                  options.headroom_db, std::string(models::model_name(level_model(options))).c_str(),
                   std::floor(most * 10) / 10);
     return text;
   }

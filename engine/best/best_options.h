@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <string>
+#include <vector>
 
 #include "best/passband.h"
 #include "codec/chip_rates.h"
@@ -29,6 +30,11 @@ inline constexpr double kMaxHeadroomDb = 40.0;
 struct BestSettings {
   int32_t effort = trellis::kDefaultEffort;
   models::DecoderModel model = models::DecoderModel::kChip;
+  // Several decoders to encode for at once, `model` the first (empty: `model`
+  // alone), and how their errors are weighed (trellis::SearchOptions::models).
+  // A 0 dBFS source then fills the narrowest listed range.
+  std::vector<models::DecoderModel> models;
+  trellis::Fit fit = trellis::Fit::kSum;
   double shape_strength = 0;  // 0: plain error; up to trellis::kMaxShapeStrength
   // dB below the model's full range that the output stays within (>= 0):
   // the target is scaled down by it and the search may not use the range
@@ -57,7 +63,11 @@ struct BestOptions : BestSettings {
 // a user ("effort must be 0 to 9").
 std::string validate(const BestOptions& options);
 
-// The headroom's accumulator range under `options.model`.
+// The model whose full scale the file takes: `model`, or the listed one with
+// the narrowest range.
+models::DecoderModel level_model(const BestSettings& settings);
+
+// The headroom's accumulator range under level_model(options).
 models::ModelLimits headroom_range(const BestOptions& options);
 
 // The search's options for `options`.

@@ -13,7 +13,7 @@ double clean_sample(float sample) {
 SampleLevel::SampleLevel(const BestOptions& options, double rate_hz)
     // A full-scale sample (1.0, 16-bit full scale) at gain 1 reaches the
     // model's full scale: for the chip sample16 * 1/16, as in seed mode.
-    : scale_(models::full_scale(options.model) * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {
+    : scale_(models::full_scale(level_model(options)) * options.gain * std::pow(10.0, -options.headroom_db / 20.0)) {
   if (options.dc_filter) dc_filter_.emplace(rate_hz);
 }
 

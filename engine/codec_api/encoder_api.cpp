@@ -137,7 +137,8 @@ voxkiln_status check_options(const voxkiln_encoder_options& options) {
   if (!std::isfinite(options.gain) || options.gain < 0 || options.gain > VOXKILN_MAX_GAIN) {
     return VOXKILN_ERROR_BAD_GAIN;
   }
-  if (options.model < 0 || options.model >= static_cast<int32_t>(voxkiln::models::kModelCount)) {
+  if ((options.model < 0 || options.model >= static_cast<int32_t>(voxkiln::models::kModelCount)) &&
+      !(options.mode == VOXKILN_MODE_BEST && settings::is_model_set(options.model))) {
     return VOXKILN_ERROR_BAD_MODEL;
   }
   if (options.mode == VOXKILN_MODE_SEED && options.model != VOXKILN_MODEL_CHIP) return VOXKILN_ERROR_BAD_MODEL;

@@ -5,6 +5,7 @@ namespace voxkiln::trellis {
 
 std::unique_ptr<Searcher> make_searcher(const SearchOptions& options) {
   const SearchPlan plan = plan_of(options);
+  if (several_models(options)) return make_multi_model_search(options, plan);
   switch (plan.kind) {
     case SearchKind::kGreedy:
       return make_greedy_search(options);

@@ -41,6 +41,19 @@ models::ModelLimits search_range(const SearchOptions& options) {
   return {std::max(range.min, model.min + kStartMargin), std::min(range.max, model.max - kStartMargin)};
 }
 
+bool several_models(const SearchOptions& options) {
+  return std::any_of(options.models.begin(), options.models.end(),
+                     [&](models::DecoderModel m) { return m != options.model; });
+}
+
+models::DecoderModel narrowest_model(const models::DecoderModel first, const std::vector<models::DecoderModel>& all) {
+  models::DecoderModel narrowest = first;
+  for (const models::DecoderModel m : all) {
+    if (models::full_scale(m) < models::full_scale(narrowest)) narrowest = m;
+  }
+  return narrowest;
+}
+
 bool leans_on_clamp(const SearchOptions& options) {
   return options.use_clamp && models::saturates(options.model);
 }
@@ -67,8 +80,18 @@ std::string validate(const SearchOptions& options) {
       return "a trellis plan keeps 0 (no cap) to its width of paths per step index";
     }
   }
+  if (several_models(options)) {
+    for (const models::DecoderModel m : options.models) {
+      if (static_cast<size_t>(m) >= models::kAllModels.size()) return "several models must be the players' models";
+    }
+    if (options.models.empty() || options.models.front() != options.model) {
+      return "the first of several models must be the search's model";
+    }
+    if (options.use_clamp) return "leaning on the clamp takes one decoder model";
+    if (options.shape_strength > 0) return "the shaped error takes one decoder model";
+  }
   if (options.range) {
-    const models::ModelLimits model = models::model_limits(options.model);
+    const models::ModelLimits model = models::model_limits(narrowest_model(options.model, options.models));
     const models::ModelLimits range = *options.range;
     if (range.min < model.min || range.max > model.max) {
       return "the accumulator range must lie within the decoder model's";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "models/decoder_model.h"
 
@@ -43,9 +44,21 @@ struct SearchPlan {
 
 inline constexpr int kMaxTrellisWidth = 3000;
 
+// How a search for several decoders at once weighs their errors: the sum of
+// their squared errors, or the worst model's.
+enum class Fit : uint8_t { kSum, kWorst };
+
 struct SearchOptions {
   int effort = kDefaultEffort;                  // kMinEffort..kMaxEffort
   models::DecoderModel model = models::DecoderModel::kChip;
+  // Several decoders to encode for at once, `model` the first of them; empty
+  // (or `model` alone) for one. The search then follows each decoder's
+  // accumulator along each path, minimises the sum of their squared errors
+  // (or the worst: `fit`), and keeps every one kStartMargin inside its own
+  // limits and inside `range`: no listed decoder's clamp acts. Plain error
+  // only, and no use_clamp.
+  std::vector<models::DecoderModel> models;
+  Fit fit = Fit::kSum;
   double shape_strength = 0.0;                  // 0 (plain squared error) .. kMaxShapeStrength
   // The accumulator values the search may use, both ends included: the
   // model's whole range unless the caller narrows it (headroom). A narrowed
@@ -73,6 +86,13 @@ inline constexpr int32_t kStartMargin = models::kStartMargin;
 // The smallest delta the chip can make at the largest step is 1552 >> 3 = 194:
 // a range reaching 195 either side of 0 always has a code that stays inside.
 inline constexpr int32_t kMinRangeHalfWidth = 195;
+
+// Whether `options` ask for more than one decoder at once.
+bool several_models(const SearchOptions& options);
+
+// The listed decoder with the narrowest accumulator range (the first of
+// equals): its full scale is the file's.
+models::DecoderModel narrowest_model(const models::DecoderModel first, const std::vector<models::DecoderModel>& all);
 
 SearchPlan plan_for_effort(int effort);
 // options.plan if set, else the effort's.

@@ -27,5 +27,7 @@ std::unique_ptr<Searcher> make_searcher(const SearchOptions& options);
 std::unique_ptr<Searcher> make_greedy_search(const SearchOptions& options);
 std::unique_ptr<Searcher> make_look_ahead_search(const SearchOptions& options, const SearchPlan& plan);
 std::unique_ptr<Searcher> make_trellis_search(const SearchOptions& options, const SearchPlan& plan);
+// For several decoders at once (several_models(options)), at any plan.
+std::unique_ptr<Searcher> make_multi_model_search(const SearchOptions& options, const SearchPlan& plan);
 
 }  // namespace voxkiln::trellis

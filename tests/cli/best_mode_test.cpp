@@ -88,6 +88,14 @@ std::vector<OptionCase> option_cases() {
   plain.options.bandwidth = 0.8;
   plain.options.dst_rate = 7813;
   cases.push_back(plain);
+  OptionCase pair{"two_models_worst", {"--model", "chip,mdx", "--fit", "worst"}, with(trellis::kDefaultEffort)};
+  pair.options.models = {models::DecoderModel::kChip, models::DecoderModel::kMdx};
+  pair.options.fit = trellis::Fit::kWorst;
+  cases.push_back(pair);
+  OptionCase all{"every_model", {"--effort", "3", "--model", "mdx,all"}, with(3, models::DecoderModel::kMdx)};
+  all.options.models = {models::DecoderModel::kMdx,     models::DecoderModel::kChip,     models::DecoderModel::kClamp10,
+                        models::DecoderModel::kLeaky,   models::DecoderModel::kUnclamped, models::DecoderModel::kX68Sound};
+  cases.push_back(all);
   OptionCase normalized{"normalize", {"--effort", "2", "--normalize"}, with(2)};
   normalized.normalize = true;
   cases.push_back(normalized);

@@ -72,7 +72,7 @@ typedef enum voxkiln_status {
   VOXKILN_ERROR_BAD_RATE = -3,         /* a rate outside VOXKILN_MIN_RATE..VOXKILN_MAX_RATE, or beyond VOXKILN_MAX_RATIO */
   VOXKILN_ERROR_BAD_MODE = -4,         /* not a voxkiln_mode */
   VOXKILN_ERROR_BAD_GAIN = -5,         /* gain not finite or outside 0..VOXKILN_MAX_GAIN */
-  VOXKILN_ERROR_BAD_MODEL = -6,        /* not a voxkiln_model, or not the chip in seed mode */
+  VOXKILN_ERROR_BAD_MODEL = -6,        /* not a voxkiln_model or a set of them, or not the chip in seed mode */
   VOXKILN_ERROR_BAD_EFFORT = -7,       /* effort outside VOXKILN_MIN_EFFORT..VOXKILN_MAX_EFFORT */
   VOXKILN_ERROR_BAD_OPTION = -8,       /* another best-mode setting out of range */
   VOXKILN_ERROR_COUNT_OVERFLOW = -9,   /* a count whose byte size does not fit in memory */
@@ -122,6 +122,15 @@ typedef enum voxkiln_model {
                                 * for it too; that chip reads the high half first */
 } voxkiln_model;
 
+/* Best mode, in voxkiln_encoder_options.model: several models at once, one
+ * file that plays right on each. VOXKILN_MODEL_SET(bits), bits the sum of
+ * (1 << model) for each model (two or more), plus VOXKILN_FIT_WORST to
+ * minimise the worst model's error instead of the sum of their errors. A
+ * full-scale input then reaches the narrowest listed range, and no listed
+ * model's clamp acts (use_clamp and shaping must be 0). */
+#define VOXKILN_MODEL_SET(bits) (0x10000 | (bits))
+#define VOXKILN_FIT_WORST 0x20000
+
 /* Rates in Hz, of the samples and of the ADPCM: every rate a sound file the
  * voxkiln program reads may have. */
 #define VOXKILN_MIN_RATE 1
@@ -144,8 +153,9 @@ typedef struct voxkiln_encoder_options {
    * programs built before, VOXKILN_MODE_SEED): ask for VOXKILN_MODE_SEED
    * for voxkilnwin's bytes. */
   int32_t mode;
-  /* Best mode: the model the search encodes for. Seed mode encodes for the
-   * chip only (VOXKILN_MODEL_CHIP). Default VOXKILN_MODEL_CHIP. */
+  /* Best mode: the model the search encodes for, or several
+   * (VOXKILN_MODEL_SET). Seed mode encodes for the chip only
+   * (VOXKILN_MODEL_CHIP). Default VOXKILN_MODEL_CHIP. */
   int32_t model;
   /* Best mode: 0 chooses each code alone, higher values search further
    * ahead (look-ahead, then a trellis of growing width). Default 5; seed
