@@ -22,23 +22,14 @@ runs=${RUNS:-9}
 for program in voxkiln voxkilnwin; do
   [ -x "$build/bin/$program" ] || { echo "no $build/bin/$program: build it first" >&2; exit 1; }
 done
-command -v sox >/dev/null || { echo "sox is needed to make the source (apt-get install sox)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (apt-get install time)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/voxkiln-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-source_file=${SOURCE:-}
-if [ -z "$source_file" ]; then
-  source_file="$work/ten_minutes.wav"
-  sox examples/voice.wav -r 44100 -c 1 -b 16 -e signed-integer "$work/once.wav"
-  repeats=$(awk -v s="$(soxi -D "$work/once.wav")" 'BEGIN { print int(600 / s) }')
-  sox "$work/once.wav" "$work/long.wav" repeat "$repeats"
-  sox "$work/long.wav" "$source_file" trim 0 600
-fi
-echo "source: $source_file, $(soxi -D "$source_file") s at $(soxi -r "$source_file") Hz, $(stat -c %s "$source_file") bytes"
-
 # shellcheck source=bench/timed_runs.sh
 source bench/timed_runs.sh
+ten_minutes_source
+echo "source: $source_file, $(soxi -D "$source_file") s at $(soxi -r "$source_file") Hz, $(stat -c %s "$source_file") bytes"
 
 for ((i = 0; i < runs; i++)); do
   run voxkilnwin "$build/bin/voxkilnwin" "$source_file" "$work/win.pcm" 15625 256

@@ -702,8 +702,8 @@ Command add_pdx_build_command(CLI::App& pdx) {
       "it, a Shift-JIS name on disk is found by its text, and a drive (A:\\) is dropped.\n\n"
       ".pcm, .adp and .adpcm files are packed byte for byte (--input-rate does not apply to them);\n"
       "their line may give rate=HZ, the rate they play at. Any other sound file is encoded\n"
-      "with the options above, which a line may change for its sample after the file: ") +
-      kPdxLineOptionsHelp + ".\n"
+      "with the options above, which a line may change for its sample after the file:\n  ") +
+      kPdxLineOptionsHelp + "\n"
       "The same file at the same settings is stored once, shared by its notes. Beside the\n"
       "bank, NAME_rates.pdl records every note's file, options and rate: pdx extract plays\n"
       "each note at its rate, and pdx build of it makes the same bank.\n\n"

@@ -259,6 +259,7 @@ Command add_rom_build_command(CLI::App& rom) {
   add_list_encoding_option(*command, options->encoding);
   add_encoder_options(*command, options->encoder);
   add_chip_options(*command, options->chip, "ROM is for");
+  command->get_option("--chip")->required();
   options->rate_option = command->get_option("--rate");
   command->add_flag("-f,--force", options->force, "Replace the ROM (and its map) if they exist already");
   command->add_option("-j,--jobs", options->jobs, "Samples encoded in parallel (default: the number of cores)")

@@ -130,6 +130,7 @@ int run_rom_extract(const RomReadOptions& options) {
 void add_read_options(CLI::App& command, RomReadOptions& options) {
   command.add_option("rom", options.rom, "The ROM")->type_name("ROM")->required();
   add_chip_options(command, options.chip, "ROM is for");
+  command.get_option("--chip")->required();
   command.add_option("--map", options.map, "ADPCM-A: the C header of the ROM's addresses (default: ROM.h beside it)")
       ->type_name("MAP.h");
 }
