@@ -184,16 +184,28 @@ Plan plan_pieces(const pdx::ParsedList& list, const BuildOptions& options, const
 // settings and shared by the pieces that use them: each encodes on any
 // number of threads at once.
 std::vector<std::shared_ptr<const Encoder>> make_encoders(const std::vector<Piece>& pieces) {
-  std::map<std::pair<std::string, EncodeSettings>, std::shared_ptr<const Encoder>> made;
+  // The settings records compare for equality only; a bank holds a few
+  // hundred notes at most, so a search through those made is cheap.
+  struct Made {
+    const Piece* piece;
+    std::shared_ptr<const Encoder> encoder;
+  };
+  std::vector<Made> made;
   std::vector<std::shared_ptr<const Encoder>> encoders;
   for (const Piece& piece : pieces) {
     if (piece.adpcm) {
       encoders.push_back(nullptr);
       continue;
     }
-    std::shared_ptr<const Encoder>& encoder = made[{piece.encoder.mode, piece.encoder.settings}];
-    if (!encoder) encoder = find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings);
-    encoders.push_back(encoder);
+    const auto same = std::find_if(made.begin(), made.end(), [&piece](const Made& m) {
+      return m.piece->encoder.mode == piece.encoder.mode && m.piece->encoder.settings == piece.encoder.settings;
+    });
+    if (same == made.end()) {
+      made.push_back({&piece, find_encoder_mode(piece.encoder.mode)->make(piece.encoder.settings)});
+      encoders.push_back(made.back().encoder);
+    } else {
+      encoders.push_back(same->encoder);
+    }
   }
   return encoders;
 }

@@ -45,7 +45,7 @@ struct BestSettings {
   bool dc_filter = true;
   double bandwidth = kDefaultPassbandEnd;  // pass band end, fraction of the lower Nyquist
 
-  auto operator<=>(const BestSettings&) const = default;
+  bool operator==(const BestSettings&) const = default;
 };
 
 // One stream of best mode: the settings, its rates and its gain.

@@ -32,7 +32,7 @@ struct EncodeSettings {
   prepare::PrepareSettings prepare;  // trim, fades, tail, low-pass: every mode's, before its converter
 
   // Field by field, every field: two records that compare equal encode alike.
-  auto operator<=>(const EncodeSettings&) const = default;
+  bool operator==(const EncodeSettings&) const = default;
 };
 
 // Best mode's options for the settings, a source at src_rate Hz and the
