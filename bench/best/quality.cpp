@@ -57,6 +57,7 @@
 
 #include "best/best_encoder.h"
 #include "best/hq_best.h"
+#include "bench_sources.h"
 #include "best/hq_resampler.h"
 #include "codec/adpcm.h"
 #include "models/decoder_model.h"
@@ -86,35 +87,9 @@ std::vector<int32_t> decode_model(const std::vector<uint8_t>& bytes) {
 // A full-scale sample's accumulator value (volume 100 %).
 constexpr float kFullScale = 2048.0f;
 
-struct Source {
-  std::string name;
-  double rate = 0;
-  std::vector<float> samples;  // mono, +-1 full scale
-};
-
-bool read_source(const std::filesystem::path& path, Source& source) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
-  if (!file) return false;
-  std::vector<float> frames(static_cast<size_t>(info.frames) * info.channels);
-  const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  source.name = path.stem().string();
-  source.rate = info.samplerate;
-  source.samples.assign(static_cast<size_t>(got), 0.0f);
-  for (sf_count_t i = 0; i < got; ++i) {
-    double sum = 0;
-    for (int c = 0; c < info.channels; ++c) sum += frames[static_cast<size_t>(i) * info.channels + c];
-    source.samples[static_cast<size_t>(i)] = static_cast<float>(sum / info.channels);
-  }
-  return true;
-}
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using bench_sources::cpu_seconds;
+using bench_sources::read_source;
+using bench_sources::Source;
 
 // ---------------------------------------------------------------------------
 // Modes

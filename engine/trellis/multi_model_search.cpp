@@ -29,6 +29,7 @@
 
 #include "trellis/code_order.h"
 #include "trellis/model_kernel.h"
+#include "trellis/path_ring.h"
 #include "trellis/searcher.h"
 
 namespace voxkiln::trellis {
@@ -44,8 +45,6 @@ static_assert([] {
   return true;
 }(), "the search for several decoders relies on the players' models sharing the step-index rule and saturating");
 
-constexpr int kCommitBlock = 64;
-constexpr int kRingRows = 2 * kCommitBlock;
 // The paths kept, against the plan's width for one decoder: each path here
 // costs several times one there (no vector units, several accumulators), and
 // a quarter of them keeps every decoder's SNR within about 0.5 dB of a file
@@ -62,12 +61,6 @@ struct Track {
   bool leaks;
   models::ModelLimits range;  // the accumulator values the track may take
   double weight;              // how many listed decoders follow it
-};
-
-struct Node {
-  uint16_t parent;
-  uint8_t code;
-  int32_t accumulator;  // the first listed decoder's
 };
 
 // The range a decoder's accumulator keeps to: kStartMargin inside its own
@@ -141,7 +134,7 @@ class MultiModelSearch final : public Searcher {
     const size_t table = std::bit_ceil(static_cast<size_t>(width_) * 4);
     table_.assign(table, Entry{0, 0});
     table_mask_ = table - 1;
-    ring_.resize(static_cast<size_t>(kRingRows) * width_);
+    ring_.resize(width_);
     paths_.push_back(Path{});
   }
 
@@ -153,11 +146,10 @@ class MultiModelSearch final : public Searcher {
   }
 
   void finish(CodeSink& sink) override {
-    if (time_ > committed_) commit(time_ - 1, cheapest_slot(), sink);
+    if (time_ > ring_.committed()) ring_.commit(time_ - 1, cheapest_slot(), sink);
   }
 
  private:
-  Node* ring_row(uint64_t time) { return &ring_[(time % kRingRows) * width_]; }
 
   int cheapest_slot() const {
     int best = 0;
@@ -237,12 +229,13 @@ class MultiModelSearch final : public Searcher {
   void select(float target) {
     ++stamp_;
     next_.clear();
-    Node* row = ring_row(time_);
+    Node* row = ring_.row(time_);
     const auto take = [&](int parent, int position, bool hold) {
       Path next;
       extend(paths_[parent], position, target, next, hold);
       if (seen(next)) return;
-      row[next_.size()] = {static_cast<uint16_t>(parent), kCodesByDelta[position], next.accumulator[primary_]};
+      row[next_.size()] = {static_cast<uint16_t>(parent), kCodesByDelta[position],
+                            static_cast<int16_t>(next.accumulator[primary_])};
       next_.push_back(next);
     };
     // Tracks far apart on either side of 0 might leave no code that keeps
@@ -293,7 +286,7 @@ class MultiModelSearch final : public Searcher {
   void checkpoint(CodeSink& sink) {
     if (time_ >= 2 * kCommitBlock) {
       const int decided = paths_[cheapest_slot()].ancestor;
-      Node* row = ring_row(time_ - 1);
+      Node* row = ring_.row(time_ - 1);
       size_t n = 0;
       for (size_t i = 0; i < paths_.size(); ++i) {
         if (paths_[i].ancestor != decided) continue;
@@ -302,21 +295,9 @@ class MultiModelSearch final : public Searcher {
         ++n;
       }
       paths_.resize(n);
-      commit(time_ - kCommitBlock - 1, decided, sink);
+      ring_.commit(time_ - kCommitBlock - 1, decided, sink);
     }
     for (size_t i = 0; i < paths_.size(); ++i) paths_[i].ancestor = static_cast<uint16_t>(i);
-  }
-
-  void commit(uint64_t last, int slot, CodeSink& sink) {
-    const size_t count = static_cast<size_t>(last + 1 - committed_);
-    trace_.resize(count);
-    for (size_t i = count; i-- > 0;) {
-      const Node& node = ring_row(committed_ + i)[slot];
-      trace_[i] = node;
-      slot = node.parent;
-    }
-    for (const Node& node : trace_) sink.put(node.code, node.accumulator);
-    committed_ = last + 1;
   }
 
   struct Entry {
@@ -337,10 +318,8 @@ class MultiModelSearch final : public Searcher {
   std::vector<Entry> table_;
   uint64_t table_mask_ = 0;
   uint64_t stamp_ = 0;
-  std::vector<Node> ring_;
-  std::vector<Node> trace_;
+  PathRing ring_;
   uint64_t time_ = 0;
-  uint64_t committed_ = 0;
 };
 
 template <size_t N>

@@ -56,14 +56,13 @@
 #include "trellis/error_measure.h"
 #include "trellis/extension.h"
 #include "trellis/model_kernel.h"
+#include "trellis/path_ring.h"
 #include "trellis/searcher.h"
 
 namespace voxkiln::trellis {
 
 namespace {
 
-constexpr int kCommitBlock = 64;
-constexpr int kRingRows = 2 * kCommitBlock;
 
 // The paths a search of `width` keeps at most: some room above the width, so
 // that the cost limit need not be exact.
@@ -167,13 +166,6 @@ struct MergeBins {
   }
 };
 
-// One extension of a path, as the search remembers it until its commit.
-struct Node {
-  uint16_t parent;  // the path's slot one sample earlier
-  uint8_t code;
-  int16_t accumulator;
-};
-
 // The kept paths of one sample: decoder states, costs, ancestors.
 struct Paths : NodeFields {
   std::vector<uint16_t> ancestor;  // slot at the last checkpoint
@@ -240,7 +232,7 @@ class TrellisSearch final : public Searcher {
     cand_accumulator_.resize(candidates);
     kept_.resize(candidates);
     table_.resize(pool_);
-    ring_.resize(static_cast<size_t>(kRingRows) * (pool_ + 1));
+    ring_.resize(pool_ + 1);
     // The stream starts from the decoder's reset state.
     paths_.count = 1;
     paths_.set_state(0, 0, 0);
@@ -259,11 +251,11 @@ class TrellisSearch final : public Searcher {
   }
 
   void finish(CodeSink& sink) override {
-    if (time_ > committed_) commit(time_ - 1, cheapest_slot(), sink);
+    if (time_ > ring_.committed()) ring_.commit(time_ - 1, cheapest_slot(), sink);
   }
 
  private:
-  Node* ring_row(uint64_t time) { return &ring_[(time % kRingRows) * (pool_ + 1)]; }
+  Node* ring_row(uint64_t time) { return ring_.row(time); }
 
   int cheapest_slot() const {
     int best = 0;
@@ -448,7 +440,7 @@ class TrellisSearch final : public Searcher {
     if (time_ >= 2 * kCommitBlock) {
       const int decided = paths_.ancestor[cheapest_slot()];
       drop_paths_not_from(decided);
-      commit(time_ - kCommitBlock - 1, decided, sink);
+      ring_.commit(time_ - kCommitBlock - 1, decided, sink);
     }
     for (int i = 0; i < paths_.count; ++i) paths_.ancestor[i] = static_cast<uint16_t>(i);
   }
@@ -466,20 +458,6 @@ class TrellisSearch final : public Searcher {
       ++n;
     }
     paths_.count = n;
-  }
-
-  // Hands the sink the codes of samples committed_..last on the path through
-  // `slot` at sample `last`.
-  void commit(uint64_t last, int slot, CodeSink& sink) {
-    const size_t count = static_cast<size_t>(last + 1 - committed_);
-    trace_.resize(count);
-    for (size_t i = count; i-- > 0;) {
-      const Node& node = ring_row(committed_ + i)[slot];
-      trace_[i] = node;
-      slot = node.parent;
-    }
-    for (const Node& node : trace_) sink.put(node.code, node.accumulator);
-    committed_ = last + 1;
   }
 
   ErrorShape shape_;
@@ -503,10 +481,8 @@ class TrellisSearch final : public Searcher {
   int codes_now_ = 0;      // extensions per path this sample
   float limit_guess_ = 1.0f;
   StateTable table_;
-  std::vector<Node> ring_;
-  std::vector<Node> trace_;
+  PathRing ring_;
   uint64_t time_ = 0;       // samples searched
-  uint64_t committed_ = 0;  // samples whose codes the sink has
 };
 
 }  // namespace

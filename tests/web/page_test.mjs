@@ -887,7 +887,8 @@ test('the form takes its ranges and defaults from the module the build writes, a
   }
   assert.equal(generated.shape.max, cli('--shape').max, '--shape=S');
   assert.equal(generated.model.default, help.match(/--model [^\n]*=(\S+)/)[1]);
-  assert.deepEqual(generated.model.names, help.match(/--model [^\n]*:\{([^}]+)\}/)[1].split(','));
+  // The help names the models as "--model chip|clamp10|...[,...]|all=chip".
+  assert.deepEqual(generated.model.names, help.match(/--model ([a-z0-9|]+)\[,\.\.\.\]/)[1].split('|'));
   assert.deepEqual(generated.rate.chipRates.map(String), help.match(/The chip's rates: ([\d, ]+\d)/)[1].split(', '));
   // The form as the page shows it carries those values.
   const form = await page.evaluate(() => {

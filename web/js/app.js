@@ -3,7 +3,7 @@
 // selected file, and the PDX bank.
 
 import { WorkerPool } from './worker-pool.js';
-import { ownFormat, chipKind, sizeProblem, decodeWithBrowser, MAX_WAVE_BYTES } from './input.js';
+import { ownFormat, chipKind, sizeProblem, decodeWithBrowser } from './input.js';
 import { save, waveFile, zipFiles, outputName } from './downloads.js';
 import { Player } from './player.js';
 import { drawWaveforms, drawSpectrograms, MARGIN } from './draw.js';
@@ -180,7 +180,6 @@ function addFiles(list) {
     else sounds.push(file);
   }
   for (const file of sounds) addRow(file, file.name, chipKind(file.name) === 'adpcm' ? 'adpcm' : 'sound');
-  renderOpenedLists(files.map((f) => f.name));
   convertWaiting();
 }
 
@@ -201,6 +200,7 @@ function addRow(file, name, kind) {
   $('file-list').appendChild(makeRow(entry));
   renderRow(entry);
   $('empty').hidden = files.length > 0;
+  renderOpenedLists(files.map((f) => f.name));
   return entry;
 }
 
@@ -361,9 +361,10 @@ async function start(entry) {
   renderRow(entry);
   updateButtons();
   try {
+    const { work } = entry;
     const format = await ownFormat(entry.file);
     // A sound file named as ADPCM is converted as what it is.
-    if (entry.kind === 'adpcm' && !format) return await openAdpcm(entry, settings);
+    if (entry.kind === 'adpcm' && !format) return await openAdpcm(entry, work, settings);
     const problem = sizeProblem(entry.file, format);
     if (problem) throw new Error(problem);
     // The conversion now; the reference of the measurement, which reads the
@@ -373,14 +374,14 @@ async function start(entry) {
     const job = { id: entry.id, settings };
     if (format) {
       pool.submit({ type: 'convert', ...job, kind: 'file', file: entry.file }, [], size);
-      return later(entry, { type: 'reference', ...job, kind: 'file', file: entry.file });
+      return later(entry, work, { type: 'reference', ...job, kind: 'file', file: entry.file });
     }
     const decoded = await decodeWithBrowser(entry.file);
-    if (!current(entry)) return null;  // cancelled meanwhile
+    if (!current(entry, work)) return null;  // cancelled meanwhile
     const copies = decoded.channels.map((c) => c.slice());
     pool.submit({ type: 'convert', ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
                 decoded.channels.map((c) => c.buffer), size);
-    return later(entry, { type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
+    return later(entry, work, { type: 'reference', ...job, kind: 'decoded', channels: copies, rate: decoded.rate },
                  copies.map((c) => c.buffer));
   } catch (error) {
     if (entry.state === 'working') {
@@ -397,34 +398,32 @@ async function start(entry) {
 
 // A job of the measurement, submitted later (convertWaiting), and only while
 // this conversion is still the file's.
-function later(entry, msg, transfer = []) {
-  const { work } = entry;
+function later(entry, work, msg, transfer = []) {
   return () => {
-    if (entry.work === work && entry.state === 'working') pool.submit(msg, transfer, { measure: true });
+    if (current(entry, work)) pool.submit(msg, transfer, { measure: true });
   };
 }
-const current = (entry) => entry.state === 'working' && entry.work !== null;
+const current = (entry, work) => entry.work === work && entry.state === 'working';
 
 // An ADPCM file is measured as it is, at the form's rate, under the form's
 // model: its bytes are the conversion's. Its reference is its source's when
 // the user gave one (read as a converted file's source is), else none.
-async function openAdpcm(entry, settings) {
+async function openAdpcm(entry, work, settings) {
   const { file, source } = entry;
-  if (file.size === 0) throw new Error('the file is empty');
-  if (file.size > MAX_WAVE_BYTES) throw new Error(sizeProblem(file, 'ADPCM'));
-  const { work } = entry;
+  const problem = sizeProblem(file, 'ADPCM');
+  if (problem) throw new Error(problem);
   work.opened = { source: source ? source.name : null };
   const adpcm = new Uint8Array(await file.arrayBuffer());
-  if (entry.work !== work || !current(entry)) return null;
+  if (!current(entry, work)) return null;  // cancelled meanwhile
   bytesIn(entry.id, { info: { rate: settings.rate, channels: 1, encoding: 'MSM6258 ADPCM' }, adpcm });
   const job = { type: 'reference', id: entry.id, settings };
-  if (!source) return later(entry, { ...job, kind: 'none' });
+  if (!source) return later(entry, work, { ...job, kind: 'none' });
   const format = await ownFormat(source);
-  const problem = sizeProblem(source, format);
-  if (problem) throw new Error(`${source.name}: ${problem}`);
-  if (format) return later(entry, { ...job, kind: 'file', file: source });
+  const sourceProblem = sizeProblem(source, format);
+  if (sourceProblem) throw new Error(`${source.name}: ${sourceProblem}`);
+  if (format) return later(entry, work, { ...job, kind: 'file', file: source });
   const decoded = await decodeWithBrowser(source);
-  return later(entry, { ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
+  return later(entry, work, { ...job, kind: 'decoded', channels: decoded.channels, rate: decoded.rate },
                decoded.channels.map((c) => c.buffer));
 }
 

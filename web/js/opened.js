@@ -64,7 +64,7 @@ export async function openBank(file, openNote) {
     const reading = bank.read(bytes);
     const rate = readSettings().rate;
     const used = new Set(reading.notes.map((n) => `${n.offset}:${n.length}`)).size;
-    paragraph(article, `${reading.notes.length} note${reading.notes.length === 1 ? '' : 's'} (${used} of data), ` +
+    paragraph(article, `${reading.notes.length} note${reading.notes.length === 1 ? '' : 's'} (${used} piece${used === 1 ? '' : 's'} of data), ` +
               `${bytes.length.toLocaleString('en')} bytes; seconds at ${rate} Hz, the form's rate.`, 'opened-summary');
     const t = table(article, `The notes of ${file.name}`,
                     ['Bank', 'Note', 'Bytes', 'Seconds', 'Whole in', 'Shares with', 'Listen']);

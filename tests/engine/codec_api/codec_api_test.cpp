@@ -295,6 +295,29 @@ TEST(BestMode, WritesTheBestEncodersBytesForEveryModel) {
   }
 }
 
+// A set of models gives the bytes of best mode's search for all of them at
+// once, the fit as asked, in any division.
+TEST(BestMode, WritesTheBestEncodersBytesForASetOfModels) {
+  using voxkiln::models::DecoderModel;
+  const std::vector<int16_t> samples = test_signal(22050, 1.0);
+  const std::vector<float> floats = to_float(samples);
+  for (const bool worst : {false, true}) {
+    voxkiln_encoder_options options = options_for(VOXKILN_MODE_BEST, 22050, 15625);
+    options.model = VOXKILN_MODEL_SET((1 << VOXKILN_MODEL_CHIP) | (1 << VOXKILN_MODEL_MDX)) | (worst ? VOXKILN_FIT_WORST : 0);
+    options.effort = 3;
+    voxkiln::best::BestOptions best;
+    best.src_rate = 22050;
+    best.dst_rate = 15625;
+    best.effort = 3;
+    best.model = DecoderModel::kChip;
+    best.models = {DecoderModel::kChip, DecoderModel::kMdx};
+    best.fit = worst ? voxkiln::trellis::Fit::kWorst : voxkiln::trellis::Fit::kSum;
+    const std::vector<uint8_t> expected = voxkiln::best::encode_best(floats, best);
+    EXPECT_EQ(api_bytes(make_encoder(options).get(), floats, 0, 0, 1), expected) << worst;
+    EXPECT_EQ(api_bytes(make_encoder(options).get(), samples, 100, 33, 3), expected) << worst << " 16-bit";
+  }
+}
+
 // A program that sets only the source rate gets best mode at its defaults,
 // as `voxkiln encode` does; the compatible bytes are asked for by name.
 TEST(Options, DefaultToBestMode) {
@@ -429,6 +452,17 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"gain_beyond_largest", [](auto& o) { o.gain = VOXKILN_MAX_GAIN * 2; }, VOXKILN_ERROR_BAD_GAIN},
         OptionCase{"model", [](auto& o) { best(o); o.model = VOXKILN_MODEL_ADPCMA + 1; }, VOXKILN_ERROR_BAD_MODEL},
         OptionCase{"seed_not_chip", [](auto& o) { o.model = VOXKILN_MODEL_LEAKY; }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model_set", [](auto& o) { best(o); o.model = VOXKILN_MODEL_SET(63) | VOXKILN_FIT_WORST; }, VOXKILN_OK},
+        OptionCase{"model_set_of_one", [](auto& o) { best(o); o.model = VOXKILN_MODEL_SET(1 << VOXKILN_MODEL_MDX); },
+                   VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model_set_beyond_the_players",
+                   [](auto& o) { best(o); o.model = VOXKILN_MODEL_SET(1 | (1 << VOXKILN_MODEL_ADPCMA)); },
+                   VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model_set_unknown_bit", [](auto& o) { best(o); o.model = VOXKILN_MODEL_SET(3) | 0x40000; },
+                   VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model_set_in_seed_mode", [](auto& o) { o.model = VOXKILN_MODEL_SET(3); }, VOXKILN_ERROR_BAD_MODEL},
+        OptionCase{"model_set_leaning_on_the_clamp",
+                   [](auto& o) { best(o); o.model = VOXKILN_MODEL_SET(3); o.use_clamp = 1; }, VOXKILN_ERROR_BAD_OPTION},
         OptionCase{"effort_high", [](auto& o) { best(o); o.effort = 10; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"effort_low", [](auto& o) { o.effort = -1; }, VOXKILN_ERROR_BAD_EFFORT},
         OptionCase{"headroom", [](auto& o) { best(o); o.headroom_db = 41; }, VOXKILN_ERROR_BAD_OPTION},

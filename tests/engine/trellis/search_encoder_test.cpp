@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/adpcm.h"
+#include "engine/trellis/search_runs.h"
 #include "engine/trellis/test_signals.h"
 #include "models/decoder_model.h"
 #include "trellis/search_encoder.h"
@@ -24,35 +25,10 @@ using models::DecoderModel;
 using trellis::SearchEncoder;
 using trellis::SearchOptions;
 
-struct Encoded {
-  std::vector<uint8_t> bytes;
-  std::vector<int32_t> reconstruction;
-};
-
-Encoded encode(const SearchOptions& options, const std::vector<float>& targets) {
-  Encoded out;
-  SearchEncoder encoder(options);
-  encoder.set_reconstruction(&out.reconstruction);
-  encoder.push(targets, out.bytes);
-  encoder.finish(out.bytes);
-  return out;
-}
-
-std::vector<int32_t> decode(DecoderModel model, const std::vector<uint8_t>& bytes) {
-  models::ModelState state;
-  std::vector<int32_t> out;
-  models::decode_to_accumulators(model, bytes, state, out);
-  return out;
-}
-
-double squared_error(const std::vector<float>& targets, const std::vector<int32_t>& decoded) {
-  double sum = 0;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    const double e = static_cast<double>(targets[i]) - decoded[i];
-    sum += e * e;
-  }
-  return sum;
-}
+using search_runs::decode;
+using search_runs::encode;
+using search_runs::Encoded;
+using search_runs::squared_error;
 
 SearchOptions options_for(int effort, DecoderModel model, double shape = 0, bool use_clamp = false) {
   SearchOptions options;
