@@ -116,6 +116,12 @@ std::string prepare_encode(const EncodeCommandOptions& given, const FileArgument
   const EncoderMode* mode = find_encoder_mode(options->encoder.mode);
   if (mode == nullptr) return "no encoder mode " + options->encoder.mode;
   if (std::string problem = finish_encoder_options(options->encoder); !problem.empty()) return problem;
+  if (options->report && options->encoder.settings.prepare.active()) {
+    // The report measures the ADPCM against the source as it is, which a
+    // trimmed, faded or filtered note no longer matches sample for sample.
+    return "--report compares the output with the source as it is; it does not take --trim, --fade-in, "
+           "--fade-out, --tail or --lowpass";
+  }
   if (std::string problem = apply_chip(*options); !problem.empty()) return problem;
   if (options->chip.chip == chips::row(chips::Chip::kMsm6258).name) {
     if (std::string problem = chip_rate_problem(options->encoder, "encode"); !problem.empty()) {

@@ -1,7 +1,7 @@
 // A search for several decoders at once: one file that plays right on each.
 //
-// Every player's decoder model (models::kAllModels) shares the step-index rule, so along a path of codes
-// all decoders have the same step index; they differ in their deltas (four
+// Every player's decoder model (models::kAllModels) shares the step-index
+// rule, so along a path of codes all decoders have the same step index; they differ in their deltas (four
 // terms or computed once) and in how the accumulator takes them (the leak).
 // Decoders whose delta and accumulator rules agree follow the same
 // accumulator wherever no clamp acts, which is everywhere here: they share
@@ -17,14 +17,13 @@
 // accumulator in the same bin of about 4 * step / width) only the cheapest,
 // until `width` paths are kept. Codes are decided as the trellis search
 // decides them: at every kCommitBlock samples the cheapest path's ancestor at
-// the previous checkpoint. Ties go to the earlier path and the nearer code,
-// so the same targets always give the same codes.
+// the previous checkpoint. Ties go to the earlier path, then the lower code
+// position in delta order, so the same targets always give the same codes.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 #include "trellis/code_order.h"
@@ -50,7 +49,7 @@ static_assert([] {
 // a quarter of them keeps every decoder's SNR within about 0.5 dB of a file
 // made for it alone at about the same time (chip with mdx at effort 5, on the
 // quality corpus: bench/best/multi_model.cpp; a half gains 0.17 dB for 2.4
-// times the time, a whole 0.15 dB more for twice that again).
+// times the time, a whole 0.11 dB more for twice that again).
 constexpr int kWidthDivisor = 4;
 // Tracks differ in the delta rule or the leak: at most 2 x 2 of them.
 constexpr size_t kMaxTracks = 4;
@@ -159,7 +158,7 @@ class MultiModelSearch final : public Searcher {
     return best;
   }
 
-  // Path `parent`'s extension by the code at `position` in delta order into
+  // The extension of `from` by the code at `position` in delta order into
   // `next`, if every track stays inside its range (or, with `hold`, held to
   // it).
   bool extend(const Path& from, int position, float target, Path& next, bool hold = false) const {

@@ -110,6 +110,7 @@ TEST_F(PrepareOptionTest, BadValuesAreUsageErrorsNamingTheOption) {
       {{"--fade-out", "20000"}, "voxkiln: encode: --fade-out: 20000 ms is out of range"},
       {{"--tail", "nan"}, "voxkiln: encode: --tail: "},
       {{"--lowpass", "50"}, "voxkiln: encode: --lowpass: 50 Hz is out of range: 100 to 96000 Hz"},
+      {{"--tail", "10", "--report"}, "voxkiln: encode: --report compares the output with the source as it is"},
   };
   for (const auto& refusal : kRefusals) {
     std::vector<std::string> arguments = {"encode", "tone.wav", "-o", "refused.pcm"};
