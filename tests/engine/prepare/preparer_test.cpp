@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct Case {
   std::vector<float> in;
   std::vector<float> out;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // At 1000 Hz, a millisecond is a sample.
 constexpr int32_t kRate = 1000;
