@@ -138,6 +138,21 @@ ProgramRun RunIn(const std::string& program, const std::vector<std::string>& arg
   return child.Wait(std::chrono::seconds(120));
 }
 
+// Runs the Windows program under Wine. On a loaded machine Wine now and then
+// fails to start a program at all ("ShellExecuteEx failed"), before the
+// program has run or touched a file: such a start is tried again.
+ProgramRun RunUnderWine(const std::vector<std::string>& arguments, const fs::path& folder,
+                        const std::string& stdin_file) {
+  std::vector<std::string> wine_arguments{kWindows};
+  wine_arguments.insert(wine_arguments.end(), arguments.begin(), arguments.end());
+  ProgramRun run;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    run = RunIn(VOXKILN_WINE, wine_arguments, folder, stdin_file, WineEnvironment());
+    if (run.out.find("ShellExecuteEx failed") == std::string::npos) break;
+  }
+  return run;
+}
+
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class SameAsNative : public testing::TestWithParam<Case> {};
@@ -150,9 +165,7 @@ TEST_P(SameAsNative, LeavesTheSameFilesOutputAndStatus) {
   CopyFixtures(windows_folder.path());
 
   const ProgramRun native = RunIn(kNative, c.arguments, native_folder.path(), c.stdin_file, {});
-  std::vector<std::string> wine_arguments{kWindows};
-  wine_arguments.insert(wine_arguments.end(), c.arguments.begin(), c.arguments.end());
-  const ProgramRun windows = RunIn(VOXKILN_WINE, wine_arguments, windows_folder.path(), c.stdin_file, WineEnvironment());
+  const ProgramRun windows = RunUnderWine(c.arguments, windows_folder.path(), c.stdin_file);
 
   ASSERT_FALSE(windows.timed_out);
   EXPECT_EQ(native.exit_code, c.exit_code) << native.err;
