@@ -72,7 +72,7 @@ struct Command {
   Prepare prepare;
 };
 
-struct CommandSpec {
+struct CommandRecord {
   const char* name;
   const char* summary;  // its line in `voxkiln --help`
   // A file command's inputs: their name in the usage line and what they
@@ -96,7 +96,7 @@ Command add_report_command(CLI::App& command);
 Command add_rom_command(CLI::App& command);
 
 // In the order `voxkiln --help` lists them.
-inline constexpr CommandSpec kCommands[] = {
+inline constexpr CommandRecord kCommands[] = {
     {"encode", "Convert sound files to MSM6258 ADPCM (.pcm)", "IN",
      "Sound files (WAVE, AIFF, FLAC, Ogg, MP3, ...: any channels, any rate) or .pcm/.adp/.adpcm ADPCM "
      "files; - for a sound file on standard input",

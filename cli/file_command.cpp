@@ -46,10 +46,10 @@ bool outputs_exist(const OutputTarget& target, const FileWork& work) {
 
 }  // namespace
 
-void add_file_arguments(CLI::App& command, const CommandSpec& spec, FileArguments& arguments) {
-  command.add_option("inputs", arguments.inputs, spec.takes)->type_name(spec.input_name)->required();
-  if (spec.writes != nullptr) {
-    add_output_options(command, arguments.output, spec.writes);
+void add_file_arguments(CLI::App& command, const CommandRecord& record, FileArguments& arguments) {
+  command.add_option("inputs", arguments.inputs, record.takes)->type_name(record.input_name)->required();
+  if (record.writes != nullptr) {
+    add_output_options(command, arguments.output, record.writes);
     return;
   }
   arguments.output.jobs = default_job_count();
@@ -58,17 +58,17 @@ void add_file_arguments(CLI::App& command, const CommandSpec& spec, FileArgument
       ->check(whole_number(1, 1024));
 }
 
-int run_file_command(const CommandSpec& spec, const Command& command, FileArguments& arguments) {
+int run_file_command(const CommandRecord& record, const Command& command, FileArguments& arguments) {
   arguments.inputs = distinct_inputs(arguments.inputs);
   FileWork work;
   if (const std::string problem = command.prepare(arguments, work); !problem.empty()) {
-    return usage_error(spec.name, problem);
+    return usage_error(record.name, problem);
   }
-  const bool writes = spec.writes != nullptr;
+  const bool writes = record.writes != nullptr;
   const OutputOptions& output = arguments.output;
   std::vector<OutputTarget> targets(arguments.inputs.size());
   if (writes) {
-    if (const int status = check_output_options(spec.name, output, arguments.inputs); status != 0) return status;
+    if (const int status = check_output_options(record.name, output, arguments.inputs); status != 0) return status;
     if (some_input_exists(arguments.inputs)) {
       if (const int status = make_output_folder(output); status != 0) return status;
     }
@@ -93,7 +93,7 @@ int run_file_command(const CommandSpec& spec, const Command& command, FileArgume
   }
   // Only a command that writes files shows progress: the others' output is
   // what they print.
-  const BatchResult result = run_batch(std::move(jobs), {output.jobs, output.quiet || !writes, spec.done_verb});
+  const BatchResult result = run_batch(std::move(jobs), {output.jobs, output.quiet || !writes, record.done_verb});
   if (work.after) work.after();
   return result.exit_status();
 }

@@ -12,9 +12,9 @@ namespace voxkiln::cli {
 
 // Adds the inputs and, for a command that writes files, -o, -d, -f, -j and
 // -q (else -j alone) to command, writing into arguments.
-void add_file_arguments(CLI::App& command, const CommandSpec& spec, FileArguments& arguments);
+void add_file_arguments(CLI::App& command, const CommandRecord& record, FileArguments& arguments);
 
 // Runs the parsed command on its files; the exit status.
-int run_file_command(const CommandSpec& spec, const Command& command, FileArguments& arguments);
+int run_file_command(const CommandRecord& record, const Command& command, FileArguments& arguments);
 
 }  // namespace voxkiln::cli

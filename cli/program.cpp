@@ -29,7 +29,7 @@ constexpr const char* kFooter =
 // A command as the program holds it: its record, what it added, and for a
 // file command what was parsed for it.
 struct ProgramCommand {
-  const CommandSpec* spec;
+  const CommandRecord* record;
   Command command;
   FileArguments arguments;
 };
@@ -80,12 +80,12 @@ int run_program(int argc, char** argv, std::string_view version) {
 
   // A deque: the parser writes into each command's arguments where they lie.
   std::deque<ProgramCommand> commands;
-  for (const CommandSpec& spec : kCommands) {
-    ProgramCommand& entry = commands.emplace_back(ProgramCommand{&spec, {}, {}});
-    CLI::App* app = program.add_subcommand(spec.name, spec.summary);
-    entry.command = spec.add(*app);
+  for (const CommandRecord& record : kCommands) {
+    ProgramCommand& entry = commands.emplace_back(ProgramCommand{&record, {}, {}});
+    CLI::App* app = program.add_subcommand(record.name, record.summary);
+    entry.command = record.add(*app);
     entry.command.app = app;
-    if (spec.input_name != nullptr) add_file_arguments(*app, spec, entry.arguments);
+    if (record.input_name != nullptr) add_file_arguments(*app, record, entry.arguments);
   }
   std::vector<std::string> topic;
   CLI::App* help = program.add_subcommand("help", "Show the options of a command, or this overview");
@@ -141,7 +141,7 @@ int run_program(int argc, char** argv, std::string_view version) {
   }
   soundio::show_decoder_diagnostics(verbose);
   if (command->command.run) return command->command.run();
-  return run_file_command(*command->spec, command->command, command->arguments);
+  return run_file_command(*command->record, command->command, command->arguments);
 }
 
 }  // namespace voxkiln::cli

@@ -87,9 +87,9 @@ EOF
 # unpack PACKAGE=VERSION: the Debian source tree, its patches applied (or,
 # with `orig` as a second word, the upstream tarball alone); prints its folder.
 unpack() {
-  local spec=$1 name=${1%%=*} version=${1#*=}
+  local package=$1 name=${1%%=*} version=${1#*=}
   version=${version#*:}
-  debian_source_fetch "$work" "$spec" >/dev/null
+  debian_source_fetch "$work" "$package" >/dev/null
   local dir=$work/tree/$name
   rm -rf "$dir"
   mkdir -p "$work/tree"
@@ -145,32 +145,32 @@ cmake_package() {
 }
 
 start=$SECONDS
-for spec in "${packages[@]}"; do
-  name=${spec%%=*}
-  echo "build-windows-deps: $spec" >&2
+for package in "${packages[@]}"; do
+  name=${package%%=*}
+  echo "build-windows-deps: $package" >&2
   case "$name" in
     zlib)
-      dir=$(unpack "$spec")
+      dir=$(unpack "$package")
       build zlib sh -c "cd '$dir' && CC=$cc AR=$host-ar RANLIB=$host-ranlib CHOST=$host ./configure --static --prefix='$prefix' && make -j$jobs libz.a"
       install_staged zlib make -C "$dir" install
       ;;
-    libogg) autotools ogg "$(unpack "$spec")" ;;
-    libvorbis) autotools vorbis "$(unpack "$spec")" --disable-docs --disable-examples ;;
+    libogg) autotools ogg "$(unpack "$package")" ;;
+    libvorbis) autotools vorbis "$(unpack "$package")" --disable-docs --disable-examples ;;
     flac)
-      autotools flac "$(unpack "$spec")" --disable-programs --disable-examples --disable-doxygen-docs --disable-xmms-plugin \
+      autotools flac "$(unpack "$package")" --disable-programs --disable-examples --disable-doxygen-docs --disable-xmms-plugin \
         --disable-cpplibs --disable-stack-smash-protection --disable-fortify-source --disable-ogg-tests
       ;;
     # opus's CMake build does not configure from its release tarball; its
     # autotools build does.
-    opus) autotools opus "$(unpack "$spec")" --disable-doc --disable-extra-programs ;;
-    mpg123) autotools mpg123 "$(unpack "$spec")" --disable-components --enable-libmpg123 ;;
-    lame) autotools lame "$(unpack "$spec")" --disable-frontend --disable-decoder ;;
+    opus) autotools opus "$(unpack "$package")" --disable-doc --disable-extra-programs ;;
+    mpg123) autotools mpg123 "$(unpack "$package")" --disable-components --enable-libmpg123 ;;
+    lame) autotools lame "$(unpack "$package")" --disable-frontend --disable-decoder ;;
     libsndfile)
-      cmake_package sndfile "$(unpack "$spec")" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+      cmake_package sndfile "$(unpack "$package")" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
         -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF -DCMAKE_C_FLAGS="$CFLAGS -DFLAC__NO_DLL"
       ;;
     libsoxr)
-      cmake_package soxr "$(unpack "$spec")" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
+      cmake_package soxr "$(unpack "$package")" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
       # libsoxr writes no .pc file on Windows.
       cat >"$prefix/lib/pkgconfig/soxr.pc" <<EOF
 prefix=$prefix
@@ -178,21 +178,21 @@ libdir=\${prefix}/lib
 includedir=\${prefix}/include
 Name: soxr
 Description: High quality, one-dimensional sample-rate conversion library
-Version: ${spec#*=}
+Version: ${package#*=}
 Libs: -L\${libdir} -lsoxr
 Cflags: -I\${includedir}
 EOF
       ;;
     kissfft)
-      cmake_package kissfft "$(unpack "$spec")" -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_DATATYPE=float
+      cmake_package kissfft "$(unpack "$package")" -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_DATATYPE=float
       ;;
-    libpng1.6) cmake_package png "$(unpack "$spec")" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF ;;
+    libpng1.6) cmake_package png "$(unpack "$package")" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF ;;
     freetype)
-      cmake_package freetype "$(unpack "$spec")" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+      cmake_package freetype "$(unpack "$package")" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
         -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
       ;;
     pixman)
-      dir=$(unpack "$spec")
+      dir=$(unpack "$package")
       build pixman meson setup "$dir/build" "$dir" --cross-file "$work/cross.ini" --prefix="$prefix" --libdir=lib \
         --default-library=static --buildtype=release -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled
       build pixman ninja -C "$dir/build" -j"$jobs"
@@ -203,7 +203,7 @@ EOF
       # would then want the autotools version cairo was made with. Only the
       # image surface with PNG and FreeType; the UTF-16 file name helper that
       # its Windows file opening calls is otherwise left out.
-      dir=$(unpack "$spec" orig)
+      dir=$(unpack "$package" orig)
       CFLAGS="$CFLAGS -DCAIRO_HAS_UTF8_TO_UTF16=1 -DCAIRO_WIN32_STATIC_BUILD" \
         build cairo sh -c "cd '$dir' && CC=$cc ./configure --host=$host --prefix='$prefix' --disable-shared --enable-static \
           --enable-ft --enable-png --disable-fc --disable-xlib --disable-xcb --disable-win32 --disable-win32-font --disable-svg \
@@ -211,7 +211,7 @@ EOF
           --disable-full-testing --disable-gtk-doc && make -j$jobs -C src"
       install_staged cairo make -C "$dir/src" install
       ;;
-    *) echo "build-windows-deps: no recipe for $spec" >&2; exit 1 ;;
+    *) echo "build-windows-deps: no recipe for $package" >&2; exit 1 ;;
   esac
   # The licences travel with the program.
   mkdir -p "$prefix/licences/$name"

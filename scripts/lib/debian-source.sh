@@ -22,9 +22,9 @@ debian_source_setup() {
 }
 
 debian_source_fetch() {
-  local work=$1 spec=$2
-  local name=${spec%%=*} version=${spec#*=}
+  local work=$1 package=$2
+  local name=${package%%=*} version=${package#*=}
   version=${version#*:}  # the epoch is not part of the file names
   ls "$work/src/${name}_${version}.dsc" >/dev/null 2>&1 && return 0
-  (cd "$work/src" && "${debian_apt[@]}" source --download-only "$spec")
+  (cd "$work/src" && "${debian_apt[@]}" source --download-only "$package")
 }
